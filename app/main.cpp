@@ -1,0 +1,13 @@
+#include <cstdio>
+
+#include "app/headless.h"
+#include "app/options.h"
+
+int main(int argc, char** argv) {
+  const velkor::ParsedCommandLine commandLine = velkor::parseCommandLine(argc, argv);
+  if (!commandLine.options) return commandLine.exitCode;
+  const velkor::Options& options = *commandLine.options;
+  if (options.headless) return velkor::runHeadless(options);
+  std::fprintf(stderr, "velkor: this build has no window front end; run with --headless\n");
+  return 1;
+}

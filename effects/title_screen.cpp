@@ -1,0 +1,78 @@
+#include "effects/title_screen.h"
+
+#include <array>
+
+#include "data/intro_data.h"
+#include "platform/machine.h"
+
+namespace velkor {
+
+namespace {
+
+constexpr std::uint16_t kRowBytes = 320;
+constexpr std::uint16_t kLogoTopRow = 32;
+constexpr std::uint16_t kLogoRows = 32;
+
+struct StripedBand {
+  std::uint16_t topRow;
+  std::array<std::uint8_t, 9> rowColours;
+};
+
+// Red and blue bands, each with a white core, that two title lines are cut into.
+constexpr std::array<StripedBand, 2> kBands = {{
+    {119, {2, 10, 10, 10, 1, 1, 1, 10, 10}},
+    {135, {6, 14, 14, 14, 1, 1, 1, 14, 14}},
+}};
+
+struct TitlePlacement {
+  std::size_t line;  // index into TitleLines
+  std::uint16_t topRow;
+  std::uint8_t colour;
+};
+
+// In drawing order; lines 2 and 3 lie on the bands in black.
+constexpr std::array<TitlePlacement, 5> kTitlePlacements = {{
+    {0, 72, 1},
+    {1, 120, 0},
+    {2, 136, 0},
+    {3, 104, 1},
+    {4, 184, 1},
+}};
+
+void fillRow(Machine& pc, std::uint16_t row, std::uint8_t colour) {
+  for (std::uint16_t x = 0; x < kRowBytes; ++x) pc.pokeVideo(static_cast<std::uint16_t>(row * kRowBytes + x), colour);
+}
+
+}  // namespace
+
+void drawTextLine(Machine& pc, std::string_view text, std::uint16_t row, std::uint8_t colour) {
+  for (std::size_t position = 0; position < kTitleLineLength; ++position) {
+    const auto code = static_cast<std::uint8_t>(text[position]);
+    const std::size_t glyph = std::size_t{code} * kGlyphBytes;
+    const std::size_t x0 = position * 8;
+    for (std::size_t column = 0; column < 8; ++column) {
+      for (std::size_t glyphRow = 0; glyphRow < 8; ++glyphRow) {
+        if (GlyphTable[glyph + column * 8 + glyphRow] != 0) {
+          pc.pokeVideo(static_cast<std::uint16_t>((row + glyphRow) * kRowBytes + x0 + column), colour);
+        }
+      }
+    }
+  }
+}
+
+void composeTitleScreen(Machine& pc) {
+  for (std::uint32_t offset = 0; offset < 64000; ++offset) pc.pokeVideo(static_cast<std::uint16_t>(offset), 0);
+  for (std::uint16_t offset = 0; offset < kLogoRows * kRowBytes; ++offset) {
+    pc.pokeVideo(static_cast<std::uint16_t>(kLogoTopRow * kRowBytes + offset), LogoBitmap[offset]);
+  }
+  for (const StripedBand& band : kBands) {
+    for (std::uint16_t i = 0; i < band.rowColours.size(); ++i) {
+      fillRow(pc, static_cast<std::uint16_t>(band.topRow + i), band.rowColours[i]);
+    }
+  }
+  for (const TitlePlacement& placement : kTitlePlacements) {
+    drawTextLine(pc, TitleLines[placement.line], placement.topRow, placement.colour);
+  }
+}
+
+}  // namespace velkor
