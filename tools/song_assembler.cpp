@@ -1,0 +1,837 @@
+#include "tools/song_assembler.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <map>
+#include <optional>
+#include <utility>
+
+namespace velkor {
+namespace {
+
+constexpr std::size_t kChannels = 9;
+constexpr int kLowestNote = 1;    // D00 note 0 is the rest code
+constexpr int kHighestNote = 95;  // block 7, B
+constexpr unsigned kMaxNoteRows = 32;
+constexpr unsigned kMaxHoldRows = 64;
+
+// Event words of a D00 sequence.
+constexpr std::uint16_t kRestCode = 0x00;
+constexpr std::uint16_t kHoldCode = 0x7E;
+constexpr std::uint16_t kTieBase = 0x20;
+constexpr std::uint16_t kVibratoEffect = 0x7000;
+constexpr std::uint16_t kLevelEffect = 0x9000;
+constexpr std::uint16_t kInstrumentEffect = 0xC000;
+constexpr std::uint16_t kSequenceEnd = 0xFFFF;
+// Order-list words.
+constexpr std::uint16_t kTransposeUp = 0x8000;
+constexpr std::uint16_t kTransposeDown = 0x8100;
+constexpr std::uint16_t kChannelStop = 0xFFFE;
+constexpr std::uint16_t kJump = 0xFFFF;
+
+[[noreturn]] void fail(std::size_t line, const std::string& message) {
+  throw SongTextError(line, message);
+}
+
+std::string_view trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+std::vector<std::string_view> splitWords(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t pos = 0;
+  while (true) {
+    pos = text.find_first_not_of(" \t\r", pos);
+    if (pos == std::string_view::npos) break;
+    const auto end = text.find_first_of(" \t\r", pos);
+    words.push_back(text.substr(pos, end == std::string_view::npos ? end : end - pos));
+    if (end == std::string_view::npos) break;
+    pos = end;
+  }
+  return words;
+}
+
+int parseNumber(std::string_view text, int lowest, int highest, std::string_view what,
+                std::size_t line) {
+  int value = 0;
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  if (!text.empty() && text.front() == '+') ++begin;
+  const auto [stop, error] = std::from_chars(begin, end, value);
+  if (text.empty() || error != std::errc{} || stop != end) {
+    fail(line, std::string(what) + " '" + std::string(text) + "' is not a number");
+  }
+  if (value < lowest || value > highest) {
+    fail(line, std::string(what) + " " + std::to_string(value) + " is outside " +
+                   std::to_string(lowest) + ".." + std::to_string(highest));
+  }
+  return value;
+}
+
+// "c4", "f#3", "bb5": note letter, optional sharp or flat, octave (= OPL block).
+std::optional<int> parseNoteName(std::string_view text) {
+  static constexpr std::array<int, 7> kSemitones{9, 11, 0, 2, 4, 5, 7};  // a..g
+  if (text.size() < 2 || text.front() < 'a' || text.front() > 'g') return std::nullopt;
+  int note = kSemitones[static_cast<std::size_t>(text.front() - 'a')];
+  std::size_t pos = 1;
+  if (text[pos] == '#' || (text[pos] == 'b' && text.size() == 3)) {
+    note += text[pos] == '#' ? 1 : -1;
+    ++pos;
+  }
+  if (pos + 1 != text.size() || text[pos] < '0' || text[pos] > '7') return std::nullopt;
+  return (text[pos] - '0') * 12 + note;
+}
+
+struct Operator {
+  int multiple = 0, level = 0, ksl = 0, attack = 0, decay = 0, sustain = 0, release = 0,
+      wave = 0;
+  bool tremolo = false, vibrato = false, sustaining = false, keyScaleRate = false;
+
+  std::uint8_t attackDecay() const { return static_cast<std::uint8_t>(attack << 4 | decay); }
+  std::uint8_t sustainRelease() const {
+    return static_cast<std::uint8_t>(sustain << 4 | release);
+  }
+  std::uint8_t scaleLevel() const { return static_cast<std::uint8_t>(ksl << 6 | level); }
+  std::uint8_t character() const {
+    return static_cast<std::uint8_t>(tremolo << 7 | vibrato << 6 | sustaining << 5 |
+                                     keyScaleRate << 4 | multiple);
+  }
+};
+
+struct Instrument {
+  std::string name;
+  std::size_t line = 0;
+  std::optional<Operator> modulator, carrier;
+  int feedback = 0;
+  bool additive = false;
+  int finetune = 0;
+};
+
+enum class EventKind { Note, Tie, Arpeggio, Rest, Hold, Instrument, Level, Gap, Vibrato };
+
+struct Event {
+  EventKind kind = EventKind::Note;
+  std::size_t line = 0;
+  unsigned rows = 0;
+  std::vector<int> notes;  // one for Note and Tie, the chord for Arpeggio
+  bool vibrato = false;
+  std::string instrument;
+  int value = 0;  // Level, Gap; Vibrato speed
+  int depth = 0;  // Vibrato
+};
+
+struct Pattern {
+  std::string name;
+  std::size_t line = 0;
+  std::vector<Event> events;
+  unsigned rows = 0;
+  unsigned arpeggioRows = 1;
+};
+
+struct OrderEntry {
+  std::string pattern;
+  int transpose = 0;
+  std::size_t line = 0;
+};
+
+struct Channel {
+  std::vector<OrderEntry> entries;
+  std::size_t line = 0;
+};
+
+struct SongText {
+  std::string title, composer, info;
+  int speed = 0;
+  std::vector<Instrument> instruments;
+  std::vector<Pattern> patterns;
+  std::array<Channel, kChannels> channels;
+};
+
+// Reads song text into its parts, checking each line as it goes.
+class SongParser {
+ public:
+  SongText parse(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+      const auto end = std::min(text.find('\n', pos), text.size());
+      ++line_;
+      auto content = text.substr(pos, end - pos);
+      content = trim(content.substr(0, content.find(';')));
+      if (!content.empty()) parseLine(content);
+      pos = end + 1;
+    }
+    if (instrument_) fail(instrument_->line, "instrument '" + instrument_->name + "' has no 'end'");
+    if (pattern_) fail(pattern_->line, "pattern '" + pattern_->name + "' has no 'end'");
+    return std::move(song_);
+  }
+
+ private:
+  void parseLine(std::string_view content) {
+    if (instrument_) return parseInstrumentLine(content);
+    if (pattern_) return parsePatternLine(content);
+    const auto words = splitWords(content);
+    const auto keyword = words.front();
+    const auto rest = trim(content.substr(keyword.size()));
+    if (keyword == "title") {
+      song_.title = textValue(rest, "title");
+    } else if (keyword == "composer") {
+      song_.composer = textValue(rest, "composer");
+    } else if (keyword == "info") {
+      song_.info = std::string(rest);
+    } else if (keyword == "speed") {
+      song_.speed = parseNumber(singleWord(words), 1, 255, "speed", line_);
+    } else if (keyword == "step") {
+      step_ = static_cast<unsigned>(parseNumber(singleWord(words), 1, 64, "step", line_));
+    } else if (keyword == "bar") {
+      bar_ = static_cast<unsigned>(parseNumber(singleWord(words), 1, 1024, "bar", line_));
+    } else if (keyword == "arpeggio") {
+      arpeggio_ = static_cast<unsigned>(parseNumber(singleWord(words), 1, 32, "arpeggio", line_));
+    } else if (keyword == "instrument") {
+      const auto name = newName(words, "instrument");
+      instrument_ = Instrument{std::string(name), line_, {}, {}, 0, false, 0};
+    } else if (keyword == "pattern") {
+      const auto name = newName(words, "pattern");
+      pattern_ = Pattern{std::string(name), line_, {}, 0, arpeggio_};
+    } else if (keyword == "channel") {
+      parseChannel(words);
+    } else {
+      fail(line_, "unknown keyword '" + std::string(keyword) + "'");
+    }
+  }
+
+  std::string textValue(std::string_view text, std::string_view what) const {
+    if (text.empty()) fail(line_, std::string(what) + " is empty");
+    if (text.size() > 31) fail(line_, std::string(what) + " is longer than 31 characters");
+    for (const char c : text) {
+      if (c < 0x20 || c > 0x7E) fail(line_, std::string(what) + " holds a character that is not printable ASCII");
+    }
+    return std::string(text);
+  }
+
+  std::string_view singleWord(const std::vector<std::string_view>& words) const {
+    if (words.size() != 2) {
+      fail(line_, "'" + std::string(words.front()) + "' takes exactly one value");
+    }
+    return words[1];
+  }
+
+  std::string_view newName(const std::vector<std::string_view>& words, std::string_view what) {
+    const auto name = singleWord(words);
+    for (const char c : name) {
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) {
+        fail(line_, std::string(what) + " name '" + std::string(name) +
+                        "' may hold only letters, digits and '_'");
+      }
+    }
+    const bool taken = what == "instrument"
+        ? std::any_of(song_.instruments.begin(), song_.instruments.end(),
+                      [&](const Instrument& i) { return i.name == name; })
+        : std::any_of(song_.patterns.begin(), song_.patterns.end(),
+                      [&](const Pattern& p) { return p.name == name; });
+    if (taken) fail(line_, std::string(what) + " '" + std::string(name) + "' is defined twice");
+    return name;
+  }
+
+  void parseInstrumentLine(std::string_view content) {
+    const auto words = splitWords(content);
+    const auto keyword = words.front();
+    Instrument& instrument = *instrument_;
+    if (keyword == "end") {
+      if (words.size() != 1) fail(line_, "'end' takes no value");
+      if (!instrument.modulator) fail(line_, "instrument '" + instrument.name + "' has no modulator line");
+      if (!instrument.carrier) fail(line_, "instrument '" + instrument.name + "' has no carrier line");
+      song_.instruments.push_back(std::move(instrument));
+      instrument_.reset();
+    } else if (keyword == "modulator" || keyword == "carrier") {
+      auto& slot = keyword == "modulator" ? instrument.modulator : instrument.carrier;
+      if (slot) fail(line_, "instrument '" + instrument.name + "' has a second " + std::string(keyword) + " line");
+      slot = parseOperator(words);
+    } else if (keyword == "feedback") {
+      instrument.feedback = parseNumber(singleWord(words), 0, 7, "feedback", line_);
+    } else if (keyword == "connection") {
+      const auto value = singleWord(words);
+      if (value != "fm" && value != "additive") {
+        fail(line_, "connection '" + std::string(value) + "' is neither 'fm' nor 'additive'");
+      }
+      instrument.additive = value == "additive";
+    } else if (keyword == "finetune") {
+      instrument.finetune = parseNumber(singleWord(words), 0, 255, "finetune", line_);
+    } else {
+      fail(line_, "unknown instrument setting '" + std::string(keyword) + "'");
+    }
+  }
+
+  Operator parseOperator(const std::vector<std::string_view>& words) const {
+    struct Field {
+      std::string_view name;
+      int highest;
+      int Operator::*member;
+      bool seen = false;
+      bool required;
+    };
+    std::array<Field, 8> fields{{{"multiple", 15, &Operator::multiple, false, true},
+                                 {"level", 63, &Operator::level, false, true},
+                                 {"attack", 15, &Operator::attack, false, true},
+                                 {"decay", 15, &Operator::decay, false, true},
+                                 {"sustain", 15, &Operator::sustain, false, true},
+                                 {"release", 15, &Operator::release, false, true},
+                                 {"ksl", 3, &Operator::ksl, false, false},
+                                 {"wave", 3, &Operator::wave, false, false}}};
+    const std::array<std::pair<std::string_view, bool Operator::*>, 4> flags{
+        {{"tremolo", &Operator::tremolo},
+         {"vibrato", &Operator::vibrato},
+         {"sustaining", &Operator::sustaining},
+         {"ksr", &Operator::keyScaleRate}}};
+    Operator op;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      const auto word = words[i];
+      const auto equals = word.find('=');
+      const auto name = word.substr(0, equals);
+      if (equals == std::string_view::npos) {
+        const auto flag = std::find_if(flags.begin(), flags.end(),
+                                       [&](const auto& f) { return f.first == name; });
+        if (flag == flags.end()) fail(line_, "unknown operator flag '" + std::string(name) + "'");
+        op.*(flag->second) = true;
+        continue;
+      }
+      const auto field = std::find_if(fields.begin(), fields.end(),
+                                      [&](const Field& f) { return f.name == name; });
+      if (field == fields.end()) fail(line_, "unknown operator field '" + std::string(name) + "'");
+      if (field->seen) fail(line_, "operator field '" + std::string(name) + "' is given twice");
+      field->seen = true;
+      op.*(field->member) = parseNumber(word.substr(equals + 1), 0, field->highest, name, line_);
+    }
+    for (const Field& field : fields) {
+      if (field.required && !field.seen) {
+        fail(line_, "operator line lacks '" + std::string(field.name) + "='");
+      }
+    }
+    return op;
+  }
+
+  // Bracketed chords may hold spaces: "[a4 c5 e5]:4" is one token.
+  std::vector<std::string> patternTokens(std::string_view content) const {
+    std::vector<std::string> tokens;
+    bool inChord = false;
+    for (const auto word : splitWords(content)) {
+      if (inChord) {
+        tokens.back() += ' ';
+        tokens.back() += word;
+      } else {
+        tokens.emplace_back(word);
+      }
+      if (word.find('[') != std::string_view::npos) inChord = true;
+      if (word.find(']') != std::string_view::npos) inChord = false;
+    }
+    if (inChord) fail(line_, "chord '" + tokens.back() + "' has no closing ']'");
+    return tokens;
+  }
+
+  void parsePatternLine(std::string_view content) {
+    Pattern& pattern = *pattern_;
+    if (content == "end") {
+      if (pattern.rows == 0) fail(line_, "pattern '" + pattern.name + "' is empty");
+      song_.patterns.push_back(std::move(pattern));
+      pattern_.reset();
+      return;
+    }
+    const auto tokens = patternTokens(content);
+    if (tokens.front() != "|" || tokens.back() != "|") {
+      fail(line_, "a pattern line starts and ends with a bar line '|'");
+    }
+    unsigned barRows = 0;
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
+      const std::string& token = tokens[i];
+      if (token == "|") {
+        if (barRows != bar_) {
+          fail(line_, "bar " + std::to_string(barNumberOnLine(tokens, i)) + " holds " +
+                          std::to_string(barRows) + " rows, a bar is " + std::to_string(bar_));
+        }
+        barRows = 0;
+        continue;
+      }
+      Event event = parseEvent(token);
+      barRows += event.rows;
+      pattern.rows += event.rows;
+      pattern.events.push_back(std::move(event));
+    }
+  }
+
+  static std::size_t barNumberOnLine(const std::vector<std::string>& tokens, std::size_t end) {
+    return static_cast<std::size_t>(std::count(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(end), "|"));
+  }
+
+  // Splits "x:N" into x and N steps (1 when absent) and a trailing 'v'.
+  struct Timed {
+    std::string_view body;
+    unsigned rows;
+    bool vibrato;
+  };
+  Timed timed(std::string_view token) const {
+    bool vibrato = false;
+    unsigned steps = 1;
+    const auto colon = token.rfind(':');
+    auto body = token;
+    if (colon != std::string_view::npos) {
+      auto length = token.substr(colon + 1);
+      if (!length.empty() && length.back() == 'v') {
+        vibrato = true;
+        length.remove_suffix(1);
+      }
+      steps = static_cast<unsigned>(parseNumber(length, 1, 1024, "length", line_));
+      body = token.substr(0, colon);
+    } else if (token.size() > 1 && token.back() == 'v') {
+      vibrato = true;
+      body.remove_suffix(1);
+    }
+    return {body, steps * step_, vibrato};
+  }
+
+  int note(std::string_view name) const {
+    const auto number = parseNoteName(name);
+    if (!number) fail(line_, "'" + std::string(name) + "' is not a note (like c4, f#3, bb5)");
+    if (*number < kLowestNote || *number > kHighestNote) {
+      fail(line_, "note '" + std::string(name) + "' is outside c#0..b7");
+    }
+    return *number;
+  }
+
+  Event parseEvent(const std::string& token) const {
+    Event event;
+    event.line = line_;
+    const std::string_view view(token);
+    if (view.front() == '@') {
+      if (view.size() == 1) fail(line_, "'@' names no instrument");
+      event.kind = EventKind::Instrument;
+      event.instrument = token.substr(1);
+      return event;
+    }
+    if (const auto equals = view.find('='); equals != std::string_view::npos) {
+      return parseSetting(view.substr(0, equals), view.substr(equals + 1));
+    }
+    const auto [body, rows, vibrato] = timed(view);
+    event.rows = rows;
+    event.vibrato = vibrato;
+    if (body == "r" || body == "-") {
+      if (vibrato) fail(line_, "a rest or hold takes no vibrato");
+      event.kind = body == "r" ? EventKind::Rest : EventKind::Hold;
+    } else if (body.front() == '[') {
+      if (body.back() != ']') fail(line_, "chord '" + std::string(body) + "' is malformed");
+      event.kind = EventKind::Arpeggio;
+      for (const auto name : splitWords(body.substr(1, body.size() - 2))) {
+        event.notes.push_back(note(name));
+      }
+      if (event.notes.size() < 2) fail(line_, "a chord holds at least two notes");
+      if (vibrato) fail(line_, "a chord takes no vibrato");
+    } else if (body.front() == '~') {
+      event.kind = EventKind::Tie;
+      event.notes.push_back(note(body.substr(1)));
+    } else {
+      event.notes.push_back(note(body));
+    }
+    return event;
+  }
+
+  Event parseSetting(std::string_view name, std::string_view value) const {
+    Event event;
+    event.kind = EventKind::Level;
+    event.line = line_;
+    if (name == "level") {
+      event.value = parseNumber(value, 0, 63, "level", line_);
+    } else if (name == "gap") {
+      event.kind = EventKind::Gap;
+      event.value = parseNumber(value, 0, 63, "gap", line_);
+    } else if (name == "vibrato") {
+      event.kind = EventKind::Vibrato;
+      const auto comma = value.find(',');
+      if (comma == std::string_view::npos) fail(line_, "vibrato is given as speed,depth");
+      event.value = parseNumber(value.substr(0, comma), 1, 255, "vibrato speed", line_);
+      event.depth = parseNumber(value.substr(comma + 1), 1, 15, "vibrato depth", line_);
+    } else {
+      fail(line_, "unknown pattern setting '" + std::string(name) + "'");
+    }
+    return event;
+  }
+
+  // "name", "name+5", "name-2", each optionally "*count".
+  void parseChannel(const std::vector<std::string_view>& words) {
+    if (words.size() < 3) fail(line_, "'channel' takes a channel number and its patterns");
+    const auto number = static_cast<std::size_t>(
+        parseNumber(words[1], 0, static_cast<int>(kChannels) - 1, "channel", line_));
+    Channel& channel = song_.channels[number];
+    if (channel.entries.empty()) channel.line = line_;
+    for (std::size_t i = 2; i < words.size(); ++i) {
+      auto word = words[i];
+      int count = 1;
+      if (const auto star = word.find('*'); star != std::string_view::npos) {
+        count = parseNumber(word.substr(star + 1), 1, 256, "repeat count", line_);
+        word = word.substr(0, star);
+      }
+      int transpose = 0;
+      if (const auto sign = word.find_first_of("+-"); sign != std::string_view::npos) {
+        transpose = parseNumber(word.substr(sign), -95, 95, "transpose", line_);
+        word = word.substr(0, sign);
+      }
+      if (word.empty()) fail(line_, "order entry '" + std::string(words[i]) + "' names no pattern");
+      for (int n = 0; n < count; ++n) {
+        channel.entries.push_back({std::string(word), transpose, line_});
+      }
+    }
+  }
+
+  SongText song_;
+  std::optional<Instrument> instrument_;
+  std::optional<Pattern> pattern_;
+  std::size_t line_ = 0;
+  unsigned step_ = 1;
+  unsigned bar_ = 64;
+  unsigned arpeggio_ = 1;
+};
+
+// A compiled sequence and the range of notes it plays, for transposition checks.
+struct Sequence {
+  std::vector<std::uint16_t> words;
+  int lowest = kHighestNote;
+  int highest = kLowestNote;
+};
+
+// Turns one pattern's events into D00 sequence words.
+class SequenceEncoder {
+ public:
+  SequenceEncoder(const Pattern& pattern, const std::map<std::string, std::size_t>& instruments)
+      : pattern_(pattern), instruments_(instruments) {}
+
+  Sequence encode() {
+    bool instrumentChosen = false;
+    const auto& events = pattern_.events;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      const Event& event = events[i];
+      switch (event.kind) {
+        case EventKind::Instrument: {
+          const auto found = instruments_.find(event.instrument);
+          if (found == instruments_.end()) {
+            fail(event.line, "unknown instrument '" + event.instrument + "'");
+          }
+          requireFollowingEvent(i);
+          sequence_.words.push_back(static_cast<std::uint16_t>(kInstrumentEffect | found->second));
+          instrumentChosen = true;
+          break;
+        }
+        case EventKind::Level:
+          requireFollowingEvent(i);
+          sequence_.words.push_back(static_cast<std::uint16_t>(kLevelEffect | event.value));
+          break;
+        case EventKind::Gap:
+          gap_ = static_cast<unsigned>(event.value);
+          break;
+        case EventKind::Vibrato:
+          vibrato_ = static_cast<std::uint16_t>(kVibratoEffect | event.depth << 8 | event.value);
+          break;
+        case EventKind::Rest:
+          putLong(kRestCode, event.rows);
+          break;
+        case EventKind::Hold:
+          putLong(kHoldCode, event.rows);
+          break;
+        case EventKind::Note:
+        case EventKind::Tie:
+        case EventKind::Arpeggio:
+          if (!instrumentChosen && event.kind != EventKind::Tie) {
+            fail(event.line, "pattern '" + pattern_.name +
+                                 "' plays a note before choosing an instrument with '@name'");
+          }
+          putSounding(event, soundingRows(i));
+          break;
+      }
+    }
+    sequence_.words.push_back(kSequenceEnd);
+    return std::move(sequence_);
+  }
+
+ private:
+  void requireFollowingEvent(std::size_t index) const {
+    const auto& events = pattern_.events;
+    const bool follows = std::any_of(events.begin() + static_cast<std::ptrdiff_t>(index) + 1, events.end(),
+                                     [](const Event& e) { return e.rows > 0; });
+    if (!follows) fail(events[index].line, "a setting at the end of a pattern has nothing to act on");
+  }
+
+  // A sounding event keeps its full length when a tie or hold continues it;
+  // otherwise the gap is cut from its end and becomes a rest.
+  unsigned soundingRows(std::size_t index) const {
+    const auto& events = pattern_.events;
+    const auto next = std::find_if(events.begin() + static_cast<std::ptrdiff_t>(index) + 1, events.end(),
+                                   [](const Event& e) { return e.rows > 0; });
+    const bool continued =
+        next != events.end() && (next->kind == EventKind::Tie || next->kind == EventKind::Hold);
+    const Event& event = events[index];
+    if (continued || gap_ == 0) return event.rows;
+    if (gap_ >= event.rows) {
+      fail(event.line, "a note of " + std::to_string(event.rows) + " rows is not longer than the gap of " +
+                           std::to_string(gap_) + " rows");
+    }
+    return event.rows - gap_;
+  }
+
+  void putSounding(const Event& event, unsigned rows) {
+    for (const int note : event.notes) {
+      sequence_.lowest = std::min(sequence_.lowest, note);
+      sequence_.highest = std::max(sequence_.highest, note);
+    }
+    if (event.kind == EventKind::Arpeggio) {
+      unsigned played = 0;
+      for (std::size_t k = 0; played < rows; ++k) {
+        const unsigned length = std::min(pattern_.arpeggioRows, rows - played);
+        putNote(event.notes[k % event.notes.size()], length, k > 0, false);
+        played += length;
+      }
+    } else {
+      putNote(event.notes.front(), rows, event.kind == EventKind::Tie, event.vibrato);
+    }
+    if (rows < event.rows) putLong(kRestCode, event.rows - rows);
+  }
+
+  void putNote(int note, unsigned rows, bool tied, bool vibrato) {
+    if (vibrato) {
+      if (!vibrato_) fail(pattern_.line, "pattern '" + pattern_.name + "' uses 'v' before 'vibrato=speed,depth'");
+      sequence_.words.push_back(*vibrato_);
+    }
+    const unsigned first = std::min(rows, kMaxNoteRows);
+    const unsigned hi = (tied ? kTieBase : 0) + first - 1;
+    sequence_.words.push_back(static_cast<std::uint16_t>(hi << 8 | static_cast<unsigned>(note)));
+    if (rows > first) putLong(kHoldCode, rows - first);
+  }
+
+  void putLong(std::uint16_t code, unsigned rows) {
+    while (rows > 0) {
+      const unsigned length = std::min(rows, kMaxHoldRows);
+      sequence_.words.push_back(static_cast<std::uint16_t>((length - 1) << 8 | code));
+      rows -= length;
+    }
+  }
+
+  const Pattern& pattern_;
+  const std::map<std::string, std::size_t>& instruments_;
+  Sequence sequence_;
+  unsigned gap_ = 0;
+  std::optional<std::uint16_t> vibrato_;
+};
+
+// Lays the module out: header, info text, song table, order lists, sequence
+// pointers, sequences, instruments and the special-effect table.
+class ModuleBuilder {
+ public:
+  explicit ModuleBuilder(const SongText& song) : song_(song) {}
+
+  AssembledSong build() {
+    checkHeader();
+    const auto used = usedPatterns();
+    std::map<std::string, std::size_t> instrumentIndex;
+    for (std::size_t i = 0; i < song_.instruments.size(); ++i) {
+      instrumentIndex[song_.instruments[i].name] = i;
+    }
+    std::map<std::string, std::size_t> sequenceIndex;
+    std::vector<Sequence> sequences;
+    for (const Pattern* pattern : used) {
+      sequenceIndex[pattern->name] = sequences.size();
+      sequences.push_back(SequenceEncoder(*pattern, instrumentIndex).encode());
+    }
+    const unsigned passRows = checkChannels(sequences, sequenceIndex);
+
+    putHeader();
+    putInfo();
+    const std::size_t songTable = here();
+    bytes_.resize(bytes_.size() + 32, 0);
+    std::array<std::uint16_t, kChannels> orderOffsets{};
+    for (std::size_t c = 0; c < kChannels; ++c) {
+      orderOffsets[c] = here();
+      putOrderList(song_.channels[c], sequenceIndex);
+    }
+    for (std::size_t c = 0; c < kChannels; ++c) patchWord(songTable + 2 * c, orderOffsets[c]);
+
+    const std::size_t pointerTable = here();
+    bytes_.resize(bytes_.size() + 2 * sequences.size(), 0);
+    for (std::size_t s = 0; s < sequences.size(); ++s) {
+      patchWord(pointerTable + 2 * s, here());
+      for (const auto word : sequences[s].words) putWord(word);
+    }
+    const std::size_t instrumentTable = here();
+    for (const Instrument& instrument : song_.instruments) putInstrument(instrument);
+    const std::size_t effectTable = here();
+    putInertEffect();
+
+    patchWord(107, songTable);
+    patchWord(109, pointerTable);
+    patchWord(111, instrumentTable);
+    patchWord(113, kInfoOffset);
+    patchWord(115, effectTable);
+    if (bytes_.size() > 0xFFFF) fail(0, "the module is larger than 64 KiB");
+    return {std::move(bytes_), passRows};
+  }
+
+ private:
+  static constexpr std::size_t kHeaderSize = 119;
+  static constexpr std::size_t kInfoOffset = kHeaderSize;
+
+  void checkHeader() const {
+    if (song_.title.empty()) fail(0, "the song has no 'title'");
+    if (song_.composer.empty()) fail(0, "the song has no 'composer'");
+    if (song_.speed == 0) fail(0, "the song has no 'speed'");
+  }
+
+  std::vector<const Pattern*> usedPatterns() const {
+    std::vector<const Pattern*> used;
+    for (const Pattern& pattern : song_.patterns) {
+      const bool isUsed = std::any_of(song_.channels.begin(), song_.channels.end(), [&](const Channel& c) {
+        return std::any_of(c.entries.begin(), c.entries.end(),
+                           [&](const OrderEntry& e) { return e.pattern == pattern.name; });
+      });
+      if (isUsed) used.push_back(&pattern);
+    }
+    return used;
+  }
+
+  // Every channel that plays must name known patterns, keep its notes in
+  // range when transposed and last as long as the others, so that all of
+  // them jump back together.
+  unsigned checkChannels(const std::vector<Sequence>& sequences,
+                         const std::map<std::string, std::size_t>& sequenceIndex) const {
+    std::optional<unsigned> passRows;
+    std::size_t firstLine = 0;
+    for (std::size_t c = 0; c < kChannels; ++c) {
+      const Channel& channel = song_.channels[c];
+      if (channel.entries.empty()) continue;
+      unsigned rows = 0;
+      for (const OrderEntry& entry : channel.entries) {
+        const auto found = sequenceIndex.find(entry.pattern);
+        if (found == sequenceIndex.end()) fail(entry.line, "unknown pattern '" + entry.pattern + "'");
+        const Sequence& sequence = sequences[found->second];
+        if (sequence.lowest <= sequence.highest &&
+            (sequence.lowest + entry.transpose < kLowestNote ||
+             sequence.highest + entry.transpose > kHighestNote)) {
+          fail(entry.line, "pattern '" + entry.pattern + "' transposed by " + std::to_string(entry.transpose) +
+                               " leaves the note range c#0..b7");
+        }
+        rows += patternRows(entry.pattern);
+      }
+      if (!passRows) {
+        passRows = rows;
+        firstLine = channel.line;
+      } else if (rows != *passRows) {
+        fail(channel.line, "channel " + std::to_string(c) + " lasts " + std::to_string(rows) +
+                               " rows, but the channel on line " + std::to_string(firstLine) + " lasts " +
+                               std::to_string(*passRows));
+      }
+    }
+    if (!passRows) fail(0, "no channel plays anything");
+    return *passRows;
+  }
+
+  unsigned patternRows(const std::string& name) const {
+    return std::find_if(song_.patterns.begin(), song_.patterns.end(),
+                        [&](const Pattern& p) { return p.name == name; })->rows;
+  }
+
+  std::uint16_t here() const { return static_cast<std::uint16_t>(bytes_.size()); }
+
+  void putWord(std::uint16_t word) {
+    bytes_.push_back(static_cast<std::uint8_t>(word & 0xFF));
+    bytes_.push_back(static_cast<std::uint8_t>(word >> 8));
+  }
+
+  void patchWord(std::size_t offset, std::size_t word) {
+    bytes_[offset] = static_cast<std::uint8_t>(word & 0xFF);
+    bytes_[offset + 1] = static_cast<std::uint8_t>(word >> 8 & 0xFF);
+  }
+
+  void putText(const std::string& text, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) {
+      bytes_.push_back(static_cast<std::uint8_t>(i < text.size() ? text[i] : ' '));
+    }
+  }
+
+  void putHeader() {
+    for (const std::uint8_t b : {0x4A, 0x43, 0x48, 0x26, 0x02, 0x66}) bytes_.push_back(b);
+    bytes_.push_back(0);   // type
+    bytes_.push_back(4);   // version
+    bytes_.push_back(70);  // replay rate
+    bytes_.push_back(1);   // songs
+    bytes_.push_back(0);   // sound card
+    putText(song_.title, 32);
+    putText(song_.composer, 32);
+    bytes_.resize(bytes_.size() + 32, 0);  // reserved
+    bytes_.resize(bytes_.size() + 10, 0);  // table offsets, patched at the end
+    putWord(0xFFFF);
+  }
+
+  // The info text ends with a zero byte; padding keeps the tables after it on even offsets.
+  void putInfo() {
+    for (const char c : song_.info) bytes_.push_back(static_cast<std::uint8_t>(c));
+    bytes_.push_back(0);
+    if (bytes_.size() % 2 != 0) bytes_.push_back(0);
+  }
+
+  void putOrderList(const Channel& channel, const std::map<std::string, std::size_t>& sequenceIndex) {
+    putWord(static_cast<std::uint16_t>(song_.speed));
+    if (channel.entries.empty()) {
+      putWord(kChannelStop);
+      return;
+    }
+    // The transpose stays set across entries and across the jump back, so the
+    // first entry states its own whenever the list transposes at all.
+    const bool transposes = std::any_of(channel.entries.begin(), channel.entries.end(),
+                                        [](const OrderEntry& e) { return e.transpose != 0; });
+    std::optional<int> current;
+    for (const OrderEntry& entry : channel.entries) {
+      if (transposes && current != entry.transpose) {
+        const int amount = entry.transpose;
+        putWord(static_cast<std::uint16_t>(amount >= 0 ? kTransposeUp | amount : kTransposeDown | -amount));
+        current = amount;
+      }
+      putWord(static_cast<std::uint16_t>(sequenceIndex.at(entry.pattern)));
+    }
+    putWord(kJump);
+    putWord(0);
+  }
+
+  void putInstrument(const Instrument& instrument) {
+    const Operator& c = *instrument.carrier;
+    const Operator& m = *instrument.modulator;
+    const std::array<std::uint8_t, 16> data{
+        c.attackDecay(), c.sustainRelease(), c.scaleLevel(), c.character(), static_cast<std::uint8_t>(c.wave),
+        m.attackDecay(), m.sustainRelease(), m.scaleLevel(), m.character(), static_cast<std::uint8_t>(m.wave),
+        static_cast<std::uint8_t>(instrument.feedback << 1 | (instrument.additive ? 1 : 0)),
+        static_cast<std::uint8_t>(instrument.finetune),
+        0, 0,  // no hard restart
+        0, 0};
+    bytes_.insert(bytes_.end(), data.begin(), data.end());
+  }
+
+  // The player insists that the special-effect table lies inside the module,
+  // so it holds one entry that nothing selects.
+  void putInertEffect() {
+    putWord(0);       // instrument
+    bytes_.push_back(0);     // semitone offset
+    bytes_.push_back(0xFF);  // modulator level: keep
+    bytes_.push_back(0);     // level step
+    bytes_.push_back(0);     // duration
+    putWord(0xFFFF);  // last entry
+  }
+
+  const SongText& song_;
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace
+
+AssembledSong assembleSong(std::string_view text) {
+  const SongText song = SongParser().parse(text);
+  return ModuleBuilder(song).build();
+}
+
+}  // namespace velkor
