@@ -54,7 +54,8 @@ int dotCount(std::span<const std::uint8_t> glyph) {
 }
 
 bool allRowsAre(std::span<const std::uint8_t> glyph, std::uint8_t value) {
-    return std::all_of(glyph.begin(), glyph.end(), [value](std::uint8_t row) { return row == value; });
+    return std::all_of(glyph.begin(), glyph.end(),
+                       [value](std::uint8_t row) { return row == value; });
 }
 
 TEST(AdapterFont, LetterAHasTheClassicShapeInBothSets) {
@@ -145,7 +146,8 @@ TEST_P(AdapterFontSet, BlockElementsFillTheirPartOfTheCell) {
     EXPECT_EQ(upper.front(), 0xFF);
     EXPECT_EQ(lower.back(), 0xFF);
     for (std::size_t row = 0; row < set.rows; ++row) {
-        EXPECT_EQ(lower[row] ^ upper[row], 0xFF) << "upper and lower half blocks overlap at row " << row;
+        EXPECT_EQ(lower[row] ^ upper[row], 0xFF)
+            << "upper and lower half blocks do not split row " << row;
         EXPECT_TRUE(lower[row] == 0 || lower[row] == 0xFF) << "row " << row;
     }
 }

@@ -93,42 +93,52 @@ const CodePage& codePageNamed(std::string_view name) {
     throw std::runtime_error("unknown code page '" + std::string(name) + "' (known: 437, 865)");
 }
 
-// zlib's messages may start with the file name, which ours already do.
-std::string withoutPrefix(const std::string& text, const std::string& prefix) {
-    return text.starts_with(prefix) ? text.substr(prefix.size()) : text;
-}
-
 constexpr std::size_t MaxFontFileBytes = 16 * 1024 * 1024;
+
+// Closes a zlib file on every way out of the reading loop.
+class GzipFile {
+public:
+    explicit GzipFile(const std::string& path) : path_(path), file_(gzopen(path.c_str(), "rb")) {
+        if (file_ == nullptr) {
+            throw std::runtime_error(path_ + ": cannot open: " + std::strerror(errno));
+        }
+    }
+
+    GzipFile(const GzipFile&) = delete;
+    GzipFile& operator=(const GzipFile&) = delete;
+    ~GzipFile() { gzclose(file_); }
+
+    // Up to buffer.size() bytes; 0 only at the proper end of the data.
+    std::size_t read(std::span<std::uint8_t> buffer) {
+        const int count = gzread(file_, buffer.data(), static_cast<unsigned>(buffer.size()));
+        int code = Z_OK;
+        std::string reason = gzerror(file_, &code);
+        if (count < 0 || (count == 0 && code != Z_OK)) {
+            // zlib's message may start with the file name, which ours already does.
+            const std::string prefix = path_ + ": ";
+            if (reason.starts_with(prefix)) reason.erase(0, prefix.size());
+            throw std::runtime_error(path_ + ": cannot read: " + reason);
+        }
+        return static_cast<std::size_t>(count);
+    }
+
+private:
+    std::string path_;
+    gzFile file_;
+};
 
 // Reads a whole file through zlib, which passes uncompressed files through as they are.
 std::vector<std::uint8_t> readPossiblyCompressedFile(const std::string& path) {
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        throw std::runtime_error(path + ": cannot open: " + std::strerror(errno));
-    }
+    GzipFile file(path);
     std::vector<std::uint8_t> contents;
     std::array<std::uint8_t, 65536> chunk{};
-    for (;;) {
-        const int count = gzread(file, chunk.data(), static_cast<unsigned>(chunk.size()));
-        if (count < 0) {
-            int code = 0;
-            const std::string reason = gzerror(file, &code);
-            gzclose(file);
-            throw std::runtime_error(path + ": cannot read: " + withoutPrefix(reason, path + ": "));
-        }
-        if (count == 0) {
-            int code = Z_OK;
-            const std::string reason = gzerror(file, &code);
-            gzclose(file);
-            if (code != Z_OK) throw std::runtime_error(path + ": cannot read: " + withoutPrefix(reason, path + ": "));
-            return contents;
-        }
+    while (const std::size_t count = file.read(chunk)) {
         contents.insert(contents.end(), chunk.begin(), chunk.begin() + count);
         if (contents.size() > MaxFontFileBytes) {
-            gzclose(file);
             throw std::runtime_error(path + ": larger than any console font, not a PSF font");
         }
     }
+    return contents;
 }
 
 // Bounds-checked little-endian reading of a font file.
@@ -355,7 +365,8 @@ private:
     std::string layoutName_;
 };
 
-GlyphSource openSource(const std::string& path, unsigned height, const std::string& layoutName) {
+GlyphSource openSource(const std::string& path, unsigned height, const std::string& layoutName,
+                       bool isFill) {
     PsfFont font = loadPsfFont(path);
     if (font.width != 8 || font.height != height) {
         throw std::runtime_error(path + ": glyphs are " + std::to_string(font.width) + " x " +
@@ -363,6 +374,10 @@ GlyphSource openSource(const std::string& path, unsigned height, const std::stri
                                  std::to_string(height));
     }
     if (layoutName.empty()) {
+        if (!font.hasUnicodeTable && isFill) {
+            throw std::runtime_error(path + ": font has no unicode table, which a font given "
+                                            "with --fill-8x" + std::to_string(height) + " needs");
+        }
         if (!font.hasUnicodeTable) {
             throw std::runtime_error(path +
                                      ": font has no unicode table; name the code page its "
@@ -506,7 +521,9 @@ public:
         const int result = close(descriptor_);
         descriptor_ = -1;
         if (result != 0) fail("cannot close");
-        if (std::rename(temporary_.c_str(), destination_.c_str()) != 0) fail("cannot rename into place");
+        if (std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+            fail("cannot rename into place");
+        }
         committed_ = true;
     }
 
@@ -534,8 +551,8 @@ struct Options {
 std::vector<GlyphSource> openSources(const std::string& mainFont, const std::string& layout,
                                      const std::vector<std::string>& fillFonts, unsigned height) {
     std::vector<GlyphSource> sources;
-    sources.push_back(openSource(mainFont, height, layout));
-    for (const std::string& fill : fillFonts) sources.push_back(openSource(fill, height, ""));
+    sources.push_back(openSource(mainFont, height, layout, false));
+    for (const std::string& fill : fillFonts) sources.push_back(openSource(fill, height, "", true));
     return sources;
 }
 
