@@ -38,6 +38,7 @@ void VgaAdapter::setMode(std::uint8_t mode) {
   catchUp();
   mode_ = mode == kGraphicsMode ? kGraphicsMode : kTextMode;
   cursorCell_ = 0;
+  ++changes_;
   if (mode_ == kGraphicsMode) {
     graphics_.fill(0);
     dac_.load(kGraphicsPalette);
@@ -53,7 +54,10 @@ void VgaAdapter::writePort(std::uint16_t port, std::uint8_t value) {
       dac_.selectWriteIndex(value);
       break;
     case kDacDataPort:
-      if (dac_.nextDataCompletesEntry()) catchUp();
+      if (dac_.nextDataCompletesEntry()) {
+        catchUp();
+        ++changes_;
+      }
       dac_.writeData(value);
       break;
     default:
@@ -67,8 +71,16 @@ std::uint8_t VgaAdapter::readPort(std::uint16_t port) const {
 }
 
 void VgaAdapter::drawSpan(std::uint32_t line, std::uint32_t fromX, std::uint32_t toX) {
-  const std::uint8_t* source = &graphics_[(line >> 1) * kWidth];
   std::uint32_t* target = &picture_[line * kWidth];
+  if (fromX == 0 && toX == kWidth) {
+    if ((line & 1) && lastWholeLine_ + 1 == line && changesAtLastWholeLine_ == changes_) {
+      std::copy_n(target - kWidth, kWidth, target);
+      return;
+    }
+    lastWholeLine_ = line;
+    changesAtLastWholeLine_ = changes_;
+  }
+  const std::uint8_t* source = &graphics_[(line >> 1) * kWidth];
   const auto& rgb = dac_.rgb();
   for (std::uint32_t x = fromX; x < toX; ++x) target[x] = rgb[source[x]];
 }

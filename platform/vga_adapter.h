@@ -47,6 +47,7 @@ class VgaAdapter {
   void writeVideo(std::uint16_t offset, std::uint8_t value) {
     catchUp();
     graphics_[offset] = value;
+    ++changes_;
   }
   std::uint8_t readVideo(std::uint16_t offset) const { return graphics_[offset]; }
 
@@ -83,6 +84,11 @@ class VgaAdapter {
   DotTime drawnUntil_ = 0;
   std::uint32_t drawnLine_ = 0;
   std::uint32_t drawnX_ = 0;
+  // Each pixel row is shown on two scan lines; the second is a copy of the
+  // first unless something changed in between.
+  std::uint64_t changes_ = 0;
+  std::uint32_t lastWholeLine_ = VideoTiming::kPictureLines;
+  std::uint64_t changesAtLastWholeLine_ = 0;
 };
 
 }  // namespace velkor
