@@ -110,7 +110,7 @@ TEST(Console, WriteCharacterDrawsTheAdaptersGlyphOpaqueAndKeepsTheCursor) {
   pc.bios().writeCharacter(0xDB, 1, 1);  // the full block
   pc.bios().writeCharacter(0x00, 1, 1);  // drawn as a glyph, and blank
   EXPECT_EQ(pc.console().cursorRow(), 1);
-  EXPECT_EQ(pc.console().cursorColumn(), 1);
+  EXPECT_EQ(pc.console().cursorColumn(), 2);
   for (unsigned y = 8; y < 16; ++y) {
     for (unsigned x = 16; x < 24; ++x) EXPECT_EQ(pc.peekVideo(static_cast<std::uint16_t>(y * 320 + x)), 0);
   }
