@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "app/frame_ranges.h"
+#include "app/key_script.h"
+#include "platform/video_timing.h"
+
+namespace velkor {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProcessResult {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+// Runs the velkor binary with `arguments` (shell words) and collects its output.
+ProcessResult runVelkor(const std::string& arguments) {
+  const fs::path errFile = fs::temp_directory_path() / ("velkor-err-" + std::to_string(::getpid()));
+  const std::string command = std::string(VELKOR_BINARY) + " " + arguments + " 2>" + errFile.string();
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  std::ifstream errStream(errFile);
+  std::stringstream err;
+  err << errStream.rdbuf();
+  fs::remove(errFile);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, err.str()};
+}
+
+class TempDir {
+ public:
+  TempDir() : path_(fs::temp_directory_path() / ("velkor-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++))) {
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path path_;
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(KeyScript, ParsesFramesAndKeyNames) {
+  EXPECT_EQ(parseKeyScript("700:space,800:enter,9:escape,10:a,11:z,12:0,13:9"),
+            (std::vector<ScriptedKey>{{700, 0x39}, {800, 0x1C}, {9, 0x01}, {10, 0x1E}, {11, 0x2C}, {12, 0x0B},
+                                      {13, 0x0A}}));
+  const auto events = keyEventsFor({{2, 0x39}});
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].time, VideoTiming::kDotsPerFrame);
+  EXPECT_EQ(events[1].time, 7 * VideoTiming::kDotsPerFrame);
+  EXPECT_EQ(events[1].scanCode, 0xB9);
+}
+
+TEST(KeyScript, RejectsMalformedItemsNamingThem) {
+  for (const char* bad : {"", "700", "700:", ":space", "0:space", "-3:space", "x:space", "700:spacebar",
+                          "700:A", "700:space,", "700:space,,800:enter", "1e3:space", "99999999999999999999:a"}) {
+    EXPECT_THROW(parseKeyScript(bad), std::invalid_argument) << bad;
+  }
+  try {
+    parseKeyScript("700:space,800:entr");
+  } catch (const std::invalid_argument& error) {
+    EXPECT_NE(std::string(error.what()).find("800:entr"), std::string::npos);
+  }
+}
+
+TEST(FrameRanges, ParseRangesAndSingleFrames) {
+  const FrameRanges ranges = FrameRanges::parse("3-5,9,20-20");
+  for (std::uint64_t f : {3, 4, 5, 9, 20}) EXPECT_TRUE(ranges.contains(f)) << f;
+  for (std::uint64_t f : {1, 2, 6, 8, 10, 19, 21}) EXPECT_FALSE(ranges.contains(f)) << f;
+  EXPECT_TRUE(FrameRanges().contains(123456));
+  for (const char* bad : {"", "5-3", "0-4", "a", "3-", "-3", "1,,2", "1-2-3"}) {
+    EXPECT_THROW(FrameRanges::parse(bad), std::invalid_argument) << bad;
+  }
+}
+
+TEST(Headless, TheScriptedViewerSeesTheDialogueAndTheCreditLine) {
+  const ProcessResult run = runVelkor("--headless --keys 700:space,800:enter,900:enter,1000:enter");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "VELKOR'98 TRAINED BY GLIMMEX\n"
+            "\n"
+            "UNLIMITED ENTRANCE FEE  ? NO\n"
+            "UNLIMITED VOTING SHEETS ? NO ;)\n"
+            "UNLIMITED BEER ?????????? YESSSSS!\n"
+            "VELKOR'98+++ by glimmex+kib/pluvanics\n");
+}
+
+TEST(Headless, FramesAreWrittenAsPngsAndTwoRunsAreIdentical) {
+  TempDir first, second;
+  const std::string common = "--headless --keys 450:space,460:enter,470:enter,480:enter --png-frames 1-3,402,619-9999 --png ";
+  const ProcessResult a = runVelkor(common + first.path().string());
+  const ProcessResult b = runVelkor(common + second.path().string());
+  ASSERT_EQ(a.exitCode, 0) << a.err;
+  ASSERT_EQ(b.exitCode, 0) << b.err;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(first.path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  // The run ends with the credit line's text-mode frame, 140 frames after the last answer.
+  const std::vector<std::string> expected = {"frame-000001.png", "frame-000002.png", "frame-000003.png",
+                                             "frame-000402.png"};
+  ASSERT_EQ(names.size(), expected.size() + 2);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4), expected);
+  EXPECT_EQ(names[4], "frame-000619.png");
+  EXPECT_EQ(names[5], "frame-000620.png");
+  for (const std::string& name : names) {
+    EXPECT_EQ(readFile(first.path() / name), readFile(second.path() / name)) << name;
+  }
+  const std::string png = readFile(first.path() / "frame-000402.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  auto bigEndian = [](const std::string& bytes, std::size_t at) {
+    return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint8_t(bytes[at + 3]);
+  };
+  EXPECT_EQ(bigEndian(png, 16), 320u);
+  EXPECT_EQ(bigEndian(png, 20), 400u);
+  // The credit line's frame is in text mode.
+  const std::string text = readFile(first.path() / "frame-000620.png");
+  ASSERT_GT(text.size(), 24u);
+  EXPECT_EQ(bigEndian(text, 16), 720u);
+  EXPECT_EQ(bigEndian(text, 20), 400u);
+}
+
+TEST(Headless, StopsAfterTheGivenFrameWithANote) {
+  TempDir dir;
+  const ProcessResult run = runVelkor("--headless --frames 5 --png " + dir.path().string());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.err.find("stopped after frame 5"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "frame-000005.png"));
+  EXPECT_FALSE(fs::exists(dir.path() / "frame-000006.png"));
+}
+
+TEST(Headless, BadOptionsAndUnwritableOutputsFailWithAMessageNamingThem) {
+  TempDir dir;
+  const fs::path file = dir.path() / "plain-file";
+  std::ofstream(file) << "x";
+  struct Case {
+    std::string arguments;
+    std::string mentioned;
+  };
+  const Case cases[] = {
+      {"--headless --keys 700:spacebar", "--keys"},
+      {"--headless --keys 0:space", "--keys"},
+      {"--headless --frames 0", "--frames"},
+      {"--headless --frames -4", "--frames"},
+      {"--headless --frames many", "--frames"},
+      {"--headless --png-frames 9-3", "--png-frames"},
+      {"--headless --png " + file.string(), "--png"},
+      {"--headless --png /proc/velkor-frames", "--png"},
+      {"--headless --no-such-option", "--no-such-option"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult run = runVelkor(c.arguments);
+    EXPECT_NE(run.exitCode, 0) << c.arguments;
+    EXPECT_NE(run.err.find(c.mentioned), std::string::npos) << c.arguments << ": " << run.err;
+    EXPECT_TRUE(run.out.empty()) << c.arguments;
+  }
+  EXPECT_EQ(readFile(file), "x");
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  const ProcessResult help = runVelkor("--help");
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* option : {"--headless", "--keys", "--frames", "--png", "--png-frames", "42052"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  const ProcessResult version = runVelkor("--version");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("velkor ", 0), 0u) << version.out;
+}
+
+}  // namespace
+}  // namespace velkor
