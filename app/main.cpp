@@ -2,11 +2,13 @@
 
 #include "app/headless.h"
 #include "app/options.h"
+#include "app/sound_outputs.h"
 
 int main(int argc, char** argv) {
   const velkor::ParsedCommandLine commandLine = velkor::parseCommandLine(argc, argv);
   if (!commandLine.options) return commandLine.exitCode;
   const velkor::Options& options = *commandLine.options;
+  if (options.sound.exportSong) return velkor::runSongExport(*options.sound.exportSong);
   if (options.headless) return velkor::runHeadless(options);
   std::fprintf(stderr, "velkor: this build has no window front end; run with --headless\n");
   return 1;

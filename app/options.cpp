@@ -62,8 +62,11 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
       ->type_name("RANGES")
       ->check(parsedBy([](const std::string& v) { FrameRanges::parse(v); }, "RANGES"));
 
+  addSoundOptions(app, options.sound);
+
   try {
     app.parse(argc, argv);
+    checkSoundOptions(options.sound);
   } catch (const CLI::ParseError& error) {
     return {std::nullopt, app.exit(error)};
   }

@@ -9,6 +9,7 @@
 
 #include "app/frame_ranges.h"
 #include "app/key_script.h"
+#include "app/sound_options.h"
 
 namespace velkor {
 
@@ -21,6 +22,7 @@ struct Options {
   std::optional<std::uint64_t> frames;
   std::optional<std::filesystem::path> pngDirectory;
   FrameRanges pngFrames;
+  SoundOptions sound;
 };
 
 struct ParsedCommandLine {
