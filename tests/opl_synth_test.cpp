@@ -1,0 +1,98 @@
+// The synthesiser model: timed writes become sound at their own sample, with
+// every emulator the library ships.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/opl_synth.h"
+
+namespace velkor {
+namespace {
+
+// A plain sine on channel 0, keyed on at `keyOn`; the set-up writes come just before.
+std::vector<OplWrite> sineNote(DotTime keyOn) {
+  const std::vector<std::pair<std::uint8_t, std::uint8_t>> registers{
+      {0x20, 0x01}, {0x40, 0x3F}, {0x60, 0xF0}, {0x80, 0x0F},  // modulator: silent
+      {0x23, 0x01}, {0x43, 0x00}, {0x63, 0xF0}, {0x83, 0x0F},  // carrier: loud, instant attack
+      {0xC0, 0x01}, {0xA0, 0x41}, {0xB0, 0x32}};               // 440 Hz, key on last
+  std::vector<OplWrite> writes;
+  DotTime time = keyOn - 16 * (registers.size() - 1);
+  for (const auto& [reg, value] : registers) {
+    writes.push_back({time, reg, value});
+    time += 16;
+  }
+  return writes;
+}
+
+TEST(OplSynth, ConvertsDotClocksToSamples) {
+  const OplSynth chipRate;
+  EXPECT_EQ(chipRate.sampleAt(0), 0u);
+  EXPECT_EQ(chipRate.sampleAt(kDotClockHz), 49'716u);
+  EXPECT_EQ(chipRate.sampleAt(359'200), 709u);  // one frame: 709.3 samples
+  EXPECT_EQ(chipRate.sampleAt(kDotClockHz * 86'400 * 365), 49'716ull * 86'400 * 365);
+  const OplSynth cdRate(OplEmulator::Nuked, 44'100);
+  EXPECT_EQ(cdRate.sampleAt(kDotClockHz / 2 - 1), 22'049u);
+  EXPECT_EQ(cdRate.sampleAt(kDotClockHz / 2), 22'050u);
+}
+
+TEST(OplSynth, EmulatorNamesAreThoseOfAdplay) {
+  for (const OplEmulator emulator : {OplEmulator::Nuked, OplEmulator::Woody, OplEmulator::Ken, OplEmulator::Satoh}) {
+    EXPECT_EQ(oplEmulatorNamed(oplEmulatorName(emulator)), emulator);
+  }
+  EXPECT_EQ(oplEmulatorName(OplEmulator::Nuked), "nuked");
+  EXPECT_FALSE(oplEmulatorNamed("mame"));
+}
+
+TEST(OplSynth, EachEmulatorSoundsFromTheSampleOfTheKeyOn) {
+  const DotTime keyOn = kDotClockHz / 10;
+  for (const OplEmulator emulator : {OplEmulator::Nuked, OplEmulator::Woody, OplEmulator::Ken, OplEmulator::Satoh}) {
+    SCOPED_TRACE(oplEmulatorName(emulator));
+    OplSynth synth(emulator);
+    for (const OplWrite& write : sineNote(keyOn)) synth.oplWrite(write);
+    std::vector<std::int16_t> samples;
+    synth.renderUntil(keyOn + kDotClockHz / 100, samples);
+    const std::size_t first = static_cast<std::size_t>(
+        std::find_if(samples.begin(), samples.end(), [](std::int16_t s) { return std::abs(s) > 64; }) -
+        samples.begin()) / 2;
+    const std::size_t keyOnSample = synth.sampleAt(keyOn);
+    EXPECT_GE(first, keyOnSample);
+    EXPECT_LE(first, keyOnSample + 4);
+  }
+}
+
+TEST(OplSynth, RendersTheSameInPiecesAsInOneGo) {
+  const DotTime keyOn = kDotClockHz / 50;
+  const DotTime end = kDotClockHz / 5;
+  OplSynth whole;
+  OplSynth pieces;
+  for (const OplWrite& write : sineNote(keyOn)) {
+    whole.oplWrite(write);
+    pieces.oplWrite(write);
+  }
+  std::vector<std::int16_t> once;
+  whole.renderUntil(end, once);
+  std::vector<std::int16_t> piecewise;
+  for (DotTime t = 0; t <= end; t += 359'200 / 3) pieces.renderUntil(std::min(t, end), piecewise);
+  pieces.renderUntil(end, piecewise);
+  EXPECT_EQ(once.size(), 2 * whole.sampleAt(end));
+  EXPECT_EQ(piecewise, once);
+  EXPECT_EQ(pieces.samplesRendered(), whole.sampleAt(end));
+}
+
+TEST(OplSynth, LateWritesTakeEffectAtTheNextSample) {
+  OplSynth synth;
+  std::vector<std::int16_t> samples;
+  synth.renderUntil(kDotClockHz / 10, samples);
+  for (const OplWrite& write : sineNote(kDotClockHz / 20)) synth.oplWrite(write);
+  synth.renderUntil(kDotClockHz / 10 + kDotClockHz / 100, samples);
+  const std::size_t silentUpTo = 2 * synth.sampleAt(kDotClockHz / 10);
+  EXPECT_TRUE(std::all_of(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(silentUpTo),
+                          [](std::int16_t s) { return s == 0; }));
+  EXPECT_TRUE(std::any_of(samples.begin() + static_cast<std::ptrdiff_t>(silentUpTo), samples.end(),
+                          [](std::int16_t s) { return std::abs(s) > 1000; }));
+}
+
+}  // namespace
+}  // namespace velkor
