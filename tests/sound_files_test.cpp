@@ -1,0 +1,309 @@
+// The sound files of a headless run: the WAV, VGM and DRO layouts, when the
+// show's sound starts and stops in them, and that adplay plays the captures
+// and the exported module like our own rendering.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/dro_writer.h"
+#include "app/vgm_writer.h"
+#include "app/wav_writer.h"
+#include "machine_fixture.h"
+#include "song_module.h"
+
+namespace velkor {
+namespace {
+
+using testing::timeAt;
+
+class TempDirectory {
+ public:
+  TempDirectory() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = std::filesystem::temp_directory_path() /
+            (std::string("velkor-sound-") + test->test_suite_name() + "-" + test->name());
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDirectory() { std::filesystem::remove_all(path_); }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::uint32_t le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes.at(at) | bytes.at(at + 1) << 8 | bytes.at(at + 2) << 16 |
+                                    bytes.at(at + 3) << 24);
+}
+std::uint16_t le16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes.at(at) | bytes.at(at + 1) << 8);
+}
+
+// The earliest time that falls on sample `n` at `rate`.
+DotTime timeOfSample(std::uint64_t n, std::uint64_t rate) { return (n * kDotClockHz + rate - 1) / rate; }
+
+struct Wav {
+  unsigned rate = 0;
+  std::vector<std::int16_t> left;
+};
+
+Wav readWav(const std::filesystem::path& path) {
+  const auto bytes = readBytes(path);
+  Wav wav;
+  if (bytes.size() < 44) return wav;
+  wav.rate = le32(bytes, 24);
+  for (std::size_t at = 44; at + 4 <= bytes.size(); at += 4) wav.left.push_back(static_cast<std::int16_t>(le16(bytes, at)));
+  return wav;
+}
+
+TEST(WavWriter, WritesAPcmHeaderAndTheSamples) {
+  TempDirectory directory;
+  {
+    WavWriter wav(directory / "a.wav", 49'716);
+    const std::vector<std::int16_t> samples{1, -1, 300, -300};
+    wav.append(samples);
+    wav.commit();
+  }
+  const auto bytes = readBytes(directory / "a.wav");
+  ASSERT_EQ(bytes.size(), 52u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+  EXPECT_EQ(le32(bytes, 4), 44u);
+  EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(le32(bytes, 16), 16u);
+  EXPECT_EQ(le16(bytes, 20), 1);        // PCM
+  EXPECT_EQ(le16(bytes, 22), 2);        // stereo
+  EXPECT_EQ(le32(bytes, 24), 49'716u);  // rate
+  EXPECT_EQ(le32(bytes, 28), 49'716u * 4);
+  EXPECT_EQ(le16(bytes, 32), 4);
+  EXPECT_EQ(le16(bytes, 34), 16);
+  EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
+  EXPECT_EQ(le32(bytes, 40), 8u);
+  EXPECT_EQ(static_cast<std::int16_t>(le16(bytes, 48)), 300);
+}
+
+TEST(WavWriter, LeavesNothingWhenNotCompleted) {
+  TempDirectory directory;
+  {
+    WavWriter wav(directory / "a.wav", 44'100);
+    wav.append(std::vector<std::int16_t>(100, 7));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(directory / ""));
+}
+
+TEST(VgmWriter, PlacesWritesOnTheirSamples) {
+  TempDirectory directory;
+  {
+    VgmWriter vgm(directory / "a.vgm");
+    vgm.oplWrite({0, 0x20, 0x01});
+    vgm.oplWrite({timeOfSample(10, 44'100), 0xA0, 0x41});
+    vgm.oplWrite({timeOfSample(10, 44'100) + 16, 0xB0, 0x32});
+    vgm.oplWrite({timeOfSample(44'110, 44'100), 0xB0, 0x12});
+    vgm.commit(timeOfSample(44'130, 44'100));
+  }
+  const auto bytes = readBytes(directory / "a.vgm");
+  ASSERT_GE(bytes.size(), 0x80u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "Vgm ");
+  EXPECT_EQ(le32(bytes, 0x04), bytes.size() - 4);
+  EXPECT_EQ(le32(bytes, 0x08), 0x151u);
+  EXPECT_EQ(le32(bytes, 0x18), 44'130u);      // samples in all
+  EXPECT_EQ(le32(bytes, 0x1C), 0u);           // no loop
+  EXPECT_EQ(le32(bytes, 0x34), 0x80u - 0x34);  // data offset
+  EXPECT_EQ(le32(bytes, 0x50), 3'579'545u);   // YM3812 clock
+  std::vector<std::uint8_t> expected{0x5A, 0x20, 0x01, 0x79, 0x5A, 0xA0, 0x41, 0x5A, 0xB0, 0x32};
+  expected.resize(expected.size() + 60, 0x62);  // 60 x 735 samples = 1 s
+  for (const std::uint8_t byte : {0x5A, 0xB0, 0x12, 0x61, 20, 0, 0x66}) expected.push_back(byte);
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 0x80, bytes.end()), expected);
+}
+
+TEST(DroWriter, DelaysInMillisecondsAndRegistersThroughTheCodeMap) {
+  TempDirectory directory;
+  const DotTime ms = kDotClockHz / 1000;
+  {
+    DroWriter dro(directory / "a.dro");
+    dro.oplWrite({0, 0x20, 0x01});
+    dro.oplWrite({5 * ms, 0xB0, 0x32});
+    dro.oplWrite({6 * ms, 0x06, 0xFF});  // no such register on an OPL2
+    dro.oplWrite({300 * ms, 0xBD, 0x00});
+    dro.commit(301 * ms);
+  }
+  const auto bytes = readBytes(directory / "a.dro");
+  ASSERT_GE(bytes.size(), 26u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "DBRAWOPL");
+  EXPECT_EQ(le16(bytes, 8), 2);   // version 2.0
+  EXPECT_EQ(le16(bytes, 10), 0);
+  EXPECT_EQ(le32(bytes, 16), 301u);  // milliseconds
+  EXPECT_EQ(bytes[20], 0);           // OPL2
+  EXPECT_EQ(bytes[21], 0);           // interleaved
+  EXPECT_EQ(bytes[22], 0);           // uncompressed
+  const std::uint8_t shortDelay = bytes[23];
+  const std::size_t mapLength = bytes[25];
+  EXPECT_LT(mapLength, 128u);
+  EXPECT_GE(shortDelay, mapLength);
+  EXPECT_GE(bytes[24], mapLength);
+  const std::vector<std::uint8_t> map(bytes.begin() + 26, bytes.begin() + 26 + static_cast<std::ptrdiff_t>(mapLength));
+  std::vector<std::pair<int, int>> pairs;  // register or -1 for a delay, value or delay in ms
+  for (std::size_t at = 26 + mapLength; at + 2 <= bytes.size(); at += 2) {
+    if (bytes[at] == shortDelay) {
+      pairs.push_back({-1, bytes[at + 1] + 1});
+    } else {
+      ASSERT_LT(bytes[at], mapLength);
+      pairs.push_back({map[bytes[at]], bytes[at + 1]});
+    }
+  }
+  EXPECT_EQ(le32(bytes, 12), pairs.size());
+  EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{
+                       {0x20, 0x01}, {-1, 5}, {0xB0, 0x32}, {-1, 256}, {-1, 39}, {0xBD, 0x00}, {-1, 1}}));
+}
+
+// The show run by the program itself, as a user runs it.
+class ShowSound : public ::testing::Test {
+ protected:
+  static constexpr std::uint64_t kTitleFrame = 401;
+
+  static int runVelkor(const std::string& arguments) {
+    return std::system((std::string(VELKOR_BINARY) + " --headless " + arguments + " >/dev/null 2>&1").c_str());
+  }
+  static int adplay(const std::filesystem::path& input, const std::filesystem::path& output) {
+    const std::string command = "adplay -e nuked -f 49716 --once -O disk -d " + output.string() + " " +
+                                input.string() + " >/dev/null 2>&1";
+    return std::system(command.c_str());
+  }
+  static bool haveAdplay() { return std::system("command -v adplay >/dev/null 2>&1") == 0; }
+
+  TempDirectory directory_;
+};
+
+double rms(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to) {
+  double energy = 0;
+  for (std::size_t i = from; i < to; ++i) energy += double(samples[i]) * samples[i];
+  return to > from ? std::sqrt(energy / static_cast<double>(to - from)) : 0;
+}
+
+TEST_F(ShowSound, StartsAtTheTitleScreenAndStopsInTheFrameOfTheSpaceBar) {
+  constexpr std::uint64_t kSpaceFrame = 1200;
+  ASSERT_EQ(runVelkor("--keys 1200:space,1300:enter,1400:enter,1500:enter --wav " + (directory_ / "a.wav").string() +
+                      " --vgm " + (directory_ / "a.vgm").string()),
+            0);
+  const Wav wav = readWav(directory_ / "a.wav");
+  ASSERT_EQ(wav.rate, 49'716u);
+  const auto sampleOf = [](DotTime time) { return time / kDotClockHz * 49'716 + time % kDotClockHz * 49'716 / kDotClockHz; };
+  const std::size_t title = sampleOf(timeAt(kTitleFrame, 0, 0));
+  const std::size_t space = sampleOf(timeAt(kSpaceFrame, 0, 0));
+  const std::size_t quiet = sampleOf(timeAt(kSpaceFrame + 1, 0, 0) + kDotClockHz / 1000);
+  ASSERT_GT(wav.left.size(), quiet);
+  EXPECT_TRUE(std::all_of(wav.left.begin(), wav.left.begin() + static_cast<std::ptrdiff_t>(title),
+                          [](std::int16_t s) { return s == 0; }));
+  EXPECT_GT(rms(wav.left, title, title + 49'716), 300.0);
+  EXPECT_GT(rms(wav.left, space - 4'972, space), 300.0);
+  EXPECT_TRUE(std::all_of(wav.left.begin() + static_cast<std::ptrdiff_t>(quiet), wav.left.end(),
+                          [](std::int16_t s) { return std::abs(s) <= 2; }));
+
+  // The capture holds the same span of writes.
+  const auto vgm = readBytes(directory_ / "a.vgm");
+  std::uint64_t sample = 0;
+  std::vector<std::uint64_t> writeSamples;
+  for (std::size_t at = 0x80; at < vgm.size() && vgm[at] != 0x66;) {
+    const std::uint8_t command = vgm[at];
+    if (command == 0x5A) {
+      writeSamples.push_back(sample);
+      at += 3;
+    } else if (command == 0x61) {
+      sample += le16(vgm, at + 1);
+      at += 3;
+    } else if (command == 0x62) {
+      sample += 735;
+      ++at;
+    } else {
+      ASSERT_EQ(command & 0xF0, 0x70) << "command at " << at;
+      sample += (command & 0x0F) + 1u;
+      ++at;
+    }
+  }
+  ASSERT_FALSE(writeSamples.empty());
+  EXPECT_GE(writeSamples.front(), VgmWriter::sampleAt(timeAt(kTitleFrame - 1, 400, 0)));
+  EXPECT_LT(writeSamples.back(), VgmWriter::sampleAt(timeAt(kSpaceFrame + 1, 0, 0)));
+  EXPECT_EQ(sample, le32(vgm, 0x18));
+}
+
+// Loudness every 10 ms (or every `window` samples) of the left channel.
+std::vector<double> envelope(const std::vector<std::int16_t>& samples, std::size_t window) {
+  std::vector<double> levels;
+  for (std::size_t at = 0; at + window <= samples.size(); at += window) levels.push_back(rms(samples, at, at + window));
+  return levels;
+}
+
+// The best correlation (Pearson's) of `ours[from, from + length)` with
+// `theirs` shifted by up to `maxLag` windows either way.
+double bestCorrelation(const std::vector<double>& ours, const std::vector<double>& theirs, std::size_t from,
+                       std::size_t length, long maxLag) {
+  double best = -1;
+  for (long lag = -maxLag; lag <= maxLag; ++lag) {
+    if (static_cast<long>(from) + lag < 0 || static_cast<long>(from + length) + lag > static_cast<long>(theirs.size())) {
+      continue;
+    }
+    const auto shifted = theirs.begin() + static_cast<long>(from) + lag;
+    double meanA = 0, meanB = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+      meanA += ours[from + i];
+      meanB += shifted[static_cast<long>(i)];
+    }
+    meanA /= static_cast<double>(length);
+    meanB /= static_cast<double>(length);
+    double cross = 0, a = 0, b = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+      const double x = ours[from + i] - meanA;
+      const double y = shifted[static_cast<long>(i)] - meanB;
+      cross += x * y;
+      a += x * x;
+      b += y * y;
+    }
+    if (a > 0 && b > 0) best = std::max(best, cross / std::sqrt(a * b));
+  }
+  return best;
+}
+
+TEST_F(ShowSound, AdplayPlaysTheCapturesAndTheExportedModuleLikeOurRendering) {
+  if (!haveAdplay()) GTEST_SKIP() << "adplay is not installed";
+  constexpr std::uint64_t kFrames = 2'000;  // the noise screen and 23 s of the song
+  ASSERT_EQ(runVelkor("--frames " + std::to_string(kFrames) + " --wav " + (directory_ / "ours.wav").string() +
+                      " --vgm " + (directory_ / "show.vgm").string() + " --dro " + (directory_ / "show.dro").string()),
+            0);
+  ASSERT_EQ(std::system((std::string(VELKOR_BINARY) + " --export-song " + (directory_ / "song.d00").string()).c_str()), 0);
+  const auto ours = envelope(readWav(directory_ / "ours.wav").left, 497);
+  const std::size_t musicFrom = timeAt(kTitleFrame, 0, 0) * 100 / kDotClockHz + 1;
+  constexpr std::size_t kSegment = 500;  // 5 s
+
+  for (const char* capture : {"show.vgm", "show.dro"}) {
+    SCOPED_TRACE(capture);
+    ASSERT_EQ(adplay(directory_ / capture, directory_ / "theirs.wav"), 0);
+    const auto theirs = envelope(readWav(directory_ / "theirs.wav").left, 497);
+    for (std::size_t from = musicFrom; from + kSegment <= ours.size(); from += kSegment) {
+      EXPECT_GT(bestCorrelation(ours, theirs, from, kSegment, 30), 0.8) << "at " << from / 100 << " s";
+    }
+  }
+
+  // adplay plays the module at its own 70 ticks a second, half the show's
+  // tempo: its 20 ms match our 10 ms.
+  ASSERT_EQ(adplay(directory_ / "song.d00", directory_ / "theirs.wav"), 0);
+  auto theirs = envelope(readWav(directory_ / "theirs.wav").left, 994);
+  theirs.insert(theirs.begin(), musicFrom, 0.0);
+  for (std::size_t from = musicFrom; from + kSegment <= ours.size(); from += kSegment) {
+    EXPECT_GT(bestCorrelation(ours, theirs, from, kSegment, 5), 0.7) << "at " << from / 100 << " s";
+  }
+}
+
+}  // namespace
+}  // namespace velkor
