@@ -1,8 +1,7 @@
-#include <cstdio>
-
 #include "app/headless.h"
 #include "app/options.h"
 #include "app/sound_outputs.h"
+#include "app/window.h"
 
 int main(int argc, char** argv) {
   const velkor::ParsedCommandLine commandLine = velkor::parseCommandLine(argc, argv);
@@ -10,6 +9,5 @@ int main(int argc, char** argv) {
   const velkor::Options& options = *commandLine.options;
   if (options.sound.exportSong) return velkor::runSongExport(*options.sound.exportSong);
   if (options.headless) return velkor::runHeadless(options);
-  std::fprintf(stderr, "velkor: this build has no window front end; run with --headless\n");
-  return 1;
+  return velkor::runWindowed(options);
 }

@@ -46,7 +46,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   Options options;
   std::string keys;
   std::string pngFrames;
-  app.add_flag("--headless", options.headless, "Run without window or sound device, as fast as possible");
+  CLI::Option* headless =
+      app.add_flag("--headless", options.headless, "Run without window or sound device, as fast as possible");
   app.add_option("--keys", keys,
                  "Scripted keys: comma-separated FRAME:KEY items; KEY is space, enter, escape, a-z or 0-9."
                  " The key goes down as that frame's picture starts and comes up 6 frames later")
@@ -63,6 +64,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
       ->check(parsedBy([](const std::string& v) { FrameRanges::parse(v); }, "RANGES"));
 
   addSoundOptions(app, options.sound);
+  addWindowOptions(app, options.window, headless);
 
   try {
     app.parse(argc, argv);

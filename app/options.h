@@ -10,6 +10,7 @@
 #include "app/frame_ranges.h"
 #include "app/key_script.h"
 #include "app/sound_options.h"
+#include "app/window_options.h"
 
 namespace velkor {
 
@@ -23,6 +24,7 @@ struct Options {
   std::optional<std::filesystem::path> pngDirectory;
   FrameRanges pngFrames;
   SoundOptions sound;
+  WindowOptions window;
 };
 
 struct ParsedCommandLine {

@@ -1,0 +1,83 @@
+// Paces the model's frames to the host's wall clock: the picture that is
+// complete at the machine's time t is due at a fixed start plus t, so the
+// show runs at the adapter's 70.086 frames per second whatever the monitor
+// does. A frame that comes late is still made (the show's time and its music
+// never drift), but only the newest frame is presented: one whose successor
+// is already due is passed over while the model catches up. After a stall of
+// more than a second (the process was stopped, the host suspended) the
+// schedule starts again from the frame at hand instead of racing through the
+// backlog.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+
+namespace velkor {
+
+using WallClock = std::chrono::steady_clock;
+using WallTime = WallClock::time_point;
+
+// Machine time as wall-clock time, exact to the nanosecond. One dot clock
+// is 1e9 / 25,175,000 = 40,000 / 1,007 ns; the split keeps the product from
+// overflowing however long the run.
+constexpr std::chrono::nanoseconds wallDuration(DotTime dots) {
+  constexpr std::uint64_t kNanoseconds = 40'000;
+  constexpr std::uint64_t kDots = 1'007;
+  static_assert(kDotClockHz * kNanoseconds == 1'000'000'000ull * kDots);
+  return std::chrono::nanoseconds(dots / kDots * kNanoseconds + dots % kDots * kNanoseconds / kDots);
+}
+
+class FramePacer {
+ public:
+  static constexpr std::chrono::seconds kResyncLag{1};
+
+  // The wall time at which the picture complete at machine time `end` is due.
+  // The first frame anchors the schedule at `now`.
+  WallTime dueTime(DotTime end, WallTime now);
+  // Whether the frame due at `due` is still the newest when it is `now`: its
+  // successor, one frame period later, is not due yet.
+  static bool isNewest(WallTime due, WallTime now);
+  // Whether the last dueTime() started the schedule again.
+  bool resynced() const { return resynced_; }
+  std::uint64_t resyncs() const { return resyncs_; }
+
+ private:
+  bool anchored_ = false;
+  bool resynced_ = false;
+  std::uint64_t resyncs_ = 0;
+  WallTime anchor_{};  // the wall time of machine time 0
+};
+
+// The spread of the intervals between presented frames.
+class PacingStats {
+ public:
+  void presented(WallTime when);
+  void passedOver() { ++passedOver_; }
+
+  std::uint64_t presentedFrames() const { return presented_; }
+  std::uint64_t passedOverFrames() const { return passedOver_; }
+  double meanIntervalMs() const;
+  double intervalDeviationMs() const;  // standard deviation
+  double shortestIntervalMs() const { return intervals_ ? shortest_ : 0.0; }
+  double longestIntervalMs() const { return longest_; }
+  // Intervals more than 2 ms away from the frame period.
+  std::uint64_t offBeatIntervals() const { return offBeat_; }
+
+  std::string summary() const;
+
+ private:
+  std::uint64_t presented_ = 0;
+  std::uint64_t passedOver_ = 0;
+  std::uint64_t intervals_ = 0;
+  std::uint64_t offBeat_ = 0;
+  double sum_ = 0.0;
+  double sumOfSquares_ = 0.0;
+  double shortest_ = 0.0;
+  double longest_ = 0.0;
+  WallTime last_{};
+};
+
+}  // namespace velkor

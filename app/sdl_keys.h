@@ -1,0 +1,30 @@
+// The host's keys as the PC keyboard's set-1 scan codes. SDL names keys by
+// their position (USB usage codes), as set 1 does, so the mapping follows the
+// key, not the host's layout. Grey keys of the enhanced keyboard (arrows, the
+// block above them, right Ctrl and Alt, keypad Enter and /) send an E0h
+// prefix byte first. Print Screen, Pause and the keys a PC/AT keyboard lacks
+// send nothing.
+#pragma once
+
+#include <SDL_scancode.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace velkor {
+
+inline constexpr std::uint8_t kExtendedPrefix = 0xE0;
+
+struct Set1Key {
+  bool extended = false;  // sent after an E0h prefix
+  std::uint8_t makeCode = 0;
+  friend bool operator==(const Set1Key&, const Set1Key&) = default;
+};
+
+std::optional<Set1Key> set1KeyFor(SDL_Scancode scancode);
+
+// The bytes the keyboard sends as `key` goes down or comes up, appended to `out`.
+void appendSet1Bytes(Set1Key key, bool released, std::vector<std::uint8_t>& out);
+
+}  // namespace velkor

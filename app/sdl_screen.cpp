@@ -1,0 +1,122 @@
+#include "app/sdl_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "app/picture_fit.h"
+
+namespace velkor {
+
+namespace {
+
+constexpr double kAdapterRefreshHz = 25'175'000.0 / (800.0 * 449.0);
+constexpr double kRefreshTolerance = 0.5;
+// The raw grid of mode 13h, which the show starts in.
+constexpr PictureSize kStartingSource{320, 400};
+
+[[noreturn]] void failWithSdlError(const char* what) {
+  throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
+}
+
+long long area(const SDL_DisplayMode& mode) { return static_cast<long long>(mode.w) * mode.h; }
+
+// The starting window size, shrunk to fit the display's usable area keeping its shape.
+PictureSize startingSize(const WindowOptions& options) {
+  const PictureSize unit = unitSize(kStartingSource, options.aspect);
+  PictureSize size{unit.width * static_cast<int>(options.scale), unit.height * static_cast<int>(options.scale)};
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && (size.width > usable.w || size.height > usable.h)) {
+    const PictureRect fitted = fitPicture({usable.w, usable.h}, unit, PictureAspect::Square, false);
+    size = {fitted.width, fitted.height};
+  }
+  return size;
+}
+
+}  // namespace
+
+std::optional<SDL_DisplayMode> choose70HzMode(std::span<const SDL_DisplayMode> modes,
+                                              const SDL_DisplayMode& desktop) {
+  std::optional<SDL_DisplayMode> chosen;
+  for (const SDL_DisplayMode& mode : modes) {
+    if (std::abs(mode.refresh_rate - kAdapterRefreshHz) > kRefreshTolerance) continue;
+    const bool desktopSize = mode.w == desktop.w && mode.h == desktop.h;
+    const bool chosenDesktopSize = chosen && chosen->w == desktop.w && chosen->h == desktop.h;
+    if (!chosen || (desktopSize && !chosenDesktopSize) ||
+        (desktopSize == chosenDesktopSize && area(mode) > area(*chosen))) {
+      chosen = mode;
+    }
+  }
+  return chosen;
+}
+
+SdlScreen::SdlScreen(const WindowOptions& options) : options_(options) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) failWithSdlError("cannot open the display");
+  const PictureSize size = startingSize(options);
+  window_ = SDL_CreateWindow("velkor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                             SDL_WINDOW_RESIZABLE);
+  if (window_ == nullptr) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    failWithSdlError("cannot open a window");
+  }
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) {
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    failWithSdlError("cannot draw in the window");
+  }
+  SDL_RenderSetVSync(renderer_, 0);
+  if (options.fullscreen) setFullscreen(true);
+}
+
+SdlScreen::~SdlScreen() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlScreen::show(const Frame& frame) {
+  const auto width = static_cast<int>(frame.width);
+  const auto height = static_cast<int>(frame.height);
+  if (texture_ == nullptr || width != textureWidth_ || height != textureHeight_) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    // SDL_PIXELFORMAT_RGB888 is a 32-bit 0x00RRGGBB word, as frames hold them.
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (texture_ == nullptr) failWithSdlError("cannot make the picture's texture");
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    textureWidth_ = width;
+    textureHeight_ = height;
+  }
+  SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), width * static_cast<int>(sizeof(std::uint32_t)));
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  const PictureRect fit =
+      fitPicture({outputWidth, outputHeight}, {width, height}, options_.aspect, options_.integerScale);
+  const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlScreen::setFullscreen(bool on) {
+  std::optional<SDL_DisplayMode> mode;
+  if (on) {
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    std::vector<SDL_DisplayMode> modes(static_cast<std::size_t>(std::max(0, SDL_GetNumDisplayModes(display))));
+    for (std::size_t i = 0; i < modes.size(); ++i) SDL_GetDisplayMode(display, static_cast<int>(i), &modes[i]);
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(display, &desktop) == 0) mode = choose70HzMode(modes, desktop);
+  }
+  if (mode && SDL_SetWindowDisplayMode(window_, &*mode) != 0) mode.reset();
+  const Uint32 flags = !on ? 0 : mode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (SDL_SetWindowFullscreen(window_, flags) != 0) return;
+  fullscreen_ = on;
+  synced_ = mode.has_value() && SDL_RenderSetVSync(renderer_, 1) == 0;
+  if (!synced_) SDL_RenderSetVSync(renderer_, 0);
+}
+
+}  // namespace velkor

@@ -1,0 +1,27 @@
+// The command-line options of the window: its size, fullscreen, how the
+// picture is scaled into it, and the opt-in pacing report.
+#pragma once
+
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
+namespace velkor {
+
+// The shape the picture is shown in: that of a VGA monitor's screen, or the
+// adapter's raw grid with square pixels (320 x 400 scan lines, 720 x 400 in text mode).
+enum class PictureAspect { Monitor, Square };
+
+struct WindowOptions {
+  unsigned scale = 3;  // 960 x 720 at the monitor's aspect
+  bool fullscreen = false;
+  bool integerScale = false;
+  PictureAspect aspect = PictureAspect::Monitor;
+  bool stats = false;
+};
+
+// The window options exclude `headless`.
+void addWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option* headless);
+
+}  // namespace velkor
