@@ -182,6 +182,9 @@ class SongParser {
     } else if (keyword == "composer") {
       song_.composer = textValue(rest, "composer");
     } else if (keyword == "info") {
+      for (const char c : rest) {
+        if (c < 0x20 || c > 0x7E) fail(line_, "info holds a character that is not printable ASCII");
+      }
       song_.info = std::string(rest);
     } else if (keyword == "speed") {
       song_.speed = parseNumber(singleWord(words), 1, 255, "speed", line_);
