@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tools/song_assembler.h"
 
 namespace velkor {
@@ -161,7 +163,7 @@ class SongCompiler : public ::testing::Test {
  protected:
   void SetUp() override {
     directory_ = std::filesystem::temp_directory_path() /
-                 ("velkor-song-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ("velkor-song-" + std::to_string(::getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(directory_);
     std::filesystem::create_directories(directory_);

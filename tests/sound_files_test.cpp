@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/dro_writer.h"
 #include "app/vgm_writer.h"
 #include "app/wav_writer.h"
@@ -28,7 +30,8 @@ class TempDirectory {
   TempDirectory() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     path_ = std::filesystem::temp_directory_path() /
-            (std::string("velkor-sound-") + test->test_suite_name() + "-" + test->name());
+            (std::string("velkor-sound-") + test->test_suite_name() + "-" + test->name() + "-" +
+             std::to_string(::getpid()));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
