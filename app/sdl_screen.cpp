@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "app/picture_fit.h"
@@ -18,6 +20,37 @@ constexpr PictureSize kStartingSource{320, 400};
 
 [[noreturn]] void failWithSdlError(const char* what) {
   throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
+}
+
+// Whether the renderer draws through OpenGL done in software (Mesa's
+// llvmpipe and kin, as on hosts without a GPU): SDL's own software renderer
+// costs a fraction of the processor time there.
+bool drawsThroughSoftwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name) != "opengl") return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+  if (name == nullptr) return false;
+  const std::string_view glRenderer(reinterpret_cast<const char*>(name));
+  return glRenderer.find("llvmpipe") != std::string_view::npos || glRenderer.find("softpipe") != std::string_view::npos ||
+         glRenderer.find("Software Rasterizer") != std::string_view::npos;
+}
+
+// Without XDG_RUNTIME_DIR a Wayland display can only be named by an absolute
+// path; trying none spares a stray line from the Wayland library.
+bool waylandReachable() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  return std::getenv("XDG_RUNTIME_DIR") != nullptr || (display != nullptr && display[0] == '/');
+}
+
+// SDL falls back on drivers that show nothing when no display answers;
+// those count only when asked for by name (SDL_VIDEODRIVER).
+bool showsOnScreen(const char* driver) {
+  const std::string_view name = driver != nullptr ? driver : "";
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  return (name != "offscreen" && name != "dummy") || (asked != nullptr && name == asked);
 }
 
 long long area(const SDL_DisplayMode& mode) { return static_cast<long long>(mode.w) * mode.h; }
@@ -52,7 +85,14 @@ std::optional<SDL_DisplayMode> choose70HzMode(std::span<const SDL_DisplayMode> m
 }
 
 SdlScreen::SdlScreen(const WindowOptions& options) : options_(options) {
+  if (!waylandReachable() && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) failWithSdlError("cannot open the display");
+  if (!showsOnScreen(SDL_GetCurrentVideoDriver())) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw std::runtime_error("neither X11 nor Wayland answers");
+  }
   const PictureSize size = startingSize(options);
   window_ = SDL_CreateWindow("velkor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                              SDL_WINDOW_RESIZABLE);
@@ -61,6 +101,12 @@ SdlScreen::SdlScreen(const WindowOptions& options) : options_(options) {
     failWithSdlError("cannot open a window");
   }
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ != nullptr && drawsThroughSoftwareGl(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    // Straight to the window's shared-memory image, not through GL either.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (renderer_ == nullptr) {
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

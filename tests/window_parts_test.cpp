@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "app/audio_ring.h"
+#include "app/drift_resampler.h"
+#include "app/frame_pacer.h"
+#include "app/options.h"
+#include "app/picture_fit.h"
+#include "app/sdl_keys.h"
+#include "app/sdl_screen.h"
+#include "platform/video_timing.h"
+
+namespace velkor {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(PictureFit, LetterboxesToTheChosenShape) {
+  constexpr PictureSize kMode13h{320, 400};
+  constexpr PictureSize kText{720, 400};
+  struct Case {
+    PictureSize output;
+    PictureSize source;
+    PictureAspect aspect;
+    bool integerScale;
+    PictureRect expected;
+  };
+  const Case cases[] = {
+      {{960, 720}, kMode13h, PictureAspect::Monitor, false, {0, 0, 960, 720}},
+      {{960, 720}, kText, PictureAspect::Monitor, false, {0, 0, 960, 720}},
+      {{1920, 1080}, kMode13h, PictureAspect::Monitor, false, {240, 0, 1440, 1080}},
+      {{800, 1000}, kMode13h, PictureAspect::Monitor, false, {0, 200, 800, 600}},
+      {{961, 720}, kMode13h, PictureAspect::Monitor, false, {0, 0, 960, 720}},
+      {{960, 720}, kMode13h, PictureAspect::Square, false, {192, 0, 576, 720}},
+      {{960, 720}, kText, PictureAspect::Square, false, {0, 93, 960, 533}},
+      {{1000, 800}, kMode13h, PictureAspect::Monitor, true, {20, 40, 960, 720}},
+      {{1500, 900}, kText, PictureAspect::Square, true, {30, 50, 1440, 800}},
+      {{700, 900}, kMode13h, PictureAspect::Square, true, {30, 50, 640, 800}},
+      {{300, 200}, kMode13h, PictureAspect::Monitor, true, {16, 0, 267, 200}},
+      {{0, 720}, kMode13h, PictureAspect::Monitor, false, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fitPicture(c.output, c.source, c.aspect, c.integerScale), c.expected)
+        << c.output.width << "x" << c.output.height << " from " << c.source.width << "x" << c.source.height;
+  }
+}
+
+TEST(FramePacer, MachineTimeIsWallTimeToTheNanosecond) {
+  EXPECT_EQ(wallDuration(kDotClockHz), 1s);
+  EXPECT_EQ(wallDuration(VideoTiming::kDotsPerFrame), 14'268'123ns);
+  // Ten hours of frames, without overflow or rounding drift.
+  EXPECT_EQ(wallDuration(kDotClockHz * 36'000), 36'000s);
+}
+
+TEST(FramePacer, FramesAreDueOnTheMachinesScheduleFromTheFirst) {
+  FramePacer pacer;
+  const WallTime start{1h};
+  const DotTime first = VideoTiming::kPictureLines * VideoTiming::kDotsPerLine;
+  EXPECT_EQ(pacer.dueTime(first, start), start);
+  // A later frame is due one period on, whenever it is asked about.
+  const DotTime second = first + VideoTiming::kDotsPerFrame;
+  EXPECT_EQ(pacer.dueTime(second, start + 3ms), start + 14'268'123ns);
+  // A frame made late is still due at its time: it is caught up, not moved.
+  const DotTime later = first + 100 * VideoTiming::kDotsPerFrame;
+  EXPECT_EQ(pacer.dueTime(later, start + 1'900ms), start + (wallDuration(later) - wallDuration(first)));
+  EXPECT_FALSE(pacer.resynced());
+  EXPECT_EQ(pacer.resyncs(), 0u);
+}
+
+TEST(FramePacer, AStallOfMoreThanASecondStartsTheScheduleAgain) {
+  FramePacer pacer;
+  const WallTime start{1h};
+  pacer.dueTime(0, start);
+  const DotTime next = VideoTiming::kDotsPerFrame;
+  const WallTime resumed = start + 5s;
+  EXPECT_EQ(pacer.dueTime(next, resumed), resumed);
+  EXPECT_TRUE(pacer.resynced());
+  EXPECT_EQ(pacer.dueTime(2 * next, resumed), resumed + wallDuration(next));
+  EXPECT_FALSE(pacer.resynced());
+  EXPECT_EQ(pacer.resyncs(), 1u);
+}
+
+TEST(FramePacer, OnlyTheNewestFrameIsPresented) {
+  const WallTime due{1h};
+  EXPECT_TRUE(FramePacer::isNewest(due, due));
+  EXPECT_TRUE(FramePacer::isNewest(due, due + 14ms));
+  EXPECT_FALSE(FramePacer::isNewest(due, due + 14'268'123ns));
+}
+
+TEST(PacingStats, MeasuresTheSpreadOfIntervals) {
+  PacingStats stats;
+  WallTime at{1h};
+  for (const auto interval : {14ms, 15ms, 14ms, 19ms}) {
+    stats.presented(at);
+    at += interval;
+  }
+  stats.presented(at);
+  stats.passedOver();
+  EXPECT_EQ(stats.presentedFrames(), 5u);
+  EXPECT_EQ(stats.passedOverFrames(), 1u);
+  EXPECT_DOUBLE_EQ(stats.meanIntervalMs(), 15.5);
+  EXPECT_NEAR(stats.intervalDeviationMs(), 2.0616, 1e-3);
+  EXPECT_DOUBLE_EQ(stats.shortestIntervalMs(), 14.0);
+  EXPECT_DOUBLE_EQ(stats.longestIntervalMs(), 19.0);
+  EXPECT_EQ(stats.offBeatIntervals(), 1u);
+}
+
+std::vector<std::int16_t> stereo(std::initializer_list<std::int16_t> left) {
+  std::vector<std::int16_t> samples;
+  for (std::int16_t value : left) {
+    samples.push_back(value);
+    samples.push_back(static_cast<std::int16_t>(-value));
+  }
+  return samples;
+}
+
+TEST(AudioRing, PlaysWhatWasPushedInOrder) {
+  AudioRing ring(4);
+  ring.push(stereo({1, 2, 3}));
+  std::vector<std::int16_t> out(4);
+  ring.pull(out);
+  EXPECT_EQ(out, stereo({1, 2}));
+  ring.push(stereo({4, 5}));  // wraps round the end of the ring
+  EXPECT_EQ(ring.queuedFrames(), 3u);
+  out.assign(6, 0);
+  ring.pull(out);
+  EXPECT_EQ(out, stereo({3, 4, 5}));
+  EXPECT_EQ(ring.underruns(), 0u);
+}
+
+TEST(AudioRing, AnUnderrunPlaysSilenceAndTheLateSamplesAreDropped) {
+  AudioRing ring(8);
+  ring.push(stereo({1}));
+  std::vector<std::int16_t> out(6);
+  ring.pull(out);
+  EXPECT_EQ(out, stereo({1, 0, 0}));
+  EXPECT_EQ(ring.underruns(), 1u);
+  // The two frames that came too late are skipped: the sound keeps its time.
+  ring.push(stereo({2, 3, 4, 5}));
+  out.assign(4, 0);
+  ring.pull(out);
+  EXPECT_EQ(out, stereo({4, 5}));
+  EXPECT_EQ(ring.underruns(), 1u);
+}
+
+TEST(AudioRing, OverflowAndTrimmingDropFramesAndCountThem) {
+  AudioRing ring(3);
+  ring.push(stereo({1, 2, 3, 4}));
+  EXPECT_EQ(ring.queuedFrames(), 3u);
+  EXPECT_EQ(ring.droppedFrames(), 1u);
+  ring.trimTo(1);
+  std::vector<std::int16_t> out(2);
+  ring.pull(out);
+  EXPECT_EQ(out, stereo({3}));
+  EXPECT_EQ(ring.droppedFrames(), 3u);
+  ring.restart(2);
+  out.assign(4, 7);
+  ring.pull(out);
+  EXPECT_EQ(out, stereo({0, 0}));
+}
+
+TEST(DriftResampler, AtRatioOneTheStreamPassesLateByOneFrame) {
+  DriftResampler resampler;
+  std::vector<std::int16_t> out;
+  resampler.resample(stereo({10, 20, 30}), 1.0, out);
+  resampler.resample(stereo({40, 50}), 1.0, out);
+  EXPECT_EQ(out, stereo({0, 10, 20, 30, 40}));
+}
+
+TEST(DriftResampler, StretchesBySmallRatiosWithoutBreakingTheWave) {
+  for (const double ratio : {0.995, 1.005}) {
+    DriftResampler resampler;
+    std::vector<std::int16_t> out;
+    std::int16_t value = 0;
+    for (int block = 0; block < 50; ++block) {
+      std::vector<std::int16_t> ramp;
+      for (int frame = 0; frame < 480; ++frame, value = static_cast<std::int16_t>(value + 1)) {
+        ramp.push_back(value);
+        ramp.push_back(value);
+      }
+      resampler.resample(ramp, ratio, out);
+    }
+    EXPECT_NEAR(static_cast<double>(out.size() / 2), 24'000 * ratio, 2.0) << ratio;
+    // A ramp stays a ramp: every step is about 1 / ratio, across block joints too.
+    for (std::size_t at = 4; at < out.size(); at += 2) {
+      EXPECT_NEAR(out[at] - out[at - 2], 1.0 / ratio, 1.0) << ratio << " at frame " << at / 2;
+    }
+  }
+}
+
+TEST(SdlKeys, HostKeysBecomeSet1Codes) {
+  struct Case {
+    SDL_Scancode scancode;
+    std::vector<std::uint8_t> press;
+    std::vector<std::uint8_t> release;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_SPACE, {0x39}, {0xB9}},
+      {SDL_SCANCODE_RETURN, {0x1C}, {0x9C}},
+      {SDL_SCANCODE_ESCAPE, {0x01}, {0x81}},
+      {SDL_SCANCODE_A, {0x1E}, {0x9E}},
+      {SDL_SCANCODE_Z, {0x2C}, {0xAC}},
+      {SDL_SCANCODE_1, {0x02}, {0x82}},
+      {SDL_SCANCODE_0, {0x0B}, {0x8B}},
+      {SDL_SCANCODE_F10, {0x44}, {0xC4}},
+      {SDL_SCANCODE_F11, {0x57}, {0xD7}},
+      {SDL_SCANCODE_KP_7, {0x47}, {0xC7}},
+      {SDL_SCANCODE_UP, {0xE0, 0x48}, {0xE0, 0xC8}},
+      {SDL_SCANCODE_KP_ENTER, {0xE0, 0x1C}, {0xE0, 0x9C}},
+      {SDL_SCANCODE_RCTRL, {0xE0, 0x1D}, {0xE0, 0x9D}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Set1Key> key = set1KeyFor(c.scancode);
+    ASSERT_TRUE(key) << SDL_GetScancodeName(c.scancode);
+    std::vector<std::uint8_t> press;
+    std::vector<std::uint8_t> release;
+    appendSet1Bytes(*key, false, press);
+    appendSet1Bytes(*key, true, release);
+    EXPECT_EQ(press, c.press) << SDL_GetScancodeName(c.scancode);
+    EXPECT_EQ(release, c.release) << SDL_GetScancodeName(c.scancode);
+  }
+  EXPECT_FALSE(set1KeyFor(SDL_SCANCODE_PRINTSCREEN));
+  EXPECT_FALSE(set1KeyFor(SDL_SCANCODE_VOLUMEUP));
+}
+
+SDL_DisplayMode mode(int width, int height, int refresh) {
+  SDL_DisplayMode m{};
+  m.w = width;
+  m.h = height;
+  m.refresh_rate = refresh;
+  return m;
+}
+
+TEST(SdlScreen, FullscreenTakesA70HzModeAtTheDesktopsSizeWherePossible) {
+  const SDL_DisplayMode desktop = mode(1920, 1080, 60);
+  const std::vector<SDL_DisplayMode> modes{mode(1920, 1080, 60), mode(1280, 1024, 70), mode(1920, 1080, 70),
+                                           mode(1920, 1080, 75), mode(640, 400, 70)};
+  const auto chosen = choose70HzMode(modes, desktop);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->w, 1920);
+  EXPECT_EQ(chosen->refresh_rate, 70);
+
+  const std::vector<SDL_DisplayMode> elsewhere{mode(1920, 1080, 60), mode(640, 400, 70), mode(1280, 1024, 70)};
+  const auto largest = choose70HzMode(elsewhere, desktop);
+  ASSERT_TRUE(largest);
+  EXPECT_EQ(largest->w, 1280);
+
+  const std::vector<SDL_DisplayMode> none{mode(1920, 1080, 60), mode(1920, 1080, 71), mode(1920, 1080, 72)};
+  EXPECT_FALSE(choose70HzMode(none, desktop));
+}
+
+ParsedCommandLine parse(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "velkor");
+  return parseCommandLine(static_cast<int>(arguments.size()), const_cast<char**>(arguments.data()));
+}
+
+TEST(WindowOptions, DefaultsAndChoices) {
+  const ParsedCommandLine defaults = parse({});
+  ASSERT_TRUE(defaults.options);
+  EXPECT_EQ(defaults.options->window.scale, 3u);
+  EXPECT_EQ(defaults.options->window.aspect, PictureAspect::Monitor);
+  EXPECT_FALSE(defaults.options->window.fullscreen);
+  EXPECT_FALSE(defaults.options->window.integerScale);
+
+  const ParsedCommandLine chosen = parse({"--scale", "2", "--aspect", "square", "--fullscreen", "--integer-scale"});
+  ASSERT_TRUE(chosen.options);
+  EXPECT_EQ(chosen.options->window.scale, 2u);
+  EXPECT_EQ(chosen.options->window.aspect, PictureAspect::Square);
+  EXPECT_TRUE(chosen.options->window.fullscreen);
+  EXPECT_TRUE(chosen.options->window.integerScale);
+}
+
+TEST(WindowOptions, BadValuesAndHeadlessRunsAreRefused) {
+  for (const std::vector<const char*>& arguments : std::vector<std::vector<const char*>>{
+           {"--scale", "0"}, {"--scale", "x"}, {"--aspect", "16:9"}, {"--headless", "--aspect", "square"},
+           {"--headless", "--fullscreen"}, {"--headless", "--stats"}}) {
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const ParsedCommandLine result = parse(arguments);
+    const std::string message = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(result.options) << arguments[0] << " " << arguments[1];
+    EXPECT_NE(result.exitCode, 0) << arguments[0] << " " << arguments[1];
+    EXPECT_FALSE(message.empty());
+  }
+}
+
+}  // namespace
+}  // namespace velkor

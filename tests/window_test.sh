@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Plays the show in a real window on a virtual X display: looks at a
+# screenshot taken during the frame loop, takes one with F12, ends the show
+# with the space bar and answers the dialogue with three more keys, all as a
+# viewer would. Also checks the message when there is no display at all.
+# Usage: window_test.sh VELKOR_BINARY. Exits 77 (skipped) without Xvfb,
+# xdotool or ImageMagick.
+set -euo pipefail
+
+velkor=$1
+work=$(mktemp -d)
+xvfb_pid=""
+velkor_pid=""
+cleanup() {
+  [ -n "$velkor_pid" ] && kill "$velkor_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Without a display: one line that points to the headless run, exit code 1.
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$velkor" >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] || fail "without a display the exit code is $status, not 1"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "without a display stderr is not one line: $(cat "$work/err")"
+grep -q -- "--headless" "$work/err" && grep -q -- "--record" "$work/err" ||
+  fail "without a display the message suggests neither --headless nor --record: $(cat "$work/err")"
+
+for tool in Xvfb xdotool import convert; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup.sh installs it)"; exit 77; }
+done
+
+# A display of our own, on the first free number.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -1 "$work/display")"
+export SDL_AUDIODRIVER=dummy
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+# The reference: a frame of the loop rendered headless (320 x 400).
+"$velkor" --headless --frames 700 --png "$work/reference" --png-frames 700 2>/dev/null
+convert "$work/reference/frame-000700.png" "$work/reference.ppm"
+
+mkdir "$work/run"
+(cd "$work/run" && exec "$velkor") >"$work/stdout" 2>"$work/stderr" &
+velkor_pid=$!
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^velkor$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window appeared: $(cat "$work/stderr")"
+xdotool windowfocus --sync "$window"
+
+# The frame loop starts after 400 frames (5.7 s).
+sleep 8
+import -window "$window" "$work/shot.png"
+convert "$work/shot.png" "$work/shot.ppm"
+python3 - "$work/shot.ppm" "$work/reference.ppm" <<'PYTHON' || fail "the screenshot does not show the show"
+import sys
+
+def read_ppm(path):
+    data = open(path, "rb").read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[at + 1:]
+
+width, height, shot = read_ppm(sys.argv[1])
+ref_width, ref_height, ref = read_ppm(sys.argv[2])
+assert (width, height) == (960, 720), f"window is {width}x{height}, not 960x720 (4:3 at scale 3)"
+assert (ref_width, ref_height) == (320, 400)
+
+def shot_pixel(x, row):
+    # The middle of mode 13h pixel (x, row): 3 window columns wide, 3.6 rows high.
+    wx, wy = 3 * x + 1, int((2 * row + 1.5) * 720 / 400)
+    at = 3 * (wy * width + wx)
+    return tuple(shot[at:at + 3])
+
+def ref_pixel(x, row):
+    at = 3 * ((2 * row + 1) * ref_width + x)
+    return tuple(ref[at:at + 3])
+
+def shot_row(row): return [shot_pixel(x, row) for x in range(320)]
+def ref_row(row): return [ref_pixel(x, row) for x in range(320)]
+
+# Below the bar's reach (row 102) only the scroller band moves: the title
+# lines and both striped bands must be there pixel for pixel.
+static = [r for r in range(103, 200) if not 160 <= r <= 167]
+wrong = [r for r in static if shot_row(r) != ref_row(r)]
+assert not wrong, f"rows {wrong[:10]} differ from the headless picture"
+assert any(p != (0, 0, 0) for r in static for p in ref_row(r))
+
+# The raster bar: 21 pixel rows in shades of green and white across the
+# width, found by its greens at the left edge, where the title screen is black
+# but for the logo's red and white stripes.
+def bar_span(pixel):
+    greens = [r for r in range(0, 103) if pixel(0, r)[1] > pixel(0, r)[0]]
+    assert greens, "no raster bar"
+    return range(min(greens), max(greens) + 1), len(greens)
+bar, greens = bar_span(shot_pixel)
+assert 20 <= len(bar) <= 22 and greens >= 12, f"the bar covers rows {bar.start}..{bar.stop - 1} ({greens} green)"
+assert all(shot_pixel(0, r) == shot_pixel(319, r) for r in bar), "the bar does not span the width"
+
+# The logo (rows 32..63): wherever neither picture's bar lies, exactly as in the reference.
+ref_bar, _ = bar_span(ref_pixel)
+logo = [r for r in range(32, 64) if not bar.start - 1 <= r <= bar.stop and not ref_bar.start - 1 <= r <= ref_bar.stop]
+assert len(logo) >= 6, "the logo is hidden"
+wrong = [r for r in logo if shot_row(r) != ref_row(r)]
+assert not wrong, f"logo rows {wrong} differ from the headless picture"
+assert sum(p != (0, 0, 0) for r in logo for p in shot_row(r)) > 200, "the logo is missing"
+
+# The scroller: letters in greys in the band at rows 160..167.
+band = [p for r in range(160, 168) for p in shot_row(r) if p != (0, 0, 0)]
+assert len(band) > 100, "the scroller band is empty"
+assert all(p[0] == p[1] == p[2] for p in band), "the scroller is not in greys"
+PYTHON
+
+# F12 saves the frame on screen to the current directory and names it.
+xdotool key F12
+sleep 0.5
+screenshot=$(cd "$work/run" && ls velkor-frame-*.png 2>/dev/null | head -1)
+[ -n "$screenshot" ] || fail "F12 saved no screenshot: $(cat "$work/stderr")"
+grep -q "$screenshot" "$work/stderr" || fail "F12 did not say the screenshot's name: $(cat "$work/stderr")"
+[ "$(identify -format %wx%h "$work/run/$screenshot")" = 320x400 ] || fail "the screenshot is not 320x400"
+
+# The space bar ends the show; each further key answers one question.
+for key in space a Return b; do
+  xdotool key "$key"
+  sleep 0.7
+done
+for _ in $(seq 100); do kill -0 "$velkor_pid" 2>/dev/null || break; sleep 0.1; done
+status=0
+wait "$velkor_pid" || status=$?
+velkor_pid=""
+[ "$status" -eq 0 ] || fail "velkor ended with $status: $(cat "$work/stderr")"
+expected="VELKOR'98 TRAINED BY GLIMMEX
+
+UNLIMITED ENTRANCE FEE  ? NO
+UNLIMITED VOTING SHEETS ? NO ;)
+UNLIMITED BEER ?????????? YESSSSS!
+VELKOR'98+++ by glimmex+kib/pluvanics"
+[ "$(cat "$work/stdout")" = "$expected" ] || fail "stdout is not the dialogue and the credit line: $(cat "$work/stdout")"
+echo "ok"
