@@ -20,6 +20,7 @@
 #include "app/png_writer.h"
 #include "app/sdl_keys.h"
 #include "app/sdl_screen.h"
+#include "app/sound_outputs.h"
 #include "intro/intro_sequence.h"
 #include "music/music_player.h"
 #include "platform/machine.h"
@@ -49,14 +50,16 @@ double cpuSeconds() {
 }
 
 // The sound: the synthesiser behind the AdLib ports, played on the host's
-// device. Should the device go away, the synthesiser still takes the writes
-// and the show goes on in silence.
+// device. Live it runs DOSBox's emulator (Woody), which costs a fraction of
+// the processor time of Nuked OPL3 for the same song; files (--wav) keep
+// their own choice. Should the device go away, the synthesiser still takes
+// the writes and the show goes on in silence.
 class Sound {
  public:
   // Throws std::runtime_error when there is no sound device.
   explicit Sound(OplPort& port)
       : output_(std::make_unique<AudioOutput>()),
-        synth_(OplEmulator::Nuked, output_->sampleRate()) {
+        synth_(OplEmulator::Woody, output_->sampleRate()) {
     port.addListener(&synth_);
   }
 
@@ -79,20 +82,23 @@ class Sound {
 };
 
 // Shows each frame at its time, passes the host's keys to the machine and
-// renders the sound up to the end of every frame.
+// renders the sound, live and into any files asked for, up to the end of
+// every frame.
 class WindowHost : public MachineHost {
  public:
   explicit WindowHost(SdlScreen& screen) : screen_(screen) {}
 
-  void attach(Machine& machine, Sound* sound) {
+  void attach(Machine& machine, Sound* sound, SoundOutputs& soundFiles) {
     machine_ = &machine;
     sound_ = sound;
+    soundFiles_ = &soundFiles;
   }
 
   void frameDone(const Frame& frame) override {
     const DotTime now = machine_->clock().now();
     // Sound first: the device plays it ahead of the picture's time by its lead.
     if (sound_ != nullptr) sound_->renderUntil(now);
+    soundFiles_->advanceTo(now);
     const WallTime due = pacer_.dueTime(now, WallClock::now());
     if (pacer_.resynced() && sound_ != nullptr) sound_->restart();
     std::this_thread::sleep_until(due);
@@ -179,6 +185,7 @@ class WindowHost : public MachineHost {
   SdlScreen& screen_;
   Machine* machine_ = nullptr;
   Sound* sound_ = nullptr;
+  SoundOutputs* soundFiles_ = nullptr;
   FramePacer pacer_;
   PacingStats stats_;
   std::deque<std::uint8_t> pendingKeys_;
@@ -202,6 +209,13 @@ int runWindowed(const Options& options) {
   }
   const WallTime start = WallClock::now();
   const double cpuAtStart = cpuSeconds();
+  std::optional<SoundOutputs> soundFiles;
+  try {
+    soundFiles.emplace(options.sound);
+  } catch (const std::runtime_error& error) {
+    std::fprintf(stderr, "velkor: %s\n", error.what());
+    return 1;
+  }
   WindowHost host(*screen);
   Machine machine(&host);
   std::unique_ptr<Sound> sound;
@@ -210,7 +224,8 @@ int runWindowed(const Options& options) {
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "velkor: no sound (%s); the show goes on in silence\n", error.what());
   }
-  host.attach(machine, sound.get());
+  soundFiles->attach(machine.opl());
+  host.attach(machine, sound.get(), *soundFiles);
   ConsoleEcho echo(stdout);
   machine.dos().setListener(&echo);
   for (const KeyEvent& event : keyEventsFor(options.keys)) machine.scheduleKeyEvent(event);
@@ -226,6 +241,12 @@ int runWindowed(const Options& options) {
     }
   } catch (const MachineStop&) {
     exitCode = 0;
+  } catch (const std::runtime_error& error) {
+    std::fprintf(stderr, "velkor: %s\n", error.what());
+    return 1;
+  }
+  try {
+    soundFiles->commit(machine.clock().now());
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "velkor: %s\n", error.what());
     exitCode = 1;
