@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
+#include "app/nearest_scaler.h"
 #include "app/picture_fit.h"
 
 namespace velkor {
@@ -15,6 +17,8 @@ namespace {
 
 constexpr double kAdapterRefreshHz = 25'175'000.0 / (800.0 * 449.0);
 constexpr double kRefreshTolerance = 0.5;
+// A 32-bit 0x00RRGGBB word, as frames hold their pixels.
+constexpr Uint32 kFramePixelFormat = SDL_PIXELFORMAT_RGB888;
 // The raw grid of mode 13h, which the show starts in.
 constexpr PictureSize kStartingSource{320, 400};
 
@@ -100,36 +104,46 @@ SdlScreen::SdlScreen(const WindowOptions& options) : options_(options) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     failWithSdlError("cannot open a window");
   }
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (renderer_ != nullptr && drawsThroughSoftwareGl(renderer_)) {
     SDL_DestroyRenderer(renderer_);
-    // Straight to the window's shared-memory image, not through GL either.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    renderer_ = nullptr;
   }
   if (renderer_ == nullptr) {
-    SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    failWithSdlError("cannot draw in the window");
+    // Straight to the window's shared-memory image, not through GL either.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_GetWindowSurface(window_) == nullptr) {
+      SDL_DestroyWindow(window_);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      failWithSdlError("cannot draw in the window");
+    }
+  } else {
+    SDL_RenderSetVSync(renderer_, 0);
   }
-  SDL_RenderSetVSync(renderer_, 0);
   if (options.fullscreen) setFullscreen(true);
 }
 
 SdlScreen::~SdlScreen() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  SDL_DestroyRenderer(renderer_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SdlScreen::show(const Frame& frame) {
+  if (renderer_ != nullptr) {
+    showThroughRenderer(frame);
+  } else {
+    showOnSurface(frame);
+  }
+}
+
+void SdlScreen::showThroughRenderer(const Frame& frame) {
   const auto width = static_cast<int>(frame.width);
   const auto height = static_cast<int>(frame.height);
   if (texture_ == nullptr || width != textureWidth_ || height != textureHeight_) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    // SDL_PIXELFORMAT_RGB888 is a 32-bit 0x00RRGGBB word, as frames hold them.
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    texture_ = SDL_CreateTexture(renderer_, kFramePixelFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (texture_ == nullptr) failWithSdlError("cannot make the picture's texture");
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     textureWidth_ = width;
@@ -148,6 +162,60 @@ void SdlScreen::show(const Frame& frame) {
   SDL_RenderPresent(renderer_);
 }
 
+void SdlScreen::showOnSurface(const Frame& frame) {
+  // The surface is made anew whenever the window's size changes.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) failWithSdlError("cannot draw in the window");
+  const PictureSize source{static_cast<int>(frame.width), static_cast<int>(frame.height)};
+  const PictureSize output{surface->w, surface->h};
+  const PictureRect fit = fitPicture(output, source, options_.aspect, options_.integerScale);
+  if (surface->format->format != kFramePixelFormat && surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+    showConverted(frame, surface, fit);
+    return;
+  }
+  const bool whole = repaintAll_ || fit != shownFit_ || output != shownOutput_ || frame.pixels.size() != shown_.size();
+  if (whole) {
+    changedRows_.clear();
+  } else {
+    changedRows_.resize(static_cast<std::size_t>(source.height));
+    const std::size_t rowBytes = sizeof(std::uint32_t) * frame.width;
+    for (std::size_t row = 0; row < frame.height; ++row) {
+      changedRows_[row] = std::memcmp(&frame.pixels[row * frame.width], &shown_[row * frame.width], rowBytes) != 0;
+    }
+  }
+  shown_.assign(frame.pixels.begin(), frame.pixels.end());
+  shownFit_ = fit;
+  shownOutput_ = output;
+  repaintAll_ = false;
+
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const PixelTarget target{static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, output};
+  if (whole) paintBorders(target, fit);
+  const std::vector<RowSpan> written = scaleNearest(frame.pixels, source, target, fit, changedRows_);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  // Only what changed goes to the display.
+  std::vector<SDL_Rect> rects;
+  for (const RowSpan& span : written) rects.push_back({fit.x, span.first, fit.width, span.count});
+  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+}
+
+void SdlScreen::showConverted(const Frame& frame, SDL_Surface* surface, PictureRect fit) {
+  // A window image in another layout: SDL converts as it scales.
+  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(frame.pixels.data()), static_cast<int>(frame.width), static_cast<int>(frame.height),
+      32, static_cast<int>(frame.width * sizeof(std::uint32_t)), kFramePixelFormat);
+  if (picture == nullptr) failWithSdlError("cannot draw in the window");
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
+  SDL_BlitScaled(picture, nullptr, surface, &target);
+  SDL_FreeSurface(picture);
+  SDL_UpdateWindowSurface(window_);
+}
+
 void SdlScreen::setFullscreen(bool on) {
   std::optional<SDL_DisplayMode> mode;
   if (on) {
@@ -161,6 +229,7 @@ void SdlScreen::setFullscreen(bool on) {
   const Uint32 flags = !on ? 0 : mode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (SDL_SetWindowFullscreen(window_, flags) != 0) return;
   fullscreen_ = on;
+  if (renderer_ == nullptr) return;
   synced_ = mode.has_value() && SDL_RenderSetVSync(renderer_, 1) == 0;
   if (!synced_) SDL_RenderSetVSync(renderer_, 0);
 }

@@ -1,6 +1,9 @@
 // The window the show is watched in, through SDL: frames go into a
 // streaming texture and are drawn scaled with nearest-neighbour sampling
-// into the largest rectangle of the chosen shape, letterboxed in black. In
+// into the largest rectangle of the chosen shape, letterboxed in black.
+// Where there is no GPU (no renderer, or OpenGL done in software) frames are
+// scaled straight into the window's own image instead, at a fraction of the
+// processor time. In
 // fullscreen it takes a display mode within 0.5 Hz of the adapter's 70.086
 // Hz where the display has one, and then presents in step with the display's
 // refresh so that every frame is shown exactly once; elsewhere it presents
@@ -12,7 +15,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "app/picture_fit.h"
 #include "app/window_options.h"
 #include "platform/frame.h"
 
@@ -32,21 +37,32 @@ class SdlScreen {
 
   void show(const Frame& frame);
   void toggleFullscreen() { setFullscreen(!fullscreen_); }
+  // The window was uncovered or resized: the next frame is drawn whole.
+  void repaintAll() { repaintAll_ = true; }
   // Whether presenting waits for the display's refresh.
   bool syncedToDisplay() const { return synced_; }
   Uint32 windowId() const { return SDL_GetWindowID(window_); }
 
  private:
+  void showThroughRenderer(const Frame& frame);
+  void showOnSurface(const Frame& frame);
+  void showConverted(const Frame& frame, SDL_Surface* surface, PictureRect fit);
   void setFullscreen(bool on);
 
   WindowOptions options_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;  // none when drawing on the window's image
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;
   int textureHeight_ = 0;
   bool fullscreen_ = false;
   bool synced_ = false;
+  // Drawing on the window's image: what is on it, to redraw only the rows that change.
+  std::vector<std::uint32_t> shown_;
+  std::vector<std::uint8_t> changedRows_;
+  PictureRect shownFit_;
+  PictureSize shownOutput_;
+  bool repaintAll_ = true;
 };
 
 }  // namespace velkor

@@ -132,6 +132,9 @@ class WindowHost : public MachineHost {
         case SDL_KEYUP:
           handleKey(event.key, frame);
           break;
+        case SDL_WINDOWEVENT:
+          screen_.repaintAll();
+          break;
         case SDL_AUDIODEVICEREMOVED:
           if (sound_ != nullptr && !event.adevice.iscapture && sound_->plays(event.adevice.which)) {
             std::fprintf(stderr, "velkor: the sound device went away; the show goes on in silence\n");

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/audio_ring.h"
 #include "app/drift_resampler.h"
 #include "app/frame_pacer.h"
+#include "app/nearest_scaler.h"
 #include "app/options.h"
 #include "app/picture_fit.h"
 #include "app/sdl_keys.h"
@@ -49,6 +51,54 @@ TEST(PictureFit, LetterboxesToTheChosenShape) {
     EXPECT_EQ(fitPicture(c.output, c.source, c.aspect, c.integerScale), c.expected)
         << c.output.width << "x" << c.output.height << " from " << c.source.width << "x" << c.source.height;
   }
+}
+
+// The target drawn as text: the source pixel's digit, '.' for black, '?' for untouched.
+std::vector<std::string> drawn(const std::vector<std::uint32_t>& pixels, int width) {
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < pixels.size(); at += static_cast<std::size_t>(width)) {
+    std::string row;
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t pixel = pixels[at + static_cast<std::size_t>(x)];
+      row += pixel == 0 ? '.' : pixel == 0xEEEEEE ? '?' : static_cast<char>('0' + pixel);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(NearestScaler, EachOutputPixelTakesTheSourcePixelUnderItsCentre) {
+  const std::vector<std::uint32_t> source{1, 2, 3, 4, 5, 6};  // 3 x 2
+  std::vector<std::uint32_t> pixels(8 * 6, 0xEEEEEE);
+  const PixelTarget target{pixels.data(), 8, {8, 6}};
+  const PictureRect to{1, 1, 7, 4};
+  paintBorders(target, to);
+  const std::vector<RowSpan> written = scaleNearest(source, {3, 2}, target, to);
+  EXPECT_EQ(written, (std::vector<RowSpan>{{1, 4}}));
+  EXPECT_EQ(drawn(pixels, 8), (std::vector<std::string>{
+                                  "........",
+                                  ".1122233",
+                                  ".1122233",
+                                  ".4455566",
+                                  ".4455566",
+                                  "........",
+                              }));
+}
+
+TEST(NearestScaler, OnlyTheRowsOfChangedSourceRowsAreWritten) {
+  const std::vector<std::uint32_t> source{1, 2, 3, 4, 5, 6, 7, 8, 9};  // 3 x 3
+  std::vector<std::uint32_t> pixels(6 * 6, 0xEEEEEE);
+  const std::vector<std::uint8_t> changed{1, 0, 1};
+  const std::vector<RowSpan> written = scaleNearest(source, {3, 3}, {pixels.data(), 6, {6, 6}}, {0, 0, 6, 6}, changed);
+  EXPECT_EQ(written, (std::vector<RowSpan>{{0, 2}, {4, 2}}));
+  EXPECT_EQ(drawn(pixels, 6), (std::vector<std::string>{
+                                  "112233",
+                                  "112233",
+                                  "??????",
+                                  "??????",
+                                  "778899",
+                                  "778899",
+                              }));
 }
 
 TEST(FramePacer, MachineTimeIsWallTimeToTheNanosecond) {
