@@ -6,8 +6,11 @@
 #include <stdexcept>
 
 #include "app/console_echo.h"
+#include "app/interrupt_signals.h"
 #include "app/output_file.h"
 #include "app/png_writer.h"
+#include "app/scripted_viewer.h"
+#include "app/show_recording.h"
 #include "app/sound_outputs.h"
 #include "intro/intro_sequence.h"
 #include "music/music_player.h"
@@ -27,17 +30,21 @@ class HeadlessHost : public MachineHost {
  public:
   HeadlessHost(const Options& options, std::uint64_t lastFrame) : options_(options), lastFrame_(lastFrame) {}
 
-  // Sound is rendered up to the end of every frame.
-  void setSound(SoundOutputs& sound, const VirtualClock& clock) {
+  // Sound and film are brought up to the end of every frame.
+  void attach(SoundOutputs& sound, ShowRecording* recording, const VirtualClock& clock) {
     sound_ = &sound;
+    recording_ = recording;
     clock_ = &clock;
   }
 
   void frameDone(const Frame& frame) override {
-    if (sound_ != nullptr) sound_->advanceTo(clock_->now());
+    sound_->advanceTo(clock_->now());
+    if (recording_ != nullptr) recording_->frameDone(frame, clock_->now());
     if (options_.pngDirectory && options_.pngFrames.contains(frame.number)) {
       writePng(frame, framePath(*options_.pngDirectory, frame.number));
     }
+    // Each frame is out whole before a Ctrl+C or the frame limit ends the run.
+    InterruptSignals::throwIfCaught();
     if (frame.number >= lastFrame_) throw MachineStop{};
   }
 
@@ -45,8 +52,15 @@ class HeadlessHost : public MachineHost {
   const Options& options_;
   std::uint64_t lastFrame_;
   SoundOutputs* sound_ = nullptr;
+  ShowRecording* recording_ = nullptr;
   const VirtualClock* clock_ = nullptr;
 };
+
+// Completes every file of the run; throws std::runtime_error.
+void completeOutputs(SoundOutputs& sound, std::optional<ShowRecording>& recording, DotTime end) {
+  sound.commit(end);
+  if (recording) recording->finish();
+}
 
 }  // namespace
 
@@ -57,42 +71,60 @@ int runHeadless(const Options& options) {
     std::fprintf(stderr, "velkor: --png: %s\n", error.what());
     return 1;
   }
+  const InterruptSignals interrupts;
   const std::uint64_t lastFrame = options.frames.value_or(kDefaultHeadlessFrames);
   HeadlessHost host(options, lastFrame);
   Machine machine(&host);
   ConsoleEcho echo(stdout);
   machine.dos().setListener(&echo);
-  for (const KeyEvent& event : keyEventsFor(options.keys)) machine.scheduleKeyEvent(event);
+  const bool watchWholeShow = options.record.file && options.keys.empty();
+  for (const KeyEvent& event : keyEventsFor(watchWholeShow ? wholeShowViewer() : options.keys)) {
+    machine.scheduleKeyEvent(event);
+  }
   MusicPlayer music(machine);
   std::optional<SoundOutputs> sound;
+  std::optional<ShowRecording> recording;
   try {
     sound.emplace(options.sound);
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "velkor: %s\n", error.what());
     return 1;
   }
+  try {
+    if (options.record.file) recording.emplace(options.record, options.window.scale, machine.opl());
+  } catch (const std::runtime_error& error) {
+    std::fprintf(stderr, "velkor: --record: %s\n", error.what());
+    return 1;
+  }
   sound->attach(machine.opl());
-  host.setSound(*sound, machine.clock());
+  host.attach(*sound, recording ? &*recording : nullptr, machine.clock());
 
   try {
     try {
       runIntroSequence(machine, music);
     } catch (const ProgramExit& exit) {
-      // Show what the program left on screen before the run ends.
-      machine.finishFrame();
-      sound->commit(machine.clock().now());
+      // Show what the program left on screen before the run ends. That frame
+      // is out whole even if it is the last one allowed or a signal came.
+      try {
+        machine.finishFrame();
+      } catch (const MachineStop&) {
+      } catch (const RunInterrupted&) {
+      }
+      completeOutputs(*sound, recording, machine.clock().now());
       return exit.returnCode;
+    } catch (const MachineStop&) {
+      completeOutputs(*sound, recording, machine.clock().now());
+      if (!options.record.quiet) {
+        std::fprintf(stderr, "velkor: stopped after frame %llu%s\n", static_cast<unsigned long long>(lastFrame),
+                     options.frames ? "" : " (the limit of a headless run without --frames)");
+      }
+      return 0;
+    } catch (const RunInterrupted& interrupted) {
+      completeOutputs(*sound, recording, machine.clock().now());
+      std::fprintf(stderr, "velkor: interrupted after frame %llu; the files written so far are complete\n",
+                   static_cast<unsigned long long>(machine.frameNumber() - 1));
+      return exitCodeFor(interrupted);
     }
-  } catch (const MachineStop&) {
-    try {
-      sound->commit(machine.clock().now());
-    } catch (const std::runtime_error& error) {
-      std::fprintf(stderr, "velkor: %s\n", error.what());
-      return 1;
-    }
-    std::fprintf(stderr, "velkor: stopped after frame %llu%s\n", static_cast<unsigned long long>(lastFrame),
-                 options.frames ? "" : " (the limit of a headless run without --frames)");
-    return 0;
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "velkor: %s\n", error.what());
     return 1;

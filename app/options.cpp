@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "app/output_checks.h"
+
 namespace velkor {
 
 namespace {
@@ -65,10 +67,21 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
 
   addSoundOptions(app, options.sound);
   addWindowOptions(app, options.window, headless);
+  addRecordOptions(app, options.record);
+  // One line naming the option, for people and scripts alike.
+  app.failure_message([](const CLI::App*, const CLI::Error& error) {
+    return std::string("velkor: ") + error.what() + " (velkor --help lists the options)\n";
+  });
 
   try {
     app.parse(argc, argv);
     checkSoundOptions(options.sound);
+    checkRecordOptions(app, options.record, options.headless);
+    checkOutputFiles({{"--wav", &options.sound.wav},
+                      {"--vgm", &options.sound.vgm},
+                      {"--dro", &options.sound.dro},
+                      {"--export-song", &options.sound.exportSong},
+                      {"--record", &options.record.file}});
   } catch (const CLI::ParseError& error) {
     return {std::nullopt, app.exit(error)};
   }

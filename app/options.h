@@ -9,6 +9,7 @@
 
 #include "app/frame_ranges.h"
 #include "app/key_script.h"
+#include "app/record_options.h"
 #include "app/sound_options.h"
 #include "app/window_options.h"
 
@@ -25,6 +26,7 @@ struct Options {
   FrameRanges pngFrames;
   SoundOptions sound;
   WindowOptions window;
+  RecordOptions record;
 };
 
 struct ParsedCommandLine {

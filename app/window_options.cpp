@@ -16,11 +16,13 @@ constexpr unsigned kLargestScale = 16;
 void addWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option* headless) {
   const std::map<std::string, PictureAspect> aspects{{"4:3", PictureAspect::Monitor},
                                                      {"square", PictureAspect::Square}};
-  CLI::Option* added[] = {
-      app.add_option("--scale", options.scale,
-                     "Starting window size: N x 320 x 240 at 4:3, N x the raw grid with --aspect square (default 3)")
-          ->type_name("N")
-          ->check(CLI::Range(1u, kLargestScale)),
+  // --scale also sizes a film made with --record, headless or not.
+  app.add_option("--scale", options.scale,
+                 "Starting window size: N x 320 x 240 at 4:3, N x the raw grid with --aspect square (default 3);"
+                 " the size of a --record film")
+      ->type_name("N")
+      ->check(CLI::Range(1u, kLargestScale));
+  CLI::Option* windowOnly[] = {
       app.add_flag("--fullscreen", options.fullscreen,
                    "Start in fullscreen (Alt+Enter or F11 toggles), at a 70 Hz display mode where there is one"),
       app.add_flag("--integer-scale", options.integerScale,
@@ -32,7 +34,7 @@ void addWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option* headle
       app.add_flag("--stats", options.stats,
                    "At exit, print the frame pacing, audio latency and CPU use of the window run on stderr"),
   };
-  for (CLI::Option* option : added) option->excludes(headless);
+  for (CLI::Option* option : windowOnly) option->excludes(headless);
 }
 
 }  // namespace velkor

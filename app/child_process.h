@@ -1,0 +1,44 @@
+// A helper program run from an argument vector (posix_spawnp, never through
+// a shell), in a process group of its own: the terminal's Ctrl+C reaches
+// only velkor, which then ends the helper's input in order. The child reads
+// pipes written by us at descriptors 3, 4, ...; its standard input is
+// /dev/null, and its standard output and error go to a private temporary
+// file that is read back to explain a failure.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace velkor {
+
+class ChildProcess {
+ public:
+  static constexpr int kFirstPipeDescriptor = 3;
+
+  // Throws std::runtime_error saying why the program cannot be started.
+  ChildProcess(const std::vector<std::string>& arguments, int pipeCount);
+  ~ChildProcess();  // a child still running is killed and waited for
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Our end of pipe `index` (non-blocking), or -1 once closed.
+  int pipe(int index) const { return pipes_[static_cast<std::size_t>(index)]; }
+  void closePipe(int index);
+  void closePipes();
+  // Closes the pipes and waits for the child to end, once. Returns its exit
+  // code, or 128 + the number of the signal that ended it.
+  int wait();
+  // The last line the child wrote, which for most tools says why they failed.
+  std::string lastLine() const;
+
+ private:
+  void start(const std::vector<std::string>& arguments, int pipeCount, std::vector<int>& readEnds);
+
+  pid_t pid_ = -1;
+  int status_ = 0;
+  int output_ = -1;
+  std::vector<int> pipes_;
+};
+
+}  // namespace velkor

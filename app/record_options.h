@@ -1,0 +1,25 @@
+// The command-line options of a recording: the film to make and whether to
+// show its progress. The film's size comes from --scale, shared with the
+// window.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace CLI {
+class App;
+}
+
+namespace velkor {
+
+struct RecordOptions {
+  std::optional<std::filesystem::path> file;
+  bool quiet = false;
+};
+
+void addRecordOptions(CLI::App& app, RecordOptions& options);
+// After parsing: in a headless run --scale only sizes a film, so it needs
+// --record. Fails with CLI::ValidationError.
+void checkRecordOptions(const CLI::App& app, const RecordOptions& options, bool headless);
+
+}  // namespace velkor

@@ -1,0 +1,43 @@
+// The show filmed as it runs, for either front end: a synthesiser of its own
+// renders the AdLib card's sound at the film's rate, each finished frame goes
+// into the film with the sound up to its time, and a progress line follows
+// on stderr unless quiet. Sound and picture both follow the machine's clock,
+// so they stay in step however long the film.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "app/progress_line.h"
+#include "app/record_options.h"
+#include "app/video_recorder.h"
+#include "platform/clock.h"
+#include "platform/frame.h"
+#include "platform/opl_port.h"
+#include "platform/opl_synth.h"
+
+namespace velkor {
+
+class ShowRecording {
+ public:
+  // Starts ffmpeg; throws std::runtime_error if it cannot. `port` must
+  // outlive the recording.
+  ShowRecording(const RecordOptions& options, unsigned scale, OplPort& port);
+  ShowRecording(const ShowRecording&) = delete;
+  ShowRecording& operator=(const ShowRecording&) = delete;
+
+  // `frame` has just been finished; the clock stands at `now`.
+  void frameDone(const Frame& frame, DotTime now);
+  // Adds the sound up to the end of the last frame's period and completes
+  // the film; throws std::runtime_error on failure.
+  void finish();
+
+ private:
+  OplSynth synth_;
+  VideoRecorder recorder_;
+  std::optional<ProgressLine> progress_;
+  std::vector<std::int16_t> samples_;
+};
+
+}  // namespace velkor
