@@ -92,7 +92,7 @@ int runHeadless(const Options& options) {
   }
   try {
     if (options.record.file) recording.emplace(options.record, options.window.scale, machine.opl());
-  } catch (const std::runtime_error& error) {
+  } catch (const RecordingError& error) {
     std::fprintf(stderr, "velkor: --record: %s\n", error.what());
     return 1;
   }
@@ -125,7 +125,12 @@ int runHeadless(const Options& options) {
                    static_cast<unsigned long long>(machine.frameNumber() - 1));
       return exitCodeFor(interrupted);
     }
+  } catch (const RecordingError& error) {
+    recording.reset();  // ends its progress line first
+    std::fprintf(stderr, "velkor: --record: %s\n", error.what());
+    return 1;
   } catch (const std::runtime_error& error) {
+    recording.reset();
     std::fprintf(stderr, "velkor: %s\n", error.what());
     return 1;
   }

@@ -34,6 +34,7 @@ void checkCreatableFile(const std::filesystem::path& path) {
 }
 
 void checkOutputFiles(const std::vector<NamedOutput>& outputs) {
+  std::vector<std::pair<const char*, std::filesystem::path>> seen;
   for (const auto& [option, path] : outputs) {
     if (!*path) continue;
     try {
@@ -41,6 +42,15 @@ void checkOutputFiles(const std::vector<NamedOutput>& outputs) {
     } catch (const std::runtime_error& error) {
       throw CLI::ValidationError(option, error.what());
     }
+    std::error_code error;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(**path, error);
+    if (error) canonical = **path;
+    for (const auto& [earlier, earlierPath] : seen) {
+      if (earlierPath == canonical) {
+        throw CLI::ValidationError(option, std::string("names the same file as ") + earlier);
+      }
+    }
+    seen.emplace_back(option, std::move(canonical));
   }
 }
 

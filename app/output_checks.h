@@ -18,7 +18,7 @@ void checkCreatableFile(const std::filesystem::path& path);
 using NamedOutput = std::pair<const char*, const std::optional<std::filesystem::path>*>;
 
 // Fails with CLI::ValidationError naming the option of the first output
-// that cannot be created.
+// that cannot be created, or of one that names the same file as another.
 void checkOutputFiles(const std::vector<NamedOutput>& outputs);
 
 }  // namespace velkor

@@ -18,7 +18,13 @@ std::runtime_error failure(const std::filesystem::path& path, const std::string&
 }  // namespace
 
 OutputFile::OutputFile(std::filesystem::path path) : path_(std::move(path)) {
-  if (std::filesystem::is_directory(path_)) throw failure(path_, "it is a directory");
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path_, error);
+  if (std::filesystem::is_directory(status)) throw failure(path_, "it is a directory");
+  // Renaming over a device or pipe would replace it with a plain file.
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    throw failure(path_, "it is not a regular file");
+  }
   temporary_ = path_;
   temporary_ += ".part-" + std::to_string(::getpid());
   stream_ = std::fopen(temporary_.c_str(), "wb");

@@ -21,7 +21,7 @@ namespace velkor {
 
 class ShowRecording {
  public:
-  // Starts ffmpeg; throws std::runtime_error if it cannot. `port` must
+  // Starts ffmpeg; throws RecordingError if it cannot. `port` must
   // outlive the recording.
   ShowRecording(const RecordOptions& options, unsigned scale, OplPort& port);
   ShowRecording(const ShowRecording&) = delete;
@@ -30,7 +30,7 @@ class ShowRecording {
   // `frame` has just been finished; the clock stands at `now`.
   void frameDone(const Frame& frame, DotTime now);
   // Adds the sound up to the end of the last frame's period and completes
-  // the film; throws std::runtime_error on failure.
+  // the film; throws RecordingError on failure.
   void finish();
 
  private:

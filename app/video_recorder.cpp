@@ -47,11 +47,11 @@ std::vector<std::string> ffmpegArguments(const std::filesystem::path& output, Fi
 
 VideoRecorder::VideoRecorder(std::filesystem::path path, FilmSize size, unsigned sampleRate)
     : path_(std::move(path)), picture_(size) {
-  if (std::filesystem::is_directory(path_)) throw std::runtime_error("cannot write " + path_.string() + ": it is a directory");
+  if (std::filesystem::is_directory(path_)) throw RecordingError("cannot write " + path_.string() + ": it is a directory");
   temporary_ = path_;
   temporary_ += ".part-" + std::to_string(::getpid());
   const int probe = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (probe < 0) throw std::runtime_error("cannot write " + path_.string() + ": " + std::strerror(errno));
+  if (probe < 0) throw RecordingError("cannot write " + path_.string() + ": " + std::strerror(errno));
   ::close(probe);
   // A write to a pipe whose reader has gone fails with EPIPE instead of
   // ending the process.
@@ -65,7 +65,7 @@ VideoRecorder::VideoRecorder(std::filesystem::path path, FilmSize size, unsigned
     sigaction(SIGPIPE, &previousPipeAction_, nullptr);
     std::error_code ignored;
     std::filesystem::remove(temporary_, ignored);
-    throw std::runtime_error(std::string("cannot record: ") + error.what() +
+    throw RecordingError(std::string("cannot record: ") + error.what() +
                              " (Debian's ffmpeg package provides it)");
   }
 }
@@ -99,7 +99,7 @@ void VideoRecorder::finish() {
   ffmpeg_.reset();
   std::error_code error;
   std::filesystem::rename(temporary_, path_, error);
-  if (error) throw std::runtime_error("cannot write " + path_.string() + ": " + error.message());
+  if (error) throw RecordingError("cannot write " + path_.string() + ": " + error.message());
   temporary_.clear();
 }
 
@@ -139,7 +139,7 @@ void VideoRecorder::fail(const std::string& what) {
   if (status != 0) message += " (exit status " + std::to_string(status) + ")";
   const std::string said = ffmpeg_->lastLine();
   if (!said.empty()) message += ": " + said;
-  throw std::runtime_error(message);
+  throw RecordingError(message);
 }
 
 }  // namespace velkor

@@ -12,6 +12,8 @@
 #include <memory>
 #include <signal.h>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "app/child_process.h"
@@ -20,12 +22,18 @@
 
 namespace velkor {
 
+// A film that cannot be made or completed.
+class RecordingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class VideoRecorder {
  public:
   static constexpr unsigned kFilmSampleRate = 48'000;
 
   // Starts ffmpeg writing to a temporary name beside `path`. Throws
-  // std::runtime_error if ffmpeg is missing or the file cannot be created.
+  // RecordingError if ffmpeg is missing or the file cannot be created.
   VideoRecorder(std::filesystem::path path, FilmSize size, unsigned sampleRate);
   ~VideoRecorder();  // an unfinished film is abandoned: ffmpeg stopped, no file left
   VideoRecorder(const VideoRecorder&) = delete;
@@ -33,10 +41,10 @@ class VideoRecorder {
 
   // Interleaved left/right samples, following those given before.
   void addSamples(std::span<const std::int16_t> samples);
-  // The next frame of the film. Throws std::runtime_error if ffmpeg fails.
+  // The next frame of the film. Throws RecordingError if ffmpeg fails.
   void addFrame(const Frame& frame);
   // Ends both streams, waits for ffmpeg to complete the file and renames it
-  // into place; throws std::runtime_error on failure.
+  // into place; throws RecordingError on failure.
   void finish();
 
   std::uint64_t framesAdded() const { return frames_; }

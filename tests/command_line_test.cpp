@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +155,9 @@ TEST(Headless, BadOptionsAndUnwritableOutputsFailWithAMessageNamingThem) {
   TempDir dir;
   const fs::path file = dir.path() / "plain-file";
   std::ofstream(file) << "x";
+  const std::string directory = dir.path().string();
+  const std::string missing = (dir.path() / "no-such-directory" / "out").string();
+  const std::string wav = " --wav " + (dir.path() / "show.wav").string();
   struct Case {
     std::string arguments;
     std::string mentioned;
@@ -161,27 +165,62 @@ TEST(Headless, BadOptionsAndUnwritableOutputsFailWithAMessageNamingThem) {
   const Case cases[] = {
       {"--headless --keys 700:spacebar", "--keys"},
       {"--headless --keys 0:space", "--keys"},
+      {"--headless --keys -5:space", "--keys"},
+      {"--headless --keys x:space", "--keys"},
+      {"--headless --keys 700:space,800", "--keys"},
       {"--headless --frames 0", "--frames"},
       {"--headless --frames -4", "--frames"},
       {"--headless --frames many", "--frames"},
+      {"--headless --frames 1.5", "--frames"},
+      {"--headless --frames", "--frames"},
       {"--headless --png-frames 9-3", "--png-frames"},
+      {"--headless --png-frames 0-4", "--png-frames"},
       {"--headless --png " + file.string(), "--png"},
       {"--headless --png /proc/velkor-frames", "--png"},
+      {"--headless --wav " + directory, "--wav"},
+      {"--headless --wav " + missing, "--wav"},
+      {"--headless --wav /dev/null", "--wav"},
+      {"--headless --vgm " + directory, "--vgm"},
+      {"--headless --vgm /proc/velkor.vgm", "--vgm"},
+      {"--headless --dro " + directory, "--dro"},
+      {"--headless --dro " + missing, "--dro"},
+      {"--headless --rate 0" + wav, "--rate"},
+      {"--headless --rate -44100" + wav, "--rate"},
+      {"--headless --rate fast" + wav, "--rate"},
+      {"--headless --rate 44100", "--rate"},
+      {"--headless --opl zzz" + wav, "--opl"},
+      {"--export-song " + directory, "--export-song"},
+      {"--export-song " + missing, "--export-song"},
+      {"--headless --record " + directory, "--record"},
+      {"--headless --record " + missing, "--record"},
+      {"--headless --record " + (dir.path() / "show.wav").string() + wav, "--record"},
+      {"--headless --scale 2", "--scale"},
+      {"--headless --scale 0 --record " + (dir.path() / "a.mp4").string(), "--scale"},
+      {"--scale -2", "--scale"},
+      {"--scale big", "--scale"},
+      {"--scale 17", "--scale"},
+      {"--aspect 16:9", "--aspect"},
+      {"--headless --fullscreen", "--fullscreen"},
       {"--headless --no-such-option", "--no-such-option"},
   };
   for (const Case& c : cases) {
     const ProcessResult run = runVelkor(c.arguments);
     EXPECT_NE(run.exitCode, 0) << c.arguments;
     EXPECT_NE(run.err.find(c.mentioned), std::string::npos) << c.arguments << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.arguments << ": " << run.err;
     EXPECT_TRUE(run.out.empty()) << c.arguments;
   }
   EXPECT_EQ(readFile(file), "x");
+  // Nothing was left behind.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"plain-file"});
 }
 
 TEST(CommandLine, HelpAndVersion) {
   const ProcessResult help = runVelkor("--help");
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* option : {"--headless", "--keys", "--frames", "--png", "--png-frames", "42052"}) {
+  for (const char* option : {"--headless", "--keys", "--frames", "--png", "--png-frames", "42052", "--record", "--quiet"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const ProcessResult version = runVelkor("--version");

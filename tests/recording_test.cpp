@@ -1,0 +1,373 @@
+// Films of the show: the picture conversion, the MP4 that ffmpeg makes of a
+// run, what happens without a working ffmpeg, and runs ended by a signal.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/film_picture.h"
+
+extern char** environ;
+
+namespace velkor {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDirectory {
+ public:
+  TempDirectory() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = fs::temp_directory_path() / (std::string("velkor-recording-") + test->test_suite_name() + "-" +
+                                         test->name() + "-" + std::to_string(::getpid()));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDirectory() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::uint32_t le32(const std::string& bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes.at(at)) |
+                                    static_cast<std::uint8_t>(bytes.at(at + 1)) << 8 |
+                                    static_cast<std::uint8_t>(bytes.at(at + 2)) << 16 |
+                                    static_cast<std::uint8_t>(bytes.at(at + 3)) << 24);
+}
+
+// A velkor (or other) process started without a shell, its output into files.
+class Process {
+ public:
+  Process(const std::vector<std::string>& arguments, const fs::path& outputs,
+          const std::map<std::string, std::string>& environment = {})
+      : out_(outputs / "stdout"), err_(outputs / "stderr") {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      const std::string text = *variable;
+      if (!environment.contains(text.substr(0, text.find('=')))) variables.push_back(text);
+    }
+    for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    const int error = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) throw std::runtime_error("cannot start " + arguments[0]);
+  }
+  ~Process() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      wait();
+    }
+  }
+
+  void signal(int number) const { ::kill(pid_, number); }
+  // The exit code, or 128 + the signal that killed it.
+  int wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  std::string out() const { return readText(out_); }
+  std::string err() const { return readText(err_); }
+
+ private:
+  pid_t pid_ = -1;
+  fs::path out_;
+  fs::path err_;
+};
+
+struct RunResult {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+RunResult runVelkor(const std::vector<std::string>& arguments, const fs::path& outputs,
+              const std::map<std::string, std::string>& environment = {}) {
+  std::vector<std::string> argv{VELKOR_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  Process process(argv, outputs, environment);
+  const int code = process.wait();
+  return {code, process.out(), process.err()};
+}
+
+// ffprobe's view of a film: stream fields by "video." and "audio." names.
+std::map<std::string, std::string> probe(const fs::path& film, const fs::path& outputs) {
+  Process ffprobe({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                   "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels,duration,"
+                   "nb_read_frames",
+                   "-of", "flat", film.string()},
+                  outputs);
+  EXPECT_EQ(ffprobe.wait(), 0) << ffprobe.err();
+  std::map<std::string, std::string> raw;
+  std::istringstream lines(ffprobe.out());
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    std::string value = line.substr(equals + 1);
+    if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
+    raw[line.substr(0, equals)] = value;
+  }
+  std::map<std::string, std::string> fields;
+  for (int index = 0; index < 2; ++index) {
+    const std::string prefix = "streams.stream." + std::to_string(index) + ".";
+    const std::string type = raw[prefix + "codec_type"];
+    for (const auto& [key, value] : raw) {
+      if (key.rfind(prefix, 0) == 0) fields[type + "." + key.substr(prefix.size())] = value;
+    }
+  }
+  return fields;
+}
+
+constexpr double kFrameSeconds = 359'200.0 / 25'175'000.0;
+
+void expectFilmOfFrames(const std::map<std::string, std::string>& film, std::uint64_t frames, int width,
+                        int height) {
+  EXPECT_EQ(film.at("video.codec_name"), "h264");
+  EXPECT_EQ(film.at("video.width"), std::to_string(width));
+  EXPECT_EQ(film.at("video.height"), std::to_string(height));
+  EXPECT_EQ(film.at("video.r_frame_rate"), "125875/1796");  // 25175000/359200
+  EXPECT_EQ(film.at("video.nb_read_frames"), std::to_string(frames));
+  EXPECT_EQ(film.at("audio.codec_name"), "aac");
+  EXPECT_EQ(film.at("audio.sample_rate"), "48000");
+  EXPECT_EQ(film.at("audio.channels"), "2");
+  const double video = std::stod(film.at("video.duration"));
+  const double audio = std::stod(film.at("audio.duration"));
+  EXPECT_NEAR(video, static_cast<double>(frames) * kFrameSeconds, 1e-3);
+  // The sound runs to the end of the last frame: no drift between the two.
+  EXPECT_NEAR(audio, video, 1e-3);
+}
+
+std::vector<std::string> leftovers(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "stdout" && name != "stderr") names.push_back(name);
+  }
+  return names;
+}
+
+// ---- FilmPicture ------------------------------------------------------------------
+
+Frame frameOf(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& pixels) {
+  return {1, width, height, pixels};
+}
+
+TEST(FilmPicture, ConvertsColoursToBt709StudioRange) {
+  struct Case {
+    std::uint32_t rgb;
+    StudioColour expected;
+  };
+  const Case cases[] = {
+      {0x000000, {16, 128, 128}}, {0xFFFFFF, {235, 128, 128}}, {0xFF0000, {63, 102, 240}},
+      {0x00FF00, {173, 42, 26}},  {0x0000FF, {32, 240, 118}},  {0x808080, {126, 128, 128}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(studioColour(c.rgb), c.expected) << std::hex << c.rgb;
+}
+
+TEST(FilmPicture, FillsTheFilmWithEitherModeAsOnAMonitor) {
+  struct Case {
+    std::uint32_t width;
+    std::uint32_t markedColumns;  // a white band at the left edge, this wide
+  };
+  // Graphics frames are 320 wide, text frames 720 (9-pixel cells); both are
+  // 400 scan lines and fill the whole 4:3 film.
+  for (const Case& c : {Case{320, 1}, Case{720, 9}}) {
+    std::vector<std::uint32_t> pixels(std::size_t{c.width} * 400, 0x000000);
+    for (std::uint32_t row = 0; row < 400; ++row) {
+      for (std::uint32_t x = 0; x < c.markedColumns; ++x) pixels[row * c.width + x] = 0xFFFFFF;
+    }
+    // The last scan line red.
+    for (std::uint32_t x = 0; x < c.width; ++x) pixels[399 * c.width + x] = 0xFF0000;
+    FilmPicture picture(filmSizeForScale(3));
+    const auto planes = picture.convert(frameOf(c.width, 400, pixels));
+    ASSERT_EQ(planes.size(), 960u * 720 * 3 / 2);
+    // Column 0 of the source (or the first cell) covers film columns 0..2
+    // (0..11 of a text frame's cell); the last scan line covers the film's
+    // last row, and only about 1.8 film rows in all.
+    const std::uint32_t markedFilmColumns = c.markedColumns * 960 / c.width;
+    for (std::uint32_t x = 0; x < 960; ++x) {
+      EXPECT_EQ(planes[100 * 960 + x], x < markedFilmColumns ? 235 : 16) << c.width << " x " << x;
+    }
+    EXPECT_EQ(planes[719 * 960 + 500], 63);
+    EXPECT_EQ(planes[718 * 960 + 500], 63);
+    EXPECT_EQ(planes[717 * 960 + 500], 16);
+    const std::size_t blue = 960 * 720;
+    const std::size_t red = blue + 480 * 360;
+    EXPECT_EQ(planes[red + 359 * 480 + 250], 240);
+    EXPECT_EQ(planes[blue + 200 * 480 + 250], 128);
+  }
+}
+
+TEST(FilmPicture, ConvertingOnlyChangedRowsGivesWhatAFreshConversionGives) {
+  // A moving bar and a changing column over a still background, and a mode
+  // change in between, like the show's.
+  std::vector<std::vector<std::uint32_t>> pixels;
+  std::vector<Frame> frames;
+  for (std::uint32_t n = 0; n < 12; ++n) {
+    const std::uint32_t width = n == 7 ? 720 : 320;
+    std::vector<std::uint32_t> picture(std::size_t{width} * 400);
+    for (std::uint32_t i = 0; i < picture.size(); ++i) picture[i] = (i * 2654435761u) & 0xFFFFFF;
+    for (std::uint32_t row = 30 * n; row < 30 * n + 43; ++row) {
+      for (std::uint32_t x = 0; x < width; ++x) picture[row * width + x] = 0x2A3F15 + n;
+    }
+    picture[(200 + n) * width + width - 1] = 0xFFFFFF;
+    pixels.push_back(std::move(picture));
+  }
+  for (std::uint32_t n = 0; n < pixels.size(); ++n) {
+    frames.push_back(frameOf(n == 7 ? 720 : 320, 400, pixels[n]));
+  }
+  FilmPicture running(filmSizeForScale(2));
+  for (std::size_t n = 0; n < frames.size(); ++n) {
+    const auto planes = running.convert(frames[n]);
+    const std::vector<std::uint8_t> followed(planes.begin(), planes.end());
+    FilmPicture fresh(filmSizeForScale(2));
+    const auto alone = fresh.convert(frames[n]);
+    EXPECT_TRUE(std::equal(followed.begin(), followed.end(), alone.begin(), alone.end())) << "frame " << n;
+  }
+}
+
+// ---- Films of runs ------------------------------------------------------------------
+
+TEST(Recording, AHeadlessRecordingWithoutKeysFilmsTheWholeShow) {
+  TempDirectory dir;
+  const fs::path film = dir / "show.mp4";
+  const RunResult run = runVelkor({"--headless", "--record", film.string(), "--scale", "1", "--quiet"}, dir.path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  // The viewer watched one pass of the song, then answered all three questions.
+  EXPECT_NE(run.out.find("UNLIMITED BEER ?????????? YESSSSS!"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("VELKOR'98+++ by glimmex+kib/pluvanics"), std::string::npos) << run.out;
+  // Space at frame 4043, answers 140 frames apart, 140 frames of pause after
+  // the last, and the credit line's frame.
+  expectFilmOfFrames(probe(film, dir.path()), 4603, 320, 240);
+  EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{"show.mp4"});
+}
+
+TEST(Recording, AStoppedRunIsFilmedUpToItsLastFrameWithAProgressLine) {
+  TempDirectory dir;
+  const fs::path film = dir / "part.mp4";
+  const RunResult run = runVelkor({"--headless", "--frames", "150", "--record", film.string()}, dir.path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("velkor: recorded 150 frames, 2.1 s of show, "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("stopped after frame 150"), std::string::npos) << run.err;
+  expectFilmOfFrames(probe(film, dir.path()), 150, 960, 720);
+}
+
+TEST(Recording, WithoutAWorkingFfmpegTheRunFailsAndLeavesNoFile) {
+  TempDirectory dir;
+  const fs::path tools = dir / "tools";
+  fs::create_directories(tools);
+  struct Case {
+    std::string name;
+    std::string script;  // an ffmpeg in PATH, or none
+    std::string said;
+  };
+  const Case cases[] = {
+      {"missing", "", "ffmpeg is not installed"},
+      {"failing at once", "#!/bin/sh\necho 'Unknown encoder libx264' >&2\nexit 1\n", "Unknown encoder libx264"},
+      {"failing later", "#!/bin/sh\nhead -c 3000000 <&3 >/dev/null\necho 'No space left on device' >&2\nexit 1\n",
+       "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(tools / "ffmpeg");
+    if (!c.script.empty()) {
+      std::ofstream(tools / "ffmpeg") << c.script;
+      fs::permissions(tools / "ffmpeg", fs::perms::owner_all);
+    }
+    const fs::path film = dir / "film.mp4";
+    const RunResult run = runVelkor({"--headless", "--frames", "300", "--record", film.string(), "--wav",
+                               (dir / "sound.wav").string()},
+                              dir.path(), {{"PATH", tools.string()}});
+    EXPECT_EQ(run.exitCode, 1) << c.name;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find("--record"), std::string::npos) << c.name << ": " << run.err;
+    EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{"tools"}) << c.name;
+  }
+}
+
+// ---- Signals --------------------------------------------------------------------------
+
+void waitForGrowth(const fs::path& directory, const std::string& suffix, std::uintmax_t bytes) {
+  for (int attempt = 0; attempt < 3000; ++attempt) {
+    for (const auto& entry : fs::directory_iterator(directory)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(suffix) != std::string::npos && entry.file_size() >= bytes) return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  FAIL() << "nothing named *" << suffix << "* grew to " << bytes << " bytes";
+}
+
+TEST(Interrupt, ASignalEndsTheRunWithEveryFileComplete) {
+  struct Case {
+    int signal;
+    int exitCode;
+  };
+  for (const Case& c : {Case{SIGINT, 130}, Case{SIGTERM, 143}}) {
+    TempDirectory dir;
+    const fs::path wav = dir / "show.wav";
+    const fs::path vgm = dir / "show.vgm";
+    const fs::path film = dir / "show.mp4";
+    Process velkor({VELKOR_BINARY, "--headless", "--frames", "1000000", "--wav", wav.string(), "--vgm",
+                    vgm.string(), "--record", film.string(), "--scale", "1", "--quiet"},
+                   dir.path());
+    // Half a megabyte of sound: about 180 frames into the show.
+    waitForGrowth(dir.path(), "show.wav.part", 500'000);
+    velkor.signal(c.signal);
+    EXPECT_EQ(velkor.wait(), c.exitCode) << velkor.err();
+    EXPECT_NE(velkor.err().find("interrupted after frame"), std::string::npos) << velkor.err();
+
+    const std::string wavBytes = readText(wav);
+    ASSERT_GT(wavBytes.size(), 500'000u);
+    EXPECT_EQ(wavBytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(wavBytes, 4), wavBytes.size() - 8);
+    EXPECT_EQ(le32(wavBytes, 40), wavBytes.size() - 44);
+    const std::string vgmBytes = readText(vgm);
+    ASSERT_GT(vgmBytes.size(), 0x80u);
+    EXPECT_EQ(vgmBytes.substr(0, 4), "Vgm ");
+    EXPECT_EQ(le32(vgmBytes, 4), vgmBytes.size() - 4);
+    EXPECT_EQ(vgmBytes.back(), '\x66');  // the end of the command stream
+    // The film holds the frames the sound does.
+    const auto probed = probe(film, dir.path());
+    const std::uint64_t frames = std::stoull(probed.at("video.nb_read_frames"));
+    EXPECT_GT(frames, 100u);
+    expectFilmOfFrames(probed, frames, 320, 240);
+    const double soundSeconds = static_cast<double>(wavBytes.size() - 44) / 4 / 49'716;
+    EXPECT_NEAR(soundSeconds, std::stod(probed.at("video.duration")), kFrameSeconds);
+    EXPECT_EQ(leftovers(dir.path()).size(), 3u);
+  }
+}
+
+}  // namespace
+}  // namespace velkor
