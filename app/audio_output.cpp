@@ -12,9 +12,10 @@ namespace {
 
 constexpr int kPreferredRate = 48'000;
 constexpr unsigned kDeviceBufferMs = 10;
-constexpr unsigned kLeadMs = 20;
-// Past this the queue is cut back at once to the lead and the frame just pushed.
-constexpr unsigned kHighWaterMs = 40;
+constexpr unsigned kLeadMs = 15;
+// A queue that stays this far above the lead, stretching notwithstanding, is
+// cut back to the lead and the frame just pushed.
+constexpr unsigned kExcessMs = 5;
 constexpr unsigned kRingMs = 1'000;
 constexpr double kLargestStretch = 0.005;
 // How fast the measured level follows the queue: about 50 pushes.
@@ -72,8 +73,10 @@ void AudioOutput::push(std::span<const std::int16_t> samples) {
 
   SDL_LockAudioDevice(device_);
   ring_.push(stretched_);
-  if (ring_.queuedFrames() > framesIn(kHighWaterMs, sampleRate_)) {
-    ring_.trimTo(framesIn(kLeadMs, sampleRate_) + stretched_.size() / 2);
+  const auto lead = framesIn(kLeadMs, sampleRate_);
+  if (smoothedLevel_ > static_cast<double>(lead + framesIn(kExcessMs, sampleRate_))) {
+    ring_.trimTo(lead + stretched_.size() / 2);
+    smoothedLevel_ = static_cast<double>(lead);
   }
   const std::size_t waiting = ring_.queuedFrames() + deviceBufferFrames_;
   SDL_UnlockAudioDevice(device_);

@@ -1,10 +1,12 @@
 // The host's default sound device, through SDL, fed from an AudioRing. The
-// device pulls 10 ms at a time; the ring starts with 20 ms of silence, enough
-// to ride out the frame period between pushes and the host's wake-up jitter.
-// Since the device's clock and the host's never quite agree, each push is
-// stretched by up to half a percent to hold the ring at that level (a device
-// far off the mark has its excess dropped). Records the latency of every
-// push (how long its last sample waits before it is heard) and the underruns.
+// device pulls 10 ms at a time; before each push the ring holds about 15 ms,
+// enough to ride out the device's pulls and the host's wake-up jitter
+// between two frames, and after it about 15 ms more: some 40 ms from a
+// sample's making to its sound. Since the device's clock and the host's
+// never quite agree, each push is stretched by up to half a percent to hold
+// the ring at that level; should it stay 5 ms above it all the same (a
+// device clock far off the mark), the excess is dropped. Records the latency of every push (how
+// long its last sample waits before it is heard) and the underruns.
 #pragma once
 
 #include <SDL_audio.h>
