@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <map>
 #include <string>
 
 namespace velkor {
@@ -14,8 +13,6 @@ constexpr unsigned kLargestScale = 16;
 }  // namespace
 
 void addWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option* headless) {
-  const std::map<std::string, PictureAspect> aspects{{"4:3", PictureAspect::Monitor},
-                                                     {"square", PictureAspect::Square}};
   // --scale also sizes a film made with --record, headless or not.
   app.add_option("--scale", options.scale,
                  "Starting window size: N x 320 x 240 at 4:3, N x the raw grid with --aspect square (default 3);"
@@ -27,10 +24,14 @@ void addWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option* headle
                    "Start in fullscreen (Alt+Enter or F11 toggles), at a 70 Hz display mode where there is one"),
       app.add_flag("--integer-scale", options.integerScale,
                    "Size the picture in whole multiples of its scale-1 size only"),
-      app.add_option("--aspect", options.aspect,
-                     "Picture shape: 4:3 (a VGA monitor, default) or square (the raw 320x400 or 720x400 grid)")
+      app.add_option_function<std::string>(
+             "--aspect",
+             [&options](const std::string& name) {
+               options.aspect = name == "square" ? PictureAspect::Square : PictureAspect::Monitor;
+             },
+             "Picture shape: 4:3 (a VGA monitor, default) or square (the raw 320x400 or 720x400 grid)")
           ->type_name("4:3|square")
-          ->transform(CLI::CheckedTransformer(aspects)),
+          ->check(CLI::IsMember({"4:3", "square"})),
       app.add_flag("--stats", options.stats,
                    "At exit, print the frame pacing, audio latency and CPU use of the window run on stderr"),
   };
