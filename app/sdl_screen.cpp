@@ -31,7 +31,9 @@ constexpr PictureSize kStartingSource{320, 400};
 // costs a fraction of the processor time there.
 bool drawsThroughSoftwareGl(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name) != "opengl") return false;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  const std::string_view driver(info.name);
+  if (driver != "opengl" && driver != "opengles2") return false;
   using GetString = const unsigned char* (*)(unsigned);
   constexpr unsigned kGlRenderer = 0x1F01;
   const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
@@ -104,8 +106,10 @@ SdlScreen::SdlScreen(const WindowOptions& options) : options_(options) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     failWithSdlError("cannot open a window");
   }
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer_ != nullptr && drawsThroughSoftwareGl(renderer_)) {
+  // A renderer asked for by name (SDL_RENDER_DRIVER) is taken as it is.
+  const bool rendererAsked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+  renderer_ = SDL_CreateRenderer(window_, -1, rendererAsked ? 0 : SDL_RENDERER_ACCELERATED);
+  if (renderer_ != nullptr && !rendererAsked && drawsThroughSoftwareGl(renderer_)) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
   }

@@ -47,22 +47,8 @@ unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 "$velkor" --headless --frames 700 --png "$work/reference" --png-frames 700 2>/dev/null
 convert "$work/reference/frame-000700.png" "$work/reference.ppm"
 
-mkdir "$work/run"
-(cd "$work/run" && exec "$velkor") >"$work/stdout" 2>"$work/stderr" &
-velkor_pid=$!
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^velkor$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window appeared: $(cat "$work/stderr")"
-xdotool windowfocus --sync "$window"
-
-# The frame loop starts after 400 frames (5.7 s).
-sleep 8
-import -window "$window" "$work/shot.png"
-convert "$work/shot.png" "$work/shot.ppm"
-python3 - "$work/shot.ppm" "$work/reference.ppm" <<'PYTHON' || fail "the screenshot does not show the show"
+# What the screenshot must show, checked against the reference.
+cat >"$work/check_shot.py" <<'PYTHON'
 import sys
 
 def read_ppm(path):
@@ -128,29 +114,58 @@ assert len(band) > 100, "the scroller band is empty"
 assert all(p[0] == p[1] == p[2] for p in band), "the scroller is not in greys"
 PYTHON
 
-# F12 saves the frame on screen to the current directory and names it.
-xdotool key F12
-sleep 0.5
-screenshot=$(cd "$work/run" && ls velkor-frame-*.png 2>/dev/null | head -1)
-[ -n "$screenshot" ] || fail "F12 saved no screenshot: $(cat "$work/stderr")"
-grep -q "$screenshot" "$work/stderr" || fail "F12 did not say the screenshot's name: $(cat "$work/stderr")"
-[ "$(identify -format %wx%h "$work/run/$screenshot")" = 320x400 ] || fail "the screenshot is not 320x400"
+# One viewing: the window, a screenshot in the frame loop, F12, the keys, the end.
+watch_the_show() {
+  local run="$work/run-$1"
+  mkdir "$run"
+  (cd "$run" && exec "$velkor") >"$run.stdout" 2>"$run.stderr" &
+  velkor_pid=$!
+  local window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --pid "$velkor_pid" --name '^velkor$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "$1: no window appeared: $(cat "$run.stderr")"
+  xdotool windowfocus --sync "$window"
 
-# The space bar ends the show; each further key answers one question.
-for key in space a Return b; do
-  xdotool key "$key"
-  sleep 0.7
-done
-for _ in $(seq 100); do kill -0 "$velkor_pid" 2>/dev/null || break; sleep 0.1; done
-status=0
-wait "$velkor_pid" || status=$?
-velkor_pid=""
-[ "$status" -eq 0 ] || fail "velkor ended with $status: $(cat "$work/stderr")"
+  # The frame loop starts after 400 frames (5.7 s).
+  sleep 8
+  import -window "$window" "$run.png"
+  convert "$run.png" "$run.ppm"
+  python3 "$work/check_shot.py" "$run.ppm" "$work/reference.ppm" || fail "$1: the screenshot does not show the show"
+
+  # F12 saves the frame on screen to the current directory and names it.
+  xdotool key F12
+  sleep 0.5
+  local screenshot
+  screenshot=$(cd "$run" && ls velkor-frame-*.png 2>/dev/null | head -1)
+  [ -n "$screenshot" ] || fail "$1: F12 saved no screenshot: $(cat "$run.stderr")"
+  grep -q "$screenshot" "$run.stderr" || fail "$1: F12 did not say the screenshot's name: $(cat "$run.stderr")"
+  [ "$(identify -format %wx%h "$run/$screenshot")" = 320x400 ] || fail "$1: the screenshot is not 320x400"
+
+  # The space bar ends the show; each further key answers one question.
+  for key in space a Return b; do
+    xdotool key "$key"
+    sleep 0.7
+  done
+  for _ in $(seq 100); do kill -0 "$velkor_pid" 2>/dev/null || break; sleep 0.1; done
+  local status=0
+  wait "$velkor_pid" || status=$?
+  velkor_pid=""
+  [ "$status" -eq 0 ] || fail "$1: velkor ended with $status: $(cat "$run.stderr")"
+  [ "$(cat "$run.stdout")" = "$expected" ] || fail "$1: stdout is not the dialogue and the credit line: $(cat "$run.stdout")"
+}
+
 expected="VELKOR'98 TRAINED BY GLIMMEX
 
 UNLIMITED ENTRANCE FEE  ? NO
 UNLIMITED VOTING SHEETS ? NO ;)
 UNLIMITED BEER ?????????? YESSSSS!
 VELKOR'98+++ by glimmex+kib/pluvanics"
-[ "$(cat "$work/stdout")" = "$expected" ] || fail "stdout is not the dialogue and the credit line: $(cat "$work/stdout")"
+
+# As chosen for this display (scaling on the processor, without a GPU), then
+# through SDL's OpenGL renderer as on a host with a GPU (where the display has
+# no OpenGL, SDL falls back on the first way again).
+watch_the_show chosen
+SDL_RENDER_DRIVER=opengl watch_the_show opengl
 echo "ok"
