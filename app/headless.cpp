@@ -11,7 +11,7 @@
 #include "app/png_writer.h"
 #include "app/scripted_viewer.h"
 #include "app/show_recording.h"
-#include "app/sound_outputs.h"
+#include "app/sound_thread.h"
 #include "intro/intro_sequence.h"
 #include "music/music_player.h"
 #include "platform/machine.h"
@@ -31,7 +31,7 @@ class HeadlessHost : public MachineHost {
   HeadlessHost(const Options& options, std::uint64_t lastFrame) : options_(options), lastFrame_(lastFrame) {}
 
   // Sound and film are brought up to the end of every frame.
-  void attach(SoundOutputs& sound, ShowRecording* recording, const VirtualClock& clock) {
+  void attach(SoundThread& sound, ShowRecording* recording, const VirtualClock& clock) {
     sound_ = &sound;
     recording_ = recording;
     clock_ = &clock;
@@ -51,13 +51,13 @@ class HeadlessHost : public MachineHost {
  private:
   const Options& options_;
   std::uint64_t lastFrame_;
-  SoundOutputs* sound_ = nullptr;
+  SoundThread* sound_ = nullptr;
   ShowRecording* recording_ = nullptr;
   const VirtualClock* clock_ = nullptr;
 };
 
 // Completes every file of the run; throws std::runtime_error.
-void completeOutputs(SoundOutputs& sound, std::optional<ShowRecording>& recording, DotTime end) {
+void completeOutputs(SoundThread& sound, std::optional<ShowRecording>& recording, DotTime end) {
   sound.commit(end);
   if (recording) recording->finish();
 }
@@ -82,10 +82,10 @@ int runHeadless(const Options& options) {
     machine.scheduleKeyEvent(event);
   }
   MusicPlayer music(machine);
-  std::optional<SoundOutputs> sound;
+  std::optional<SoundThread> sound;
   std::optional<ShowRecording> recording;
   try {
-    sound.emplace(options.sound);
+    sound.emplace(options.sound, machine.opl());
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "velkor: %s\n", error.what());
     return 1;
@@ -96,7 +96,6 @@ int runHeadless(const Options& options) {
     std::fprintf(stderr, "velkor: --record: %s\n", error.what());
     return 1;
   }
-  sound->attach(machine.opl());
   host.attach(*sound, recording ? &*recording : nullptr, machine.clock());
 
   try {

@@ -1,0 +1,53 @@
+// How fast frames become PNG files (--png, screenshots): a title-screen frame
+// with the bar and the scroller, 320 x 400, written whole and renamed into place.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/png_writer.h"
+#include "data/intro_state.h"
+#include "effects/title_screen.h"
+#include "intro/intro_sequence.h"
+#include "music/music_player.h"
+#include "platform/machine.h"
+#include "song_module.h"
+
+namespace velkor {
+namespace {
+
+class CopyingHost : public MachineHost {
+ public:
+  void frameDone(const Frame& frame) override {
+    pixels.assign(frame.pixels.begin(), frame.pixels.end());
+    last = frame;
+    last.pixels = pixels;
+  }
+  std::vector<std::uint32_t> pixels;
+  Frame last;
+};
+
+void PngEncoding(benchmark::State& benchmarkState) {
+  CopyingHost host;
+  Machine pc(&host);
+  MusicPlayer music(pc);
+  IntroState state;
+  pc.bios().setVideoMode(0x13);
+  composeTitleScreen(pc);
+  music.initialise(SongModule);
+  music.startSong(0);
+  for (int pass = 0; pass < 300; ++pass) runFramePass(pc, state, music);
+  const std::filesystem::path directory =
+      std::filesystem::temp_directory_path() / ("velkor-png-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(directory);
+  for (auto _ : benchmarkState) writePng(host.last, directory / "frame.png");
+  benchmarkState.counters["frames/s"] = benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
+  std::filesystem::remove_all(directory);
+}
+BENCHMARK(PngEncoding)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace velkor

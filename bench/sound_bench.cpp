@@ -1,0 +1,74 @@
+// How fast the synthesiser renders the show's sound: one second of the song
+// from its start (the register writes of its first 70 frames, captured from
+// the music player), rendered at the chip's own rate by each emulator.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "data/intro_state.h"
+#include "effects/title_screen.h"
+#include "intro/intro_sequence.h"
+#include "music/music_player.h"
+#include "platform/machine.h"
+#include "platform/opl_synth.h"
+#include "platform/video_timing.h"
+#include "song_module.h"
+
+namespace velkor {
+namespace {
+
+class DiscardingHost : public MachineHost {
+ public:
+  void frameDone(const Frame&) override {}
+};
+
+class WriteLog : public OplListener {
+ public:
+  void oplWrite(const OplWrite& write) override { writes.push_back(write); }
+  std::vector<OplWrite> writes;
+};
+
+constexpr std::uint64_t kFramesPerSecond = 70;
+
+// The writes of the song's first second, timed from the start of the first pass.
+std::vector<OplWrite> firstSecondOfTheSong() {
+  DiscardingHost host;
+  Machine pc(&host);
+  WriteLog log;
+  pc.opl().addListener(&log);
+  MusicPlayer music(pc);
+  IntroState state;
+  pc.bios().setVideoMode(0x13);
+  composeTitleScreen(pc);
+  music.initialise(SongModule);
+  music.startSong(0);
+  const DotTime start = pc.clock().now();
+  for (std::uint64_t pass = 0; pass < kFramesPerSecond; ++pass) runFramePass(pc, state, music);
+  for (OplWrite& write : log.writes) write.time -= start;
+  return log.writes;
+}
+
+void OneSecondOfSynthesis(benchmark::State& benchmarkState) {
+  const auto emulator = static_cast<OplEmulator>(benchmarkState.range(0));
+  const std::vector<OplWrite> writes = firstSecondOfTheSong();
+  std::vector<std::int16_t> samples;
+  for (auto _ : benchmarkState) {
+    OplSynth synth(emulator);
+    for (const OplWrite& write : writes) synth.oplWrite(write);
+    samples.clear();
+    synth.renderUntil(kFramesPerSecond * VideoTiming::kDotsPerFrame, samples);
+    benchmark::DoNotOptimize(samples.data());
+  }
+  benchmarkState.SetLabel(std::string(oplEmulatorName(emulator)));
+  benchmarkState.counters["x real time"] =
+      benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(OneSecondOfSynthesis)
+    ->Arg(static_cast<int>(OplEmulator::Nuked))
+    ->Arg(static_cast<int>(OplEmulator::Woody))
+    ->Arg(static_cast<int>(OplEmulator::Ken))
+    ->Arg(static_cast<int>(OplEmulator::Satoh))
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velkor
