@@ -96,7 +96,7 @@ class WindowHost : public MachineHost {
 
   void frameDone(const Frame& frame) override {
     const DotTime now = machine_->clock().now();
-    // Sound first: the device plays it ahead of the picture's time by its lead.
+    // Sound first, before the wait: the device must have it before its time comes.
     if (sound_ != nullptr) sound_->renderUntil(now);
     soundFiles_->advanceTo(now);
     const WallTime due = pacer_.dueTime(now, WallClock::now());
@@ -198,6 +198,13 @@ class WindowHost : public MachineHost {
 }  // namespace
 
 int runWindowed(const Options& options) {
+  std::optional<SoundOutputs> soundFiles;
+  try {
+    soundFiles.emplace(options.sound);
+  } catch (const std::runtime_error& error) {
+    std::fprintf(stderr, "velkor: %s\n", error.what());
+    return 1;
+  }
   // Ctrl+C in the terminal ends the process as usual.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   std::optional<SdlScreen> screen;
@@ -212,13 +219,6 @@ int runWindowed(const Options& options) {
   }
   const WallTime start = WallClock::now();
   const double cpuAtStart = cpuSeconds();
-  std::optional<SoundOutputs> soundFiles;
-  try {
-    soundFiles.emplace(options.sound);
-  } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "velkor: %s\n", error.what());
-    return 1;
-  }
   WindowHost host(*screen);
   Machine machine(&host);
   std::unique_ptr<Sound> sound;
