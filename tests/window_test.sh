@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Plays the show in a real window on a virtual X display: looks at a
-# screenshot taken during the frame loop, takes one with F12, ends the show
+# Plays the show in a real window on a virtual X display: looks at
+# screenshots taken during the frame loop, at the starting size and made
+# wider, takes one with F12, ends the show
 # with the space bar and answers the dialogue with three more keys, all as a
 # viewer would. Also checks the message when there is no display at all.
 # Usage: window_test.sh VELKOR_BINARY. Exits 77 (skipped) without Xvfb,
@@ -66,12 +67,24 @@ def read_ppm(path):
 
 width, height, shot = read_ppm(sys.argv[1])
 ref_width, ref_height, ref = read_ppm(sys.argv[2])
-assert (width, height) == (960, 720), f"window is {width}x{height}, not 960x720 (4:3 at scale 3)"
+expected_width, expected_height = map(int, sys.argv[3].split("x"))
+assert (width, height) == (expected_width, expected_height), f"window is {width}x{height}, not {sys.argv[3]}"
 assert (ref_width, ref_height) == (320, 400)
 
+# The picture at 4:3, as large as fits and centred; black around it.
+if width * 3 > height * 4:
+    fit_w, fit_h = round(height * 4 / 3), height
+else:
+    fit_w, fit_h = width, round(width * 3 / 4)
+fit_x, fit_y = (width - fit_w) // 2, (height - fit_h) // 2
+border = [(x, y) for y in range(0, height, 7) for x in range(0, width, 7)
+          if not (fit_x <= x < fit_x + fit_w and fit_y <= y < fit_y + fit_h)]
+assert all(shot[3 * (y * width + x):3 * (y * width + x) + 3] == bytes(3) for x, y in border), "the border is not black"
+
 def shot_pixel(x, row):
-    # The middle of mode 13h pixel (x, row): 3 window columns wide, 3.6 rows high.
-    wx, wy = 3 * x + 1, int((2 * row + 1.5) * 720 / 400)
+    # The middle of mode 13h pixel (x, row), on the lower of its two scan lines.
+    wx = fit_x + int((x + 0.5) * fit_w / 320)
+    wy = fit_y + int((2 * row + 1.5) * fit_h / 400)
     at = 3 * (wy * width + wx)
     return tuple(shot[at:at + 3])
 
@@ -91,13 +104,14 @@ assert any(p != (0, 0, 0) for r in static for p in ref_row(r))
 
 # The raster bar: 21 pixel rows in shades of green and white across the
 # width, found by its greens at the left edge, where the title screen is black
-# but for the logo's red and white stripes.
+# but for the logo's red and white stripes (rows 32..39), which hide up to 8
+# of its rows when it passes behind the logo.
 def bar_span(pixel):
     greens = [r for r in range(0, 103) if pixel(0, r)[1] > pixel(0, r)[0]]
     assert greens, "no raster bar"
     return range(min(greens), max(greens) + 1), len(greens)
 bar, greens = bar_span(shot_pixel)
-assert 20 <= len(bar) <= 22 and greens >= 12, f"the bar covers rows {bar.start}..{bar.stop - 1} ({greens} green)"
+assert 13 <= len(bar) <= 22 and greens >= 12, f"the bar covers rows {bar.start}..{bar.stop - 1} ({greens} green)"
 assert all(shot_pixel(0, r) == shot_pixel(319, r) for r in bar), "the bar does not span the width"
 
 # The logo (rows 32..63): wherever neither picture's bar lies, exactly as in the reference.
@@ -132,7 +146,16 @@ watch_the_show() {
   sleep 8
   import -window "$window" "$run.png"
   convert "$run.png" "$run.ppm"
-  python3 "$work/check_shot.py" "$run.ppm" "$work/reference.ppm" || fail "$1: the screenshot does not show the show"
+  python3 "$work/check_shot.py" "$run.ppm" "$work/reference.ppm" 960x720 ||
+    fail "$1: the screenshot does not show the show at 4:3 in 960 x 720"
+
+  # Made wider, the window shows the same picture letterboxed.
+  xdotool windowsize --sync "$window" 1000 600
+  sleep 0.5
+  import -window "$window" "$run-wide.png"
+  convert "$run-wide.png" "$run-wide.ppm"
+  python3 "$work/check_shot.py" "$run-wide.ppm" "$work/reference.ppm" 1000x600 ||
+    fail "$1: the screenshot does not show the show letterboxed in 1000 x 600"
 
   # F12 saves the frame on screen to the current directory and names it.
   xdotool key F12
