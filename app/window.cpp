@@ -17,9 +17,11 @@
 #include "app/audio_output.h"
 #include "app/console_echo.h"
 #include "app/frame_pacer.h"
+#include "app/interrupt_signals.h"
 #include "app/png_writer.h"
 #include "app/sdl_keys.h"
 #include "app/sdl_screen.h"
+#include "app/show_recording.h"
 #include "app/sound_outputs.h"
 #include "intro/intro_sequence.h"
 #include "music/music_player.h"
@@ -88,10 +90,11 @@ class WindowHost : public MachineHost {
  public:
   explicit WindowHost(SdlScreen& screen) : screen_(screen) {}
 
-  void attach(Machine& machine, Sound* sound, SoundOutputs& soundFiles) {
+  void attach(Machine& machine, Sound* sound, SoundOutputs& soundFiles, ShowRecording* recording) {
     machine_ = &machine;
     sound_ = sound;
     soundFiles_ = &soundFiles;
+    recording_ = recording;
   }
 
   void frameDone(const Frame& frame) override {
@@ -99,6 +102,9 @@ class WindowHost : public MachineHost {
     // Sound first, before the wait: the device must have it before its time comes.
     if (sound_ != nullptr) sound_->renderUntil(now);
     soundFiles_->advanceTo(now);
+    if (recording_ != nullptr) recording_->frameDone(frame, now);
+    // Ctrl+C or SIGTERM ends the show with its files complete.
+    InterruptSignals::throwIfCaught();
     const WallTime due = pacer_.dueTime(now, WallClock::now());
     if (pacer_.resynced() && sound_ != nullptr) sound_->restart();
     std::this_thread::sleep_until(due);
@@ -189,6 +195,7 @@ class WindowHost : public MachineHost {
   Machine* machine_ = nullptr;
   Sound* sound_ = nullptr;
   SoundOutputs* soundFiles_ = nullptr;
+  ShowRecording* recording_ = nullptr;
   FramePacer pacer_;
   PacingStats stats_;
   std::deque<std::uint8_t> pendingKeys_;
@@ -205,8 +212,9 @@ int runWindowed(const Options& options) {
     std::fprintf(stderr, "velkor: %s\n", error.what());
     return 1;
   }
-  // Ctrl+C in the terminal ends the process as usual.
+  // Ctrl+C in the terminal ends the show as in a headless run, not SDL's way.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const InterruptSignals interrupts;
   std::optional<SdlScreen> screen;
   try {
     screen.emplace(options.window);
@@ -227,8 +235,15 @@ int runWindowed(const Options& options) {
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "velkor: no sound (%s); the show goes on in silence\n", error.what());
   }
+  std::optional<ShowRecording> recording;
+  try {
+    if (options.record.file) recording.emplace(options.record, options.window.scale, machine.opl());
+  } catch (const RecordingError& error) {
+    std::fprintf(stderr, "velkor: --record: %s\n", error.what());
+    return 1;
+  }
   soundFiles->attach(machine.opl());
-  host.attach(machine, sound.get(), *soundFiles);
+  host.attach(machine, sound.get(), *soundFiles, recording ? &*recording : nullptr);
   ConsoleEcho echo(stdout);
   machine.dos().setListener(&echo);
   for (const KeyEvent& event : keyEventsFor(options.keys)) machine.scheduleKeyEvent(event);
@@ -239,17 +254,26 @@ int runWindowed(const Options& options) {
     try {
       runIntroSequence(machine, music);
     } catch (const ProgramExit& exit) {
-      machine.finishFrame();
       exitCode = exit.returnCode;
+      machine.finishFrame();
     }
   } catch (const MachineStop&) {
-    exitCode = 0;
+  } catch (const RunInterrupted& interrupted) {
+    exitCode = exitCodeFor(interrupted);
+  } catch (const RecordingError& error) {
+    recording.reset();
+    std::fprintf(stderr, "velkor: --record: %s\n", error.what());
+    return 1;
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "velkor: %s\n", error.what());
     return 1;
   }
   try {
     soundFiles->commit(machine.clock().now());
+    if (recording) recording->finish();
+  } catch (const RecordingError& error) {
+    std::fprintf(stderr, "velkor: --record: %s\n", error.what());
+    exitCode = 1;
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "velkor: %s\n", error.what());
     exitCode = 1;
