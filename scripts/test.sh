@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up (scripts/setup.sh) and runs the whole test suite: the
 # normal build, then the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-sanitize/.
+# UndefinedBehaviorSanitizer in build-sanitize/, then each fuzz target for
+# VELKOR_FUZZ_SECONDS (default 25) in build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -15,3 +16,26 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKOR
 cmake --build build-sanitize
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+echo "== fuzzing the command-line parsers and the song compiler"
+fuzz_seconds="${VELKOR_FUZZ_SECONDS:-25}"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELKOR_FUZZ=ON
+cmake --build build-fuzz --target velkor_fuzz_command_line velkor_fuzz_song_text
+for target in command_line song_text; do
+  # New inputs go to a working corpus in build-fuzz; the committed seeds and
+  # regressions are only read.
+  work="build-fuzz/fuzz-corpus/$target"
+  mkdir -p "$work" build-fuzz/fuzz-faults
+  [ "$target" != song_text ] || cp music/song.txt "$work/"
+  log="build-fuzz/fuzz-$target.log"
+  if build-fuzz/tests/fuzz/velkor_fuzz_$target -max_total_time="$fuzz_seconds" \
+      -artifact_prefix="build-fuzz/fuzz-faults/$target-" \
+      "$work" "tests/fuzz/corpus/$target" "tests/fuzz/regressions/$target" >"$log" 2>&1; then
+    echo "$target: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$log")"
+  else
+    tail -n 40 "$log"
+    echo "fuzzing $target found a fault; keep the input named above from build-fuzz/fuzz-faults/" \
+      "in tests/fuzz/regressions/$target/ and fix it" >&2
+    exit 1
+  fi
+done
