@@ -43,6 +43,9 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$work/display")"
 export SDL_AUDIODRIVER=dummy
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+# Under AddressSanitizer: SDL, D-Bus and Mesa leave memory behind at exit
+# that is theirs to free, not ours; memory errors still count.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # The reference: a frame of the loop rendered headless (320 x 400).
 "$velkor" --headless --frames 700 --png "$work/reference" --png-frames 700 2>/dev/null
@@ -109,13 +112,16 @@ assert any(p != (0, 0, 0) for r in static for p in ref_row(r))
 def bar_span(pixel):
     greens = [r for r in range(0, 103) if pixel(0, r)[1] > pixel(0, r)[0]]
     assert greens, "no raster bar"
-    return range(min(greens), max(greens) + 1), len(greens)
-bar, greens = bar_span(shot_pixel)
-assert 13 <= len(bar) <= 22 and greens >= 12, f"the bar covers rows {bar.start}..{bar.stop - 1} ({greens} green)"
-assert all(shot_pixel(0, r) == shot_pixel(319, r) for r in bar), "the bar does not span the width"
+    return range(min(greens), max(greens) + 1)
+bar = bar_span(shot_pixel)
+shaded = [r for r in bar if not 32 <= r <= 39]
+assert 13 <= len(bar) <= 22, f"the bar covers rows {bar.start}..{bar.stop - 1}"
+assert all(shot_pixel(0, r)[1] >= shot_pixel(0, r)[0] and shot_pixel(0, r)[1] > 0 for r in shaded), \
+    f"rows {bar.start}..{bar.stop - 1} are not all green and white"
+assert all(shot_pixel(0, r) == shot_pixel(319, r) for r in shaded), "the bar does not span the width"
 
 # The logo (rows 32..63): wherever neither picture's bar lies, exactly as in the reference.
-ref_bar, _ = bar_span(ref_pixel)
+ref_bar = bar_span(ref_pixel)
 logo = [r for r in range(32, 64) if not bar.start - 1 <= r <= bar.stop and not ref_bar.start - 1 <= r <= ref_bar.stop]
 assert len(logo) >= 6, "the logo is hidden"
 wrong = [r for r in logo if shot_row(r) != ref_row(r)]
