@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Plays the show in a real window on a virtual X display: looks at
 # screenshots taken during the frame loop, at the starting size and made
-# wider, takes one with F12, ends the show
-# with the space bar and answers the dialogue with three more keys, all as a
-# viewer would. Also checks the message when there is no display at all.
+# wider, takes one with F12, ends the show with the space bar and answers
+# the dialogue with three more keys, all as a viewer would; then closes the
+# window of another run. Also checks the message when there is no display.
 # Usage: window_test.sh VELKOR_BINARY. Exits 77 (skipped) without Xvfb,
 # xdotool or ImageMagick.
 set -euo pipefail
@@ -134,6 +134,48 @@ assert len(band) > 100, "the scroller band is empty"
 assert all(p[0] == p[1] == p[2] for p in band), "the scroller is not in greys"
 PYTHON
 
+# Asks a window to close, as a window manager's close button does.
+cat >"$work/close_window.py" <<'PYTHON'
+# Asks an X window to close, as a window manager's close button does:
+# a WM_DELETE_WINDOW message of the WM_PROTOCOLS kind.
+import ctypes
+import sys
+
+xlib = ctypes.cdll.LoadLibrary("libX11.so.6")
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+xlib.XInternAtom.restype = ctypes.c_ulong
+xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+xlib.XFlush.argtypes = [ctypes.c_void_p]
+xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+display = xlib.XOpenDisplay(None)
+assert display, "no X display"
+window = int(sys.argv[1])
+event = XEvent()
+event.client.type = 33  # ClientMessage
+event.client.window = window
+event.client.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.client.format = 32
+event.client.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+event.client.data[1] = 0  # CurrentTime
+assert xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event)), "XSendEvent failed"
+xlib.XFlush(display)
+xlib.XCloseDisplay(display)
+PYTHON
+
 # One viewing: the window, a screenshot in the frame loop, F12, the keys, the end.
 watch_the_show() {
   local run="$work/run-$1"
@@ -197,4 +239,22 @@ VELKOR'98+++ by glimmex+kib/pluvanics"
 # no OpenGL, SDL falls back on the first way again).
 watch_the_show chosen
 SDL_RENDER_DRIVER=opengl watch_the_show opengl
+
+# Closing the window ends the program at once, with exit code 0.
+"$velkor" >"$work/closed.stdout" 2>"$work/closed.stderr" &
+velkor_pid=$!
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --pid "$velkor_pid" --name '^velkor$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window appeared: $(cat "$work/closed.stderr")"
+sleep 1
+python3 "$work/close_window.py" "$window"
+for _ in $(seq 10); do kill -0 "$velkor_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$velkor_pid" 2>/dev/null && fail "velkor is still running a second after its window was closed"
+status=0
+wait "$velkor_pid" || status=$?
+velkor_pid=""
+[ "$status" -eq 0 ] || fail "closing the window ended velkor with $status: $(cat "$work/closed.stderr")"
 echo "ok"
