@@ -10,12 +10,13 @@
 
 #include "app/nearest_scaler.h"
 #include "app/picture_fit.h"
+#include "platform/video_timing.h"
 
 namespace velkor {
 
 namespace {
 
-constexpr double kAdapterRefreshHz = 25'175'000.0 / (800.0 * 449.0);
+constexpr double kAdapterRefreshHz = static_cast<double>(kDotClockHz) / VideoTiming::kDotsPerFrame;
 constexpr double kRefreshTolerance = 0.5;
 // A 32-bit 0x00RRGGBB word, as frames hold their pixels.
 constexpr Uint32 kFramePixelFormat = SDL_PIXELFORMAT_RGB888;
@@ -27,8 +28,8 @@ constexpr PictureSize kStartingSource{320, 400};
 }
 
 // Whether the renderer draws through OpenGL done in software (Mesa's
-// llvmpipe and kin, as on hosts without a GPU): SDL's own software renderer
-// costs a fraction of the processor time there.
+// llvmpipe and kin, as on hosts without a GPU): drawing straight into the
+// window's image costs a fraction of the processor time there.
 bool drawsThroughSoftwareGl(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
