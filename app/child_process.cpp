@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,6 +123,10 @@ ChildProcess::~ChildProcess() {
   if (output_ >= 0) ::close(output_);
 }
 
+void ChildProcess::kill() {
+  if (pid_ > 0) ::kill(pid_, SIGKILL);
+}
+
 void ChildProcess::closePipe(int index) {
   int& fd = pipes_[static_cast<std::size_t>(index)];
   if (fd >= 0) ::close(fd);
@@ -145,6 +150,11 @@ int ChildProcess::wait() {
   pid_ = -1;
   status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return status_;
+}
+
+bool ChildProcess::hasSaidAnything() const {
+  struct stat status {};
+  return ::fstat(output_, &status) == 0 && status.st_size > 0;
 }
 
 std::string ChildProcess::lastLine() const {

@@ -25,10 +25,14 @@ class ChildProcess {
   // Our end of pipe `index` (non-blocking), or -1 once closed.
   int pipe(int index) const { return pipes_[static_cast<std::size_t>(index)]; }
   void closePipe(int index);
+  // Ends the child at once (SIGKILL); wait() then reports it.
+  void kill();
   void closePipes();
   // Closes the pipes and waits for the child to end, once. Returns its exit
   // code, or 128 + the number of the signal that ended it.
   int wait();
+  // Whether the child has written anything to its standard output or error.
+  bool hasSaidAnything() const;
   // The last line the child wrote, which for most tools says why they failed.
   std::string lastLine() const;
 

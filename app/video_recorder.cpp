@@ -1,6 +1,7 @@
 #include "app/video_recorder.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,8 @@ namespace {
 
 constexpr int kVideoPipe = 0;
 constexpr int kSoundPipe = 1;
+constexpr int kPollMilliseconds = 1000;
+constexpr std::chrono::seconds kStallLimit{20};
 
 std::vector<std::string> ffmpegArguments(const std::filesystem::path& output, FilmSize size, unsigned sampleRate) {
   const std::string frameRate = std::to_string(kDotClockHz) + "/" + std::to_string(VideoTiming::kDotsPerFrame);
@@ -104,13 +107,26 @@ void VideoRecorder::finish() {
 }
 
 void VideoRecorder::pump(bool allSound) {
+  auto lastProgress = std::chrono::steady_clock::now();
   while (!pendingVideo_.empty() || (allSound && soundSent_ < pendingSound_.size())) {
     pollfd fds[2] = {{ffmpeg_->pipe(kVideoPipe), static_cast<short>(pendingVideo_.empty() ? 0 : POLLOUT), 0},
                      {ffmpeg_->pipe(kSoundPipe), static_cast<short>(soundSent_ < pendingSound_.size() ? POLLOUT : 0), 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      fail(std::string("cannot write to ffmpeg: ") + std::strerror(errno));
+    const int ready = ::poll(fds, 2, kPollMilliseconds);
+    if (ready < 0 && errno != EINTR) fail(std::string("cannot write to ffmpeg: ") + std::strerror(errno));
+    if (ready <= 0) {
+      // An ffmpeg that can no longer write its file may wait for one
+      // stream while refusing the other. It speaks only of errors, so one
+      // that has said something and takes nothing has failed; any other is
+      // still not waited for for ever.
+      const bool stalled = std::chrono::steady_clock::now() - lastProgress > kStallLimit;
+      if (stalled || (ready == 0 && ffmpeg_->hasSaidAnything())) {
+        ffmpeg_->kill();
+        killed_ = true;
+        fail(stalled ? "ffmpeg took nothing for " + std::to_string(kStallLimit.count()) + " s" : "ffmpeg failed");
+      }
+      continue;
     }
+    lastProgress = std::chrono::steady_clock::now();
     if (fds[kVideoPipe].revents != 0) {
       const ssize_t n = ::write(fds[kVideoPipe].fd, pendingVideo_.data(), pendingVideo_.size());
       if (n > 0) {
@@ -136,7 +152,7 @@ void VideoRecorder::fail(const std::string& what) {
   // ffmpeg says why once its input has ended.
   const int status = ffmpeg_->wait();
   std::string message = "cannot record " + path_.string() + ": " + what;
-  if (status != 0) message += " (exit status " + std::to_string(status) + ")";
+  if (status != 0 && !killed_) message += " (exit status " + std::to_string(status) + ")";
   const std::string said = ffmpeg_->lastLine();
   if (!said.empty()) message += ": " + said;
   throw RecordingError(message);

@@ -66,6 +66,7 @@ class VideoRecorder {
   std::vector<std::uint8_t> pendingSound_;
   std::size_t soundSent_ = 0;
   std::uint64_t frames_ = 0;
+  bool killed_ = false;  // ffmpeg was stopped for taking no input
 };
 
 }  // namespace velkor

@@ -296,7 +296,13 @@ TEST(Recording, WithoutAWorkingFfmpegTheRunFailsAndLeavesNoFile) {
   const Case cases[] = {
       {"missing", "", "ffmpeg is not installed"},
       {"failing at once", "#!/bin/sh\necho 'Unknown encoder libx264' >&2\nexit 1\n", "Unknown encoder libx264"},
-      {"failing later", "#!/bin/sh\nhead -c 3000000 <&3 >/dev/null\necho 'No space left on device' >&2\nexit 1\n",
+      {"failing later", "#!/bin/sh\n/usr/bin/head -c 3000000 <&3 >/dev/null\necho 'No space left on device' >&2\nexit 1\n",
+       "No space left on device"},
+      // An ffmpeg whose file cannot grow may report it and then wait for
+      // ever, for one stream while it takes nothing of the other.
+      {"stuck after an error",
+       "#!/bin/sh\n/usr/bin/head -c 100000 <&3 >/dev/null\necho 'av_interleaved_write_frame(): No space left on device' >&2\n"
+       "exec /usr/bin/sleep 1000\n",
        "No space left on device"},
   };
   for (const Case& c : cases) {
