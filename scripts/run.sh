@@ -21,11 +21,6 @@ if display_usable; then
 fi
 
 video="$PWD/show.mp4"
-if ! grep -q -- "--record" <<<"$("$velkor" --help)"; then
-  echo "run.sh: no display here, and this build cannot record the show to video yet;" \
-    "try $velkor --headless --png DIR to write its frames as pictures" >&2
-  exit 1
-fi
 echo "run.sh: no display here; recording the show to $video" >&2
 "$velkor" --headless --record "$video" "$@"
 echo "run.sh: the show is in $video" >&2
