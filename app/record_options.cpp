@@ -11,7 +11,9 @@ void addRecordOptions(CLI::App& app, RecordOptions& options) {
                  " recording watches one pass of the song, presses space and answers each question two"
                  " seconds later, so that the film holds the whole show")
       ->type_name("FILE");
-  app.add_flag("--quiet", options.quiet, "No progress line while recording, no notes on stderr; errors still show");
+  app.add_flag("--quiet", options.quiet,
+               "No progress line while recording and no note when a headless run stops at its last frame;"
+               " errors still show");
 }
 
 void checkRecordOptions(const CLI::App& app, const RecordOptions& options, bool headless) {
