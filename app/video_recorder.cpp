@@ -42,7 +42,9 @@ std::vector<std::string> ffmpegArguments(const std::filesystem::path& output, Fi
       "-c:v", "libx264", "-preset", "superfast", "-x264-params", "bframes=0", "-crf", "18",
       "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
       "-c:a", "aac", "-aac_coder", "fast", "-b:a", "192k", "-ar", std::to_string(VideoRecorder::kFilmSampleRate),
-      "-movflags", "+faststart", "-f", "mp4", output.string(),
+      // "file:" keeps ffmpeg from reading a name like "-x", "pipe:1" or
+      // "tcp://..." as an option or another protocol.
+      "-movflags", "+faststart", "-f", "mp4", "file:" + output.string(),
   };
 }
 

@@ -2,6 +2,7 @@
 // run, what happens without a working ffmpeg, and runs ended by a signal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -59,11 +60,13 @@ std::uint32_t le32(const std::string& bytes, std::size_t at) {
 // A velkor (or other) process started without a shell, its output into files.
 class Process {
  public:
+  // Runs in `outputs`, with `environment` over the inherited variables.
   Process(const std::vector<std::string>& arguments, const fs::path& outputs,
           const std::map<std::string, std::string>& environment = {})
       : out_(outputs / "stdout"), err_(outputs / "stderr") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, outputs.c_str());
     posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> variables;
@@ -320,6 +323,18 @@ TEST(Recording, WithoutAWorkingFfmpegTheRunFailsAndLeavesNoFile) {
     EXPECT_NE(run.err.find("--record"), std::string::npos) << c.name << ": " << run.err;
     EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{"tools"}) << c.name;
   }
+}
+
+TEST(Recording, AnyFileNameIsAFileNotAnOptionOrAProtocolOfFfmpeg) {
+  TempDirectory dir;
+  for (const std::string name : {"-y.mp4", "pipe:1", "tcp:localhost:9"}) {
+    const RunResult run = runVelkor({"--headless", "--frames", "10", "--scale", "1", "--quiet", "--record=" + name},
+                                    dir.path());
+    ASSERT_EQ(run.exitCode, 0) << name << ": " << run.err;
+  }
+  std::vector<std::string> names = leftovers(dir.path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"-y.mp4", "pipe:1", "tcp:localhost:9"}));
 }
 
 // ---- Signals --------------------------------------------------------------------------
