@@ -91,7 +91,10 @@ int runHeadless(const Options& options) {
     return 1;
   }
   try {
-    if (options.record.file) recording.emplace(options.record, options.window.scale, machine.opl());
+    if (options.record.file) {
+      recording.emplace(options.record, options.window.scale,
+                        options.sound.emulator.value_or(kDefaultFileEmulator), machine.opl());
+    }
   } catch (const RecordingError& error) {
     std::fprintf(stderr, "velkor: --record: %s\n", error.what());
     return 1;

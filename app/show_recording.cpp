@@ -6,8 +6,8 @@
 
 namespace velkor {
 
-ShowRecording::ShowRecording(const RecordOptions& options, unsigned scale, OplPort& port)
-    : synth_(OplEmulator::Nuked, VideoRecorder::kFilmSampleRate),
+ShowRecording::ShowRecording(const RecordOptions& options, unsigned scale, OplEmulator emulator, OplPort& port)
+    : synth_(emulator, VideoRecorder::kFilmSampleRate),
       recorder_(*options.file, filmSizeForScale(scale), VideoRecorder::kFilmSampleRate) {
   if (!options.quiet) progress_.emplace(stderr);
   port.addListener(&synth_);

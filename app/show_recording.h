@@ -23,7 +23,7 @@ class ShowRecording {
  public:
   // Starts ffmpeg; throws RecordingError if it cannot. `port` must
   // outlive the recording.
-  ShowRecording(const RecordOptions& options, unsigned scale, OplPort& port);
+  ShowRecording(const RecordOptions& options, unsigned scale, OplEmulator emulator, OplPort& port);
   ShowRecording(const ShowRecording&) = delete;
   ShowRecording& operator=(const ShowRecording&) = delete;
 

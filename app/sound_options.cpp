@@ -31,10 +31,10 @@ void addSoundOptions(CLI::App& app, SoundOptions& options) {
       ->needs(wav);
   app.add_option_function<std::string>(
          "--opl", [&options](const std::string& name) { options.emulator = *oplEmulatorNamed(name); },
-         "OPL emulator of --wav: nuked (default), woody, ken or satoh")
+         "OPL emulator for all sound: nuked, woody, ken or satoh (default: nuked for --wav and "
+         "--record, woody for the window's live sound)")
       ->type_name("NAME")
-      ->check(CLI::IsMember({"nuked", "woody", "ken", "satoh"}))
-      ->needs(wav);
+      ->check(CLI::IsMember({"nuked", "woody", "ken", "satoh"}));
   app.add_option("--vgm", options.vgm, "Capture the synthesiser's register writes as a VGM file (YM3812)")
       ->type_name("FILE");
   app.add_option("--dro", options.dro, "Capture the synthesiser's register writes as a DOSBox raw OPL file (v2)")

@@ -18,9 +18,16 @@ struct SoundOptions {
   std::optional<std::filesystem::path> vgm;
   std::optional<std::filesystem::path> dro;
   unsigned sampleRate = OplSynth::kChipRate;
-  OplEmulator emulator = OplEmulator::Nuked;
+  // The emulator chosen with --opl, for files, films and live sound alike.
+  std::optional<OplEmulator> emulator;
   std::optional<std::filesystem::path> exportSong;
 };
+
+// What files and films are rendered with unless --opl says otherwise.
+inline constexpr OplEmulator kDefaultFileEmulator = OplEmulator::Nuked;
+// What the window plays live unless --opl says otherwise: a fraction of
+// Nuked OPL3's processor time for the same song.
+inline constexpr OplEmulator kDefaultLiveEmulator = OplEmulator::Woody;
 
 void addSoundOptions(CLI::App& app, SoundOptions& options);
 // After parsing: fails with CLI::ValidationError if two outputs name one file.

@@ -10,7 +10,7 @@ namespace velkor {
 
 SoundOutputs::SoundOutputs(const SoundOptions& options) {
   if (options.wav) {
-    synth_.emplace(options.emulator, options.sampleRate);
+    synth_.emplace(options.emulator.value_or(kDefaultFileEmulator), options.sampleRate);
     wav_.emplace(*options.wav, options.sampleRate);
   }
   if (options.vgm) vgm_.emplace(*options.vgm);

@@ -52,16 +52,14 @@ double cpuSeconds() {
 }
 
 // The sound: the synthesiser behind the AdLib ports, played on the host's
-// device. Live it runs DOSBox's emulator (Woody), which costs a fraction of
-// the processor time of Nuked OPL3 for the same song; files (--wav) keep
-// their own choice. Should the device go away, the synthesiser still takes
-// the writes and the show goes on in silence.
+// device, through the emulator --opl names or else the light one for live
+// play. Should the device go away, the synthesiser still takes the writes and
+// the show goes on in silence.
 class Sound {
  public:
   // Throws std::runtime_error when there is no sound device.
-  explicit Sound(OplPort& port)
-      : output_(std::make_unique<AudioOutput>()),
-        synth_(OplEmulator::Woody, output_->sampleRate()) {
+  Sound(OplEmulator emulator, OplPort& port)
+      : output_(std::make_unique<AudioOutput>()), synth_(emulator, output_->sampleRate()) {
     port.addListener(&synth_);
   }
 
@@ -231,13 +229,16 @@ int runWindowed(const Options& options) {
   Machine machine(&host);
   std::unique_ptr<Sound> sound;
   try {
-    sound = std::make_unique<Sound>(machine.opl());
+    sound = std::make_unique<Sound>(options.sound.emulator.value_or(kDefaultLiveEmulator), machine.opl());
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "velkor: no sound (%s); the show goes on in silence\n", error.what());
   }
   std::optional<ShowRecording> recording;
   try {
-    if (options.record.file) recording.emplace(options.record, options.window.scale, machine.opl());
+    if (options.record.file) {
+      recording.emplace(options.record, options.window.scale,
+                        options.sound.emulator.value_or(kDefaultFileEmulator), machine.opl());
+    }
   } catch (const RecordingError& error) {
     std::fprintf(stderr, "velkor: --record: %s\n", error.what());
     return 1;
