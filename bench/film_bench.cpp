@@ -6,12 +6,7 @@
 #include <vector>
 
 #include "app/film_picture.h"
-#include "data/intro_state.h"
-#include "effects/title_screen.h"
-#include "intro/intro_sequence.h"
-#include "music/music_player.h"
-#include "platform/machine.h"
-#include "song_module.h"
+#include "frame_loop.h"
 
 namespace velkor {
 namespace {
@@ -31,15 +26,9 @@ class CopyingHost : public MachineHost {
 // the one before as in a recording.
 void FilmPictureConversion(benchmark::State& benchmarkState) {
   CopyingHost host;
-  Machine pc(&host);
-  MusicPlayer music(pc);
-  IntroState state;
-  pc.bios().setVideoMode(0x13);
-  composeTitleScreen(pc);
-  music.initialise(SongModule);
-  music.startSong(0);
+  FrameLoop loop(&host);
   constexpr int kFrames = 140;
-  while (host.frames.size() < kFrames) runFramePass(pc, state, music);
+  while (host.frames.size() < kFrames) loop.pass();
   for (std::size_t i = 0; i < host.frames.size(); ++i) host.frames[i].pixels = host.pixels[i];
   FilmPicture picture(filmSizeForScale(3));
   std::size_t next = 0;

@@ -2,12 +2,7 @@
 // 320 x 400 picture with the raster bar, the scroller and two music ticks.
 #include <benchmark/benchmark.h>
 
-#include "data/intro_state.h"
-#include "effects/title_screen.h"
-#include "intro/intro_sequence.h"
-#include "music/music_player.h"
-#include "platform/machine.h"
-#include "song_module.h"
+#include "frame_loop.h"
 
 namespace velkor {
 namespace {
@@ -19,14 +14,8 @@ class DiscardingHost : public MachineHost {
 
 void FrameLoopPass(benchmark::State& benchmarkState) {
   DiscardingHost host;
-  Machine pc(&host);
-  MusicPlayer music(pc);
-  IntroState state;
-  pc.bios().setVideoMode(0x13);
-  composeTitleScreen(pc);
-  music.initialise(SongModule);
-  music.startSong(0);
-  for (auto _ : benchmarkState) benchmark::DoNotOptimize(runFramePass(pc, state, music));
+  FrameLoop loop(&host);
+  for (auto _ : benchmarkState) benchmark::DoNotOptimize(loop.pass());
   benchmarkState.counters["frames/s"] = benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(FrameLoopPass)->Unit(benchmark::kMicrosecond);

@@ -9,12 +9,7 @@
 #include <unistd.h>
 
 #include "app/png_writer.h"
-#include "data/intro_state.h"
-#include "effects/title_screen.h"
-#include "intro/intro_sequence.h"
-#include "music/music_player.h"
-#include "platform/machine.h"
-#include "song_module.h"
+#include "frame_loop.h"
 
 namespace velkor {
 namespace {
@@ -32,14 +27,8 @@ class CopyingHost : public MachineHost {
 
 void PngEncoding(benchmark::State& benchmarkState) {
   CopyingHost host;
-  Machine pc(&host);
-  MusicPlayer music(pc);
-  IntroState state;
-  pc.bios().setVideoMode(0x13);
-  composeTitleScreen(pc);
-  music.initialise(SongModule);
-  music.startSong(0);
-  for (int pass = 0; pass < 300; ++pass) runFramePass(pc, state, music);
+  FrameLoop loop(&host);
+  loop.passes(300);
   const std::filesystem::path directory =
       std::filesystem::temp_directory_path() / ("velkor-png-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(directory);

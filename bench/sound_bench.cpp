@@ -5,14 +5,9 @@
 
 #include <vector>
 
-#include "data/intro_state.h"
-#include "effects/title_screen.h"
-#include "intro/intro_sequence.h"
-#include "music/music_player.h"
-#include "platform/machine.h"
+#include "frame_loop.h"
 #include "platform/opl_synth.h"
 #include "platform/video_timing.h"
-#include "song_module.h"
 
 namespace velkor {
 namespace {
@@ -33,17 +28,10 @@ constexpr std::uint64_t kFramesPerSecond = 70;
 // The writes of the song's first second, timed from the start of the first pass.
 std::vector<OplWrite> firstSecondOfTheSong() {
   DiscardingHost host;
-  Machine pc(&host);
   WriteLog log;
-  pc.opl().addListener(&log);
-  MusicPlayer music(pc);
-  IntroState state;
-  pc.bios().setVideoMode(0x13);
-  composeTitleScreen(pc);
-  music.initialise(SongModule);
-  music.startSong(0);
-  const DotTime start = pc.clock().now();
-  for (std::uint64_t pass = 0; pass < kFramesPerSecond; ++pass) runFramePass(pc, state, music);
+  FrameLoop loop(&host, &log);
+  const DotTime start = loop.machine().clock().now();
+  loop.passes(kFramesPerSecond);
   for (OplWrite& write : log.writes) write.time -= start;
   return log.writes;
 }

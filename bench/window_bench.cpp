@@ -11,13 +11,8 @@
 #include "app/audio_ring.h"
 #include "app/drift_resampler.h"
 #include "app/nearest_scaler.h"
-#include "data/intro_state.h"
-#include "effects/title_screen.h"
-#include "intro/intro_sequence.h"
-#include "music/music_player.h"
-#include "platform/machine.h"
+#include "frame_loop.h"
 #include "platform/opl_synth.h"
-#include "song_module.h"
 
 namespace velkor {
 namespace {
@@ -36,20 +31,14 @@ class KeepingHost : public MachineHost {
 };
 
 // Runs 300 passes of the frame loop, so that the host holds two consecutive frames of it.
-void runIntoTheLoop(Machine& pc, MusicPlayer& music) {
-  IntroState state;
-  pc.bios().setVideoMode(0x13);
-  composeTitleScreen(pc);
-  music.initialise(SongModule);
-  music.startSong(0);
-  for (int pass = 0; pass < 300; ++pass) runFramePass(pc, state, music);
+void runIntoTheLoop(KeepingHost& host) {
+  FrameLoop loop(&host);
+  loop.passes(300);
 }
 
 void WindowScaleWholeFrame(benchmark::State& benchmarkState) {
   KeepingHost host;
-  Machine pc(&host);
-  MusicPlayer music(pc);
-  runIntoTheLoop(pc, music);
+  runIntoTheLoop(host);
   std::vector<std::uint32_t> window(static_cast<std::size_t>(kWindow.width * kWindow.height));
   for (auto _ : benchmarkState) {
     scaleNearest(host.latest, kSource, {window.data(), kWindow.width, kWindow}, {0, 0, 960, 720});
@@ -61,9 +50,7 @@ BENCHMARK(WindowScaleWholeFrame)->Unit(benchmark::kMicrosecond);
 
 void WindowScaleChangedRows(benchmark::State& benchmarkState) {
   KeepingHost host;
-  Machine pc(&host);
-  MusicPlayer music(pc);
-  runIntoTheLoop(pc, music);
+  runIntoTheLoop(host);
   std::vector<std::uint32_t> window(static_cast<std::size_t>(kWindow.width * kWindow.height));
   std::vector<std::uint8_t> changed(kSource.height);
   const std::size_t rowBytes = sizeof(std::uint32_t) * kSource.width;
@@ -79,15 +66,8 @@ void WindowScaleChangedRows(benchmark::State& benchmarkState) {
 BENCHMARK(WindowScaleChangedRows)->Unit(benchmark::kMicrosecond);
 
 void WindowLiveSoundOneFrame(benchmark::State& benchmarkState) {
-  Machine pc;
-  MusicPlayer music(pc);
   OplSynth synth(OplEmulator::Woody, 48'000);
-  pc.opl().addListener(&synth);
-  IntroState state;
-  pc.bios().setVideoMode(0x13);
-  composeTitleScreen(pc);
-  music.initialise(SongModule);
-  music.startSong(0);
+  FrameLoop loop(nullptr, &synth);
   DriftResampler resampler;
   AudioRing ring(48'000);
   std::vector<std::int16_t> samples;
@@ -95,10 +75,10 @@ void WindowLiveSoundOneFrame(benchmark::State& benchmarkState) {
   std::vector<std::int16_t> played(2 * 686);
   for (auto _ : benchmarkState) {
     benchmarkState.PauseTiming();
-    runFramePass(pc, state, music);
+    loop.pass();
     benchmarkState.ResumeTiming();
     samples.clear();
-    synth.renderUntil(pc.clock().now(), samples);
+    synth.renderUntil(loop.machine().clock().now(), samples);
     stretched.clear();
     resampler.resample(samples, 1.001, stretched);
     ring.push(stretched);
