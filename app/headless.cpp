@@ -90,15 +90,7 @@ int runHeadless(const Options& options) {
     std::fprintf(stderr, "velkor: %s\n", error.what());
     return 1;
   }
-  try {
-    if (options.record.file) {
-      recording.emplace(options.record, options.window.scale,
-                        options.sound.emulator.value_or(kDefaultFileEmulator), machine.opl());
-    }
-  } catch (const RecordingError& error) {
-    std::fprintf(stderr, "velkor: --record: %s\n", error.what());
-    return 1;
-  }
+  if (!startRecording(recording, options, machine.opl())) return 1;
   host.attach(*sound, recording ? &*recording : nullptr, machine.clock());
 
   try {

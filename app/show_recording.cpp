@@ -31,4 +31,16 @@ void ShowRecording::finish() {
   if (progress_) progress_->finish(recorder_.framesAdded());
 }
 
+bool startRecording(std::optional<ShowRecording>& recording, const Options& options, OplPort& port) {
+  if (!options.record.file) return true;
+  try {
+    recording.emplace(options.record, options.window.scale, options.sound.emulator.value_or(kDefaultFileEmulator),
+                      port);
+  } catch (const RecordingError& error) {
+    std::fprintf(stderr, "velkor: --record: %s\n", error.what());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace velkor

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/options.h"
 #include "app/progress_line.h"
 #include "app/record_options.h"
 #include "app/video_recorder.h"
@@ -39,5 +40,9 @@ class ShowRecording {
   std::optional<ProgressLine> progress_;
   std::vector<std::int16_t> samples_;
 };
+
+// Starts the film the command line asks for, if any, with the emulator it
+// names. Returns false, having said why on stderr, if it cannot be started.
+bool startRecording(std::optional<ShowRecording>& recording, const Options& options, OplPort& port);
 
 }  // namespace velkor

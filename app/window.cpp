@@ -234,15 +234,7 @@ int runWindowed(const Options& options) {
     std::fprintf(stderr, "velkor: no sound (%s); the show goes on in silence\n", error.what());
   }
   std::optional<ShowRecording> recording;
-  try {
-    if (options.record.file) {
-      recording.emplace(options.record, options.window.scale,
-                        options.sound.emulator.value_or(kDefaultFileEmulator), machine.opl());
-    }
-  } catch (const RecordingError& error) {
-    std::fprintf(stderr, "velkor: --record: %s\n", error.what());
-    return 1;
-  }
+  if (!startRecording(recording, options, machine.opl())) return 1;
   soundFiles->attach(machine.opl());
   host.attach(machine, sound.get(), *soundFiles, recording ? &*recording : nullptr);
   ConsoleEcho echo(stdout);
