@@ -33,7 +33,6 @@ class KeyboardController {
   // Events may be scheduled in any order; events at the same time keep theirs.
   void schedule(const KeyEvent& event);
   DotTime nextEventTime() const { return scheduled_.empty() ? kNoEvent : scheduled_.front().time; }
-  bool hasScheduledEvents() const { return !scheduled_.empty(); }
   // Removes and returns the earliest scheduled event.
   KeyEvent takeNextEvent();
 
