@@ -65,9 +65,7 @@ void DroWriter::oplWrite(const OplWrite& write) {
 
 void DroWriter::commit(DotTime end) {
   delayUntil(millisecondAt(end));
-  if (std::fseek(file_.stream(), 0, SEEK_SET) != 0) {
-    throw std::runtime_error("cannot write " + file_.path().string() + ": it cannot be rewound");
-  }
+  file_.rewind();
   writeHeader();
   file_.commit();
 }

@@ -39,6 +39,10 @@ OutputFile::~OutputFile() {
   }
 }
 
+void OutputFile::rewind() {
+  if (std::fseek(stream_, 0, SEEK_SET) != 0) throw failure(path_, "it cannot be rewound");
+}
+
 void OutputFile::commit() {
   std::FILE* stream = stream_;
   stream_ = nullptr;

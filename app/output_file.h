@@ -18,6 +18,9 @@ class OutputFile {
 
   std::FILE* stream() { return stream_; }
   const std::filesystem::path& path() const { return path_; }
+  // Goes back to the start, to fill in a header whose sizes are known at the
+  // end; throws std::runtime_error naming the path on failure.
+  void rewind();
   // Flushes, closes and renames into place; throws std::runtime_error on failure.
   void commit();
 

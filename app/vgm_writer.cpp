@@ -45,9 +45,7 @@ void VgmWriter::oplWrite(const OplWrite& write) {
 void VgmWriter::commit(DotTime end) {
   waitUntil(sampleAt(end));
   put(kEndOfData);
-  if (std::fseek(file_.stream(), 0, SEEK_SET) != 0) {
-    throw std::runtime_error("cannot write " + file_.path().string() + ": it cannot be rewound");
-  }
+  file_.rewind();
   writeHeader();
   file_.commit();
 }

@@ -37,9 +37,7 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
 }
 
 void WavWriter::commit() {
-  if (std::fseek(file_.stream(), 0, SEEK_SET) != 0) {
-    throw std::runtime_error("cannot write " + file_.path().string() + ": it cannot be rewound");
-  }
+  file_.rewind();
   writeHeader();
   file_.commit();
 }
