@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/film_picture.h"
+#include "app/film/film_picture.h"
 #include "frame_loop.h"
 
 namespace velkor {

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "app/png_writer.h"
+#include "app/files/png_writer.h"
 #include "frame_loop.h"
 
 namespace velkor {

@@ -40,7 +40,7 @@ velkor="$build/app/velkor"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
-# The keys a headless recording presses by itself (app/scripted_viewer.cpp):
+# The keys a headless recording presses by itself (app/run/scripted_viewer.cpp):
 # space after one pass of the song, each answer 140 frames later. The show
 # then ends with frame 4603, the credit line's.
 keys=4043:space,4183:enter,4323:enter,4463:enter

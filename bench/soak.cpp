@@ -27,7 +27,7 @@
 #include "music/music_player.h"
 #include "platform/dac.h"
 #include "platform/machine.h"
-#include "platform/opl_synth.h"
+#include "app/sound/opl_synth.h"
 #include "platform/video_timing.h"
 
 namespace velkor {

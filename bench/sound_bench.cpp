@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame_loop.h"
-#include "platform/opl_synth.h"
+#include "app/sound/opl_synth.h"
 #include "platform/video_timing.h"
 
 namespace velkor {

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "app/audio_ring.h"
-#include "app/drift_resampler.h"
-#include "app/nearest_scaler.h"
+#include "app/audio_device/audio_ring.h"
+#include "app/audio_device/drift_resampler.h"
+#include "app/window/nearest_scaler.h"
 #include "frame_loop.h"
-#include "platform/opl_synth.h"
+#include "app/sound/opl_synth.h"
 
 namespace velkor {
 namespace {

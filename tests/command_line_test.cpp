@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/frame_ranges.h"
-#include "app/key_script.h"
+#include "app/cli/frame_ranges.h"
+#include "app/cli/key_script.h"
 #include "platform/video_timing.h"
 
 namespace velkor {

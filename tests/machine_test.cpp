@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/console_echo.h"
+#include "app/run/console_echo.h"
 #include "platform/machine.h"
 #include "machine_fixture.h"
 

@@ -10,7 +10,7 @@
 
 #include "music/music_player.h"
 #include "platform/machine.h"
-#include "platform/opl_synth.h"
+#include "app/sound/opl_synth.h"
 #include "song_module.h"
 
 namespace velkor {

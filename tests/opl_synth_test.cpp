@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/opl_synth.h"
+#include "app/sound/opl_synth.h"
 
 namespace velkor {
 namespace {

@@ -19,7 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/film_picture.h"
+#include "app/film/film_picture.h"
 
 extern char** environ;
 

@@ -14,9 +14,9 @@
 
 #include <unistd.h>
 
-#include "app/dro_writer.h"
-#include "app/vgm_writer.h"
-#include "app/wav_writer.h"
+#include "app/sound/dro_writer.h"
+#include "app/sound/vgm_writer.h"
+#include "app/sound/wav_writer.h"
 #include "machine_fixture.h"
 #include "song_module.h"
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/audio_ring.h"
-#include "app/drift_resampler.h"
-#include "app/frame_pacer.h"
-#include "app/nearest_scaler.h"
-#include "app/options.h"
-#include "app/picture_fit.h"
-#include "app/sdl_keys.h"
-#include "app/sdl_screen.h"
+#include "app/audio_device/audio_ring.h"
+#include "app/audio_device/drift_resampler.h"
+#include "app/window/frame_pacer.h"
+#include "app/window/nearest_scaler.h"
+#include "app/cli/options.h"
+#include "app/window/picture_fit.h"
+#include "app/window/sdl_keys.h"
+#include "app/window/sdl_screen.h"
 #include "platform/video_timing.h"
 
 namespace velkor {

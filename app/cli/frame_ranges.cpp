@@ -1,0 +1,50 @@
+#include "app/cli/frame_ranges.h"
+
+#include <charconv>
+#include <stdexcept>
+#include <string>
+
+namespace velkor {
+
+namespace {
+
+std::uint64_t parseNumber(std::string_view text, std::string_view item) {
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value == 0) {
+    throw std::invalid_argument("bad frame range \"" + std::string(item) +
+                                "\" (want A-B with frames counted from 1)");
+  }
+  return value;
+}
+
+}  // namespace
+
+FrameRanges FrameRanges::parse(std::string_view text) {
+  FrameRanges result;
+  result.all_ = false;
+  while (true) {
+    const std::size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    const std::size_t dash = item.find('-');
+    const std::uint64_t first = parseNumber(item.substr(0, dash), item);
+    const std::uint64_t last = dash == std::string_view::npos ? first : parseNumber(item.substr(dash + 1), item);
+    if (last < first) {
+      throw std::invalid_argument("bad frame range \"" + std::string(item) + "\" (ends before it starts)");
+    }
+    result.ranges_.push_back({first, last});
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return result;
+}
+
+bool FrameRanges::contains(std::uint64_t frame) const {
+  if (all_) return true;
+  for (const Range& range : ranges_) {
+    if (frame >= range.first && frame <= range.last) return true;
+  }
+  return false;
+}
+
+}  // namespace velkor

@@ -1,0 +1,63 @@
+#include "app/cli/key_script.h"
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+
+#include "app/cli/key_names.h"
+#include "platform/video_timing.h"
+
+namespace velkor {
+
+namespace {
+
+constexpr std::uint64_t kLastFrame = std::uint64_t{1} << 40;  // keeps event times far from overflow
+
+std::uint64_t parseFrame(std::string_view text, std::string_view item) {
+  std::uint64_t frame = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frame);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || frame == 0 ||
+      frame > kLastFrame) {
+    throw std::invalid_argument("bad frame number in \"" + std::string(item) +
+                                "\" (frames are counted from 1)");
+  }
+  return frame;
+}
+
+}  // namespace
+
+std::vector<ScriptedKey> parseKeyScript(std::string_view text) {
+  std::vector<ScriptedKey> keys;
+  while (true) {
+    const std::size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    const std::size_t colon = item.find(':');
+    if (colon == std::string_view::npos) {
+      throw std::invalid_argument("\"" + std::string(item) + "\" is not FRAME:KEY");
+    }
+    const auto scanCode = scanCodeForKeyName(item.substr(colon + 1));
+    if (!scanCode) {
+      throw std::invalid_argument("unknown key \"" + std::string(item.substr(colon + 1)) + "\" in \"" +
+                                  std::string(item) + "\" (keys: space, enter, escape, a-z, 0-9)");
+    }
+    keys.push_back({parseFrame(item.substr(0, colon), item), *scanCode});
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return keys;
+}
+
+std::vector<KeyEvent> keyEventsFor(const std::vector<ScriptedKey>& keys) {
+  std::vector<KeyEvent> events;
+  for (const ScriptedKey& key : keys) {
+    const DotTime down = (key.frame - 1) * VideoTiming::kDotsPerFrame;
+    events.push_back({down, key.scanCode});
+    events.push_back({down + kKeyHoldFrames * VideoTiming::kDotsPerFrame,
+                      static_cast<std::uint8_t>(key.scanCode | kBreakBit)});
+  }
+  std::stable_sort(events.begin(), events.end(),
+                   [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
+  return events;
+}
+
+}  // namespace velkor

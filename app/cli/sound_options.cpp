@@ -1,0 +1,58 @@
+#include "app/cli/sound_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velkor {
+
+namespace {
+
+constexpr unsigned kLowestRate = 8'000;
+constexpr unsigned kHighestRate = 192'000;
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  const auto first = std::filesystem::weakly_canonical(a, error);
+  const auto second = std::filesystem::weakly_canonical(b, error);
+  return error ? a == b : first == second;
+}
+
+}  // namespace
+
+void addSoundOptions(CLI::App& app, SoundOptions& options) {
+  CLI::Option* wav = app.add_option("--wav", options.wav, "Render the show's sound into FILE: 16-bit stereo PCM WAV")
+                         ->type_name("FILE");
+  app.add_option("--rate", options.sampleRate, "Sample rate of --wav in Hz (default 49716, the chip's own)")
+      ->type_name("HZ")
+      ->check(CLI::Range(kLowestRate, kHighestRate))
+      ->needs(wav);
+  app.add_option_function<std::string>(
+         "--opl", [&options](const std::string& name) { options.emulator = *oplEmulatorNamed(name); },
+         "OPL emulator for all sound: nuked, woody, ken or satoh (default: nuked for --wav and "
+         "--record, woody for the window's live sound)")
+      ->type_name("NAME")
+      ->check(CLI::IsMember({"nuked", "woody", "ken", "satoh"}));
+  app.add_option("--vgm", options.vgm, "Capture the synthesiser's register writes as a VGM file (YM3812)")
+      ->type_name("FILE");
+  app.add_option("--dro", options.dro, "Capture the synthesiser's register writes as a DOSBox raw OPL file (v2)")
+      ->type_name("FILE");
+  app.add_option("--export-song", options.exportSong, "Write the built-in song (an EdLib D00 module) to FILE and exit")
+      ->type_name("FILE");
+}
+
+void checkSoundOptions(const SoundOptions& options) {
+  const std::vector<std::pair<const char*, const std::optional<std::filesystem::path>*>> outputs{
+      {"--wav", &options.wav}, {"--vgm", &options.vgm}, {"--dro", &options.dro}};
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+      if (*outputs[i].second && *outputs[j].second && sameFile(**outputs[i].second, **outputs[j].second)) {
+        throw CLI::ValidationError(outputs[j].first, std::string("names the same file as ") + outputs[i].first);
+      }
+    }
+  }
+}
+
+}  // namespace velkor

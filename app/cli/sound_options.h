@@ -1,0 +1,36 @@
+// The command-line options for the show's sound: files to render it into or
+// capture it as, and the built-in song's export.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "app/sound/opl_emulator.h"
+
+namespace CLI {
+class App;
+}
+
+namespace velkor {
+
+struct SoundOptions {
+  std::optional<std::filesystem::path> wav;
+  std::optional<std::filesystem::path> vgm;
+  std::optional<std::filesystem::path> dro;
+  unsigned sampleRate = kOplChipRate;
+  // The emulator chosen with --opl, for files, films and live sound alike.
+  std::optional<OplEmulator> emulator;
+  std::optional<std::filesystem::path> exportSong;
+};
+
+// What files and films are rendered with unless --opl says otherwise.
+inline constexpr OplEmulator kDefaultFileEmulator = OplEmulator::Nuked;
+// What the window plays live unless --opl says otherwise: a fraction of
+// Nuked OPL3's processor time for the same song.
+inline constexpr OplEmulator kDefaultLiveEmulator = OplEmulator::Woody;
+
+void addSoundOptions(CLI::App& app, SoundOptions& options);
+// After parsing: fails with CLI::ValidationError if two outputs name one file.
+void checkSoundOptions(const SoundOptions& options);
+
+}  // namespace velkor

@@ -1,0 +1,72 @@
+#include "app/files/png_writer.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/files/output_file.h"
+
+namespace velkor {
+
+namespace {
+
+struct PngError {
+  char message[256] = "";
+};
+
+void recordPngError(png_structp png, png_const_charp message) {
+  auto* error = static_cast<PngError*>(png_get_error_ptr(png));
+  std::snprintf(error->message, sizeof error->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void ignorePngWarning(png_structp, png_const_charp) {}
+
+// libpng reports failures by jumping back here, so nothing in this function
+// may need destroying when it does.
+bool encodePng(std::FILE* stream, const Frame& frame, png_byte* row, PngError& error) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, recordPngError, ignorePngWarning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, stream);
+  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (std::uint32_t y = 0; y < frame.height; ++y) {
+    const std::uint32_t* source = &frame.pixels[std::size_t{y} * frame.width];
+    for (std::uint32_t x = 0; x < frame.width; ++x) {
+      row[x * 3] = static_cast<png_byte>(source[x] >> 16);
+      row[x * 3 + 1] = static_cast<png_byte>(source[x] >> 8);
+      row[x * 3 + 2] = static_cast<png_byte>(source[x]);
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+void writePng(const Frame& frame, const std::filesystem::path& path) {
+  OutputFile file(path);
+  std::vector<png_byte> row(std::size_t{frame.width} * 3);
+  PngError error;
+  if (!encodePng(file.stream(), frame, row.data(), error)) {
+    throw std::runtime_error("cannot write " + path.string() + ": " +
+                             (error.message[0] ? error.message : "out of memory"));
+  }
+  file.commit();
+}
+
+}  // namespace velkor

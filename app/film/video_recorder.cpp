@@ -1,0 +1,163 @@
+#include "app/film/video_recorder.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/clock.h"
+#include "platform/video_timing.h"
+
+namespace velkor {
+
+namespace {
+
+constexpr int kVideoPipe = 0;
+constexpr int kSoundPipe = 1;
+constexpr int kPollMilliseconds = 1000;
+constexpr std::chrono::seconds kStallLimit{20};
+
+std::vector<std::string> ffmpegArguments(const std::filesystem::path& output, FilmSize size, unsigned sampleRate) {
+  const std::string frameRate = std::to_string(kDotClockHz) + "/" + std::to_string(VideoTiming::kDotsPerFrame);
+  const std::string pipe = "pipe:";
+  return {
+      "ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
+      // The frames, at the adapter's rate.
+      "-f", "rawvideo", "-pixel_format", "yuv420p",
+      "-video_size", std::to_string(size.width) + "x" + std::to_string(size.height),
+      "-framerate", frameRate, "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "16",
+      "-i", pipe + std::to_string(ChildProcess::kFirstPipeDescriptor + kVideoPipe),
+      // The sound. Raw inputs need no probing, and probing would read seconds
+      // of one stream while the other waits.
+      "-f", "s16le", "-sample_rate", std::to_string(sampleRate), "-channels", "2", "-probesize", "32",
+      "-analyzeduration", "0", "-thread_queue_size", "256",
+      "-i", pipe + std::to_string(ChildProcess::kFirstPipeDescriptor + kSoundPipe),
+      "-map", "0:v", "-map", "1:a",
+      "-c:v", "libx264", "-preset", "superfast", "-x264-params", "bframes=0", "-crf", "18",
+      "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
+      "-c:a", "aac", "-aac_coder", "fast", "-b:a", "192k", "-ar", std::to_string(VideoRecorder::kFilmSampleRate),
+      // "file:" keeps ffmpeg from reading a name like "-x", "pipe:1" or
+      // "tcp://..." as an option or another protocol.
+      "-movflags", "+faststart", "-f", "mp4", "file:" + output.string(),
+  };
+}
+
+}  // namespace
+
+VideoRecorder::VideoRecorder(std::filesystem::path path, FilmSize size, unsigned sampleRate)
+    : path_(std::move(path)), picture_(size) {
+  if (std::filesystem::is_directory(path_)) throw RecordingError("cannot write " + path_.string() + ": it is a directory");
+  temporary_ = path_;
+  temporary_ += ".part-" + std::to_string(::getpid());
+  const int probe = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (probe < 0) throw RecordingError("cannot write " + path_.string() + ": " + std::strerror(errno));
+  ::close(probe);
+  // A write to a pipe whose reader has gone fails with EPIPE instead of
+  // ending the process.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &previousPipeAction_);
+  try {
+    ffmpeg_ = std::make_unique<ChildProcess>(ffmpegArguments(temporary_, size, sampleRate), 2);
+  } catch (const std::runtime_error& error) {
+    sigaction(SIGPIPE, &previousPipeAction_, nullptr);
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
+    throw RecordingError(std::string("cannot record: ") + error.what() +
+                             " (Debian's ffmpeg package provides it)");
+  }
+}
+
+VideoRecorder::~VideoRecorder() {
+  ffmpeg_.reset();
+  sigaction(SIGPIPE, &previousPipeAction_, nullptr);
+  if (!temporary_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
+  }
+}
+
+void VideoRecorder::addSamples(std::span<const std::int16_t> samples) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(samples.data());
+  pendingSound_.insert(pendingSound_.end(), bytes, bytes + samples.size_bytes());
+}
+
+void VideoRecorder::addFrame(const Frame& frame) {
+  pendingVideo_ = picture_.convert(frame);
+  pump(false);
+  ++frames_;
+}
+
+void VideoRecorder::finish() {
+  // ffmpeg drains its encoders when the frames end; the sound left over
+  // after the last frame goes out then.
+  ffmpeg_->closePipe(kVideoPipe);
+  pump(true);
+  if (ffmpeg_->wait() != 0) fail("ffmpeg failed");
+  ffmpeg_.reset();
+  std::error_code error;
+  std::filesystem::rename(temporary_, path_, error);
+  if (error) throw RecordingError("cannot write " + path_.string() + ": " + error.message());
+  temporary_.clear();
+}
+
+void VideoRecorder::pump(bool allSound) {
+  auto lastProgress = std::chrono::steady_clock::now();
+  while (!pendingVideo_.empty() || (allSound && soundSent_ < pendingSound_.size())) {
+    pollfd fds[2] = {{ffmpeg_->pipe(kVideoPipe), static_cast<short>(pendingVideo_.empty() ? 0 : POLLOUT), 0},
+                     {ffmpeg_->pipe(kSoundPipe), static_cast<short>(soundSent_ < pendingSound_.size() ? POLLOUT : 0), 0}};
+    const int ready = ::poll(fds, 2, kPollMilliseconds);
+    if (ready < 0 && errno != EINTR) fail(std::string("cannot write to ffmpeg: ") + std::strerror(errno));
+    if (ready <= 0) {
+      // An ffmpeg that can no longer write its file may wait for one
+      // stream while refusing the other. It speaks only of errors, so one
+      // that has said something and takes nothing has failed; any other is
+      // still not waited for for ever.
+      const bool stalled = std::chrono::steady_clock::now() - lastProgress > kStallLimit;
+      if (stalled || (ready == 0 && ffmpeg_->hasSaidAnything())) {
+        ffmpeg_->kill();
+        killed_ = true;
+        fail(stalled ? "ffmpeg took nothing for " + std::to_string(kStallLimit.count()) + " s" : "ffmpeg failed");
+      }
+      continue;
+    }
+    lastProgress = std::chrono::steady_clock::now();
+    if (fds[kVideoPipe].revents != 0) {
+      const ssize_t n = ::write(fds[kVideoPipe].fd, pendingVideo_.data(), pendingVideo_.size());
+      if (n > 0) {
+        pendingVideo_ = pendingVideo_.subspan(static_cast<std::size_t>(n));
+      } else if (errno != EAGAIN && errno != EINTR) {
+        fail("ffmpeg stopped taking the frames");
+      }
+    }
+    if (fds[kSoundPipe].revents != 0) {
+      const ssize_t n = ::write(fds[kSoundPipe].fd, pendingSound_.data() + soundSent_, pendingSound_.size() - soundSent_);
+      if (n > 0) {
+        soundSent_ += static_cast<std::size_t>(n);
+      } else if (errno != EAGAIN && errno != EINTR) {
+        fail("ffmpeg stopped taking the sound");
+      }
+    }
+  }
+  pendingSound_.erase(pendingSound_.begin(), pendingSound_.begin() + static_cast<std::ptrdiff_t>(soundSent_));
+  soundSent_ = 0;
+}
+
+void VideoRecorder::fail(const std::string& what) {
+  // ffmpeg says why once its input has ended.
+  const int status = ffmpeg_->wait();
+  std::string message = "cannot record " + path_.string() + ": " + what;
+  if (status != 0 && !killed_) message += " (exit status " + std::to_string(status) + ")";
+  const std::string said = ffmpeg_->lastLine();
+  if (!said.empty()) message += ": " + said;
+  throw RecordingError(message);
+}
+
+}  // namespace velkor

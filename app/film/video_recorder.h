@@ -1,0 +1,72 @@
+// Films of the show: H.264 video with AAC sound in an MP4 file, encoded by
+// the ffmpeg program from raw frames and 16-bit stereo samples written to it
+// through two pipes; the pictures come ready in the encoder's own colour
+// format (FilmPicture), which spares ffmpeg a conversion. The
+// film runs at the adapter's exact rate of 25,175,000 / 359,200 frames per
+// second; its sound is 48 kHz, resampled by ffmpeg where the samples come at
+// another rate. The file appears whole when finish() succeeds, or not at all.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <signal.h>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/film/child_process.h"
+#include "app/film/film_picture.h"
+#include "platform/frame.h"
+
+namespace velkor {
+
+// A film that cannot be made or completed.
+class RecordingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class VideoRecorder {
+ public:
+  static constexpr unsigned kFilmSampleRate = 48'000;
+
+  // Starts ffmpeg writing to a temporary name beside `path`. Throws
+  // RecordingError if ffmpeg is missing or the file cannot be created.
+  VideoRecorder(std::filesystem::path path, FilmSize size, unsigned sampleRate);
+  ~VideoRecorder();  // an unfinished film is abandoned: ffmpeg stopped, no file left
+  VideoRecorder(const VideoRecorder&) = delete;
+  VideoRecorder& operator=(const VideoRecorder&) = delete;
+
+  // Interleaved left/right samples, following those given before.
+  void addSamples(std::span<const std::int16_t> samples);
+  // The next frame of the film. Throws RecordingError if ffmpeg fails.
+  void addFrame(const Frame& frame);
+  // Ends both streams, waits for ffmpeg to complete the file and renames it
+  // into place; throws RecordingError on failure.
+  void finish();
+
+  std::uint64_t framesAdded() const { return frames_; }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  // Writes until the pending video (and, with `allSound`, all pending
+  // sound) is taken, giving ffmpeg sound whenever it wants some meanwhile,
+  // so that neither pipe can wait on the other.
+  void pump(bool allSound);
+  [[noreturn]] void fail(const std::string& what);
+
+  std::filesystem::path path_;
+  std::filesystem::path temporary_;
+  struct sigaction previousPipeAction_ {};
+  std::unique_ptr<ChildProcess> ffmpeg_;
+  FilmPicture picture_;
+  std::span<const std::uint8_t> pendingVideo_;
+  std::vector<std::uint8_t> pendingSound_;
+  std::size_t soundSent_ = 0;
+  std::uint64_t frames_ = 0;
+  bool killed_ = false;  // ffmpeg was stopped for taking no input
+};
+
+}  // namespace velkor

@@ -1,0 +1,100 @@
+#include "app/sound/opl_synth.h"
+
+#include <adplug/emuopl.h>
+#include <adplug/kemuopl.h>
+#include <adplug/opl.h>
+#include <adplug/wemuopl.h>
+
+#include <algorithm>
+
+extern "C" {
+#include <adplug/nukedopl.h>
+}
+
+namespace velkor {
+
+namespace {
+
+// Frames generated per call into the emulator.
+constexpr std::uint64_t kChunkFrames = 4096;
+
+// Nuked OPL3 with each write applied at once. The library's own wrapper
+// buffers writes and spaces them two chip samples apart, which would smear a
+// burst of writes over milliseconds; here the caller already applies each
+// write at its exact sample.
+class ImmediateNukedOpl : public Copl {
+ public:
+  explicit ImmediateNukedOpl(unsigned sampleRate) : sampleRate_(sampleRate) {
+    currType = TYPE_OPL3;
+    OPL3_Reset(&chip_, sampleRate_);
+  }
+  void write(int reg, int value) override {
+    OPL3_WriteReg(&chip_, static_cast<Bit16u>(reg), static_cast<Bit8u>(value));
+  }
+  void init() override { OPL3_Reset(&chip_, sampleRate_); }
+  void update(short* buffer, int frames) override {
+    OPL3_GenerateStream(&chip_, buffer, static_cast<Bit32u>(frames));
+  }
+
+ private:
+  opl3_chip chip_{};
+  unsigned sampleRate_;
+};
+
+std::unique_ptr<Copl> makeChip(OplEmulator emulator, unsigned sampleRate) {
+  const int rate = static_cast<int>(sampleRate);
+  switch (emulator) {
+    case OplEmulator::Nuked:
+      return std::make_unique<ImmediateNukedOpl>(sampleRate);
+    case OplEmulator::Woody:
+      return std::make_unique<CWemuopl>(rate, true, true);
+    case OplEmulator::Ken:
+      return std::make_unique<CKemuopl>(rate, true, true);
+    case OplEmulator::Satoh:
+      return std::make_unique<CEmuopl>(rate, true, true);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+OplSynth::OplSynth(OplEmulator emulator, unsigned sampleRate)
+    : emulator_(emulator), sampleRate_(sampleRate), chip_(makeChip(emulator, sampleRate)) {
+  chip_->init();
+}
+
+OplSynth::~OplSynth() = default;
+
+void OplSynth::oplWrite(const OplWrite& write) { pending_.push_back(write); }
+
+std::uint64_t OplSynth::sampleAt(DotTime time) const {
+  // Split so that the product cannot overflow however long the run.
+  return time / kDotClockHz * sampleRate_ + time % kDotClockHz * sampleRate_ / kDotClockHz;
+}
+
+void OplSynth::renderUntil(DotTime time, std::vector<std::int16_t>& out) {
+  const std::uint64_t target = sampleAt(time);
+  while (!pending_.empty()) {
+    const OplWrite& write = pending_.front();
+    // A write from before the last rendered sample takes effect at once.
+    const std::uint64_t sample = std::max(sampleAt(write.time), rendered_);
+    if (sample > target) break;
+    generate(sample - rendered_, out);
+    chip_->write(write.reg, write.value);
+    pending_.pop_front();
+  }
+  if (target > rendered_) generate(target - rendered_, out);
+}
+
+void OplSynth::generate(std::uint64_t frames, std::vector<std::int16_t>& out) {
+  while (frames > 0) {
+    const std::uint64_t chunk = std::min(frames, kChunkFrames);
+    const std::size_t start = out.size();
+    out.resize(start + 2 * chunk);
+    chip_->update(out.data() + start, static_cast<int>(chunk));
+    rendered_ += chunk;
+    frames -= chunk;
+  }
+}
+
+}  // namespace velkor

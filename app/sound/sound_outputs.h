@@ -1,0 +1,45 @@
+// The files a run makes of the AdLib card's sound: the synthesiser's output
+// as WAV, the register writes as VGM and DRO captures. Each file appears
+// whole when the run completes, or not at all.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "app/sound/dro_writer.h"
+#include "app/cli/sound_options.h"
+#include "app/sound/vgm_writer.h"
+#include "app/sound/wav_writer.h"
+#include "platform/opl_port.h"
+#include "app/sound/opl_synth.h"
+
+namespace velkor {
+
+class SoundOutputs {
+ public:
+  // Creates the files asked for; throws std::runtime_error naming a path that cannot be created.
+  explicit SoundOutputs(const SoundOptions& options);
+  SoundOutputs(const SoundOutputs&) = delete;
+  SoundOutputs& operator=(const SoundOutputs&) = delete;
+
+  void attach(OplPort& port);
+  // Renders the sound up to `now`, as at the end of every frame.
+  void advanceTo(DotTime now);
+  // Renders up to `end` and completes every file; throws std::runtime_error on failure.
+  void commit(DotTime end);
+
+ private:
+  std::optional<OplSynth> synth_;
+  std::optional<WavWriter> wav_;
+  std::optional<VgmWriter> vgm_;
+  std::optional<DroWriter> dro_;
+  std::vector<std::int16_t> samples_;
+};
+
+// Writes the built-in song module to `path`; returns the exit code, with a
+// message on stderr on failure.
+int runSongExport(const std::filesystem::path& path);
+
+}  // namespace velkor

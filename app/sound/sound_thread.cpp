@@ -1,0 +1,87 @@
+#include "app/sound/sound_thread.h"
+
+#include <utility>
+
+namespace velkor {
+
+namespace {
+
+// Frames handed over but not yet rendered, at most: a few seconds of show,
+// which keeps both threads busy without letting the model run far ahead.
+constexpr std::size_t kMaxBatches = 256;
+
+}  // namespace
+
+SoundThread::SoundThread(const SoundOptions& options, OplPort& port) : outputs_(options) {
+  outputs_.attach(replay_);
+  port.addListener(&log_);
+  thread_ = std::thread([this] { run(); });
+}
+
+SoundThread::~SoundThread() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void SoundThread::advanceTo(DotTime now) {
+  hand({std::exchange(log_.writes, {}), now, false});
+}
+
+void SoundThread::commit(DotTime end) {
+  hand({std::exchange(log_.writes, {}), end, true});
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return committed_ || failure_; });
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+void SoundThread::hand(Batch batch) {
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return batches_.size() < kMaxBatches || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+    batches_.push_back(std::move(batch));
+  }
+  changed_.notify_all();
+}
+
+void SoundThread::run() {
+  while (true) {
+    Batch batch;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return !batches_.empty() || stopping_; });
+      if (batches_.empty()) return;
+      batch = std::move(batches_.front());
+      batches_.pop_front();
+    }
+    changed_.notify_all();
+    try {
+      for (const OplWrite& write : batch.writes) {
+        replay_.writeAddress(write.reg);
+        replay_.writeData(write.value, write.time);
+      }
+      if (batch.commit) {
+        outputs_.commit(batch.until);
+      } else {
+        outputs_.advanceTo(batch.until);
+      }
+    } catch (...) {
+      const std::lock_guard lock(mutex_);
+      failure_ = std::current_exception();
+    }
+    if (batch.commit || failure_) {
+      {
+        const std::lock_guard lock(mutex_);
+        committed_ = batch.commit && !failure_;
+      }
+      changed_.notify_all();
+      if (failure_) return;
+    }
+  }
+}
+
+}  // namespace velkor

@@ -1,0 +1,65 @@
+// The sound files of a run (SoundOutputs) made on a thread of their own, so
+// that synthesis, by far the dearest part of a headless run with --wav,
+// overlaps the model. The machine's thread only notes the synthesiser's
+// register writes as they happen and hands them over once per frame with the
+// time to render up to; the thread replays them, with their own times, into
+// the outputs. The files come out exactly as without the thread.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/sound/sound_outputs.h"
+#include "platform/clock.h"
+#include "platform/opl_port.h"
+
+namespace velkor {
+
+class SoundThread {
+ public:
+  // Creates the files asked for (throws std::runtime_error naming a path
+  // that cannot be created) and takes the writes made at `port` from now on.
+  SoundThread(const SoundOptions& options, OplPort& port);
+  ~SoundThread();  // files never committed are removed
+  SoundThread(const SoundThread&) = delete;
+  SoundThread& operator=(const SoundThread&) = delete;
+
+  // The sound up to `now`, as at the end of every frame. Rethrows a failure
+  // of the thread (std::runtime_error).
+  void advanceTo(DotTime now);
+  // Renders up to `end`, completes every file and ends the thread; throws
+  // std::runtime_error on failure.
+  void commit(DotTime end);
+
+ private:
+  class WriteLog : public OplListener {
+   public:
+    void oplWrite(const OplWrite& write) override { writes.push_back(write); }
+    std::vector<OplWrite> writes;
+  };
+  struct Batch {
+    std::vector<OplWrite> writes;
+    DotTime until = 0;
+    bool commit = false;
+  };
+
+  void hand(Batch batch);
+  void run();
+
+  SoundOutputs outputs_;  // the thread's alone once it runs
+  OplPort replay_;
+  WriteLog log_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Batch> batches_;
+  std::exception_ptr failure_;
+  bool committed_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace velkor

@@ -1,0 +1,89 @@
+#include "app/sound/vgm_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace velkor {
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = 0x80;
+constexpr std::uint32_t kVersion = 0x151;
+constexpr std::uint32_t kYm3812Clock = 3'579'545;
+constexpr std::uint8_t kWriteYm3812 = 0x5A;
+constexpr std::uint8_t kWait = 0x61;        // then a 16-bit sample count
+constexpr std::uint8_t kWaitFrame = 0x62;   // 735 samples, 1/60 s
+constexpr std::uint8_t kWaitShort = 0x70;   // + n - 1, for n = 1..16 samples
+constexpr std::uint8_t kEndOfData = 0x66;
+// Long silences go as a run of 1/60 s waits: some players (adplay among
+// them) lose time on waits of a second or more.
+constexpr std::uint64_t kLongestWait = 735;
+constexpr std::uint64_t kLongestShortWait = 16;
+// VGM offsets are 32-bit.
+constexpr std::uint64_t kMaxBytes = 0xFFFFFFFFull;
+
+void putLe32(std::array<std::uint8_t, kHeaderBytes>& header, std::size_t offset, std::uint64_t value) {
+  for (std::size_t i = 0; i < 4; ++i) header[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+VgmWriter::VgmWriter(const std::filesystem::path& path) : file_(path) { writeHeader(); }
+
+std::uint64_t VgmWriter::sampleAt(DotTime time) {
+  return time / kDotClockHz * kSampleRate + time % kDotClockHz * kSampleRate / kDotClockHz;
+}
+
+void VgmWriter::oplWrite(const OplWrite& write) {
+  waitUntil(sampleAt(write.time));
+  put(kWriteYm3812);
+  put(write.reg);
+  put(write.value);
+}
+
+void VgmWriter::commit(DotTime end) {
+  waitUntil(sampleAt(end));
+  put(kEndOfData);
+  file_.rewind();
+  writeHeader();
+  file_.commit();
+}
+
+void VgmWriter::waitUntil(std::uint64_t sample) {
+  while (sample > sample_) {
+    const std::uint64_t wait = std::min(sample - sample_, kLongestWait);
+    if (wait <= kLongestShortWait) {
+      put(static_cast<std::uint8_t>(kWaitShort + wait - 1));
+    } else if (wait == kLongestWait) {
+      put(kWaitFrame);
+    } else {
+      put(kWait);
+      put(static_cast<std::uint8_t>(wait & 0xFF));
+      put(static_cast<std::uint8_t>(wait >> 8));
+    }
+    sample_ += wait;
+  }
+}
+
+void VgmWriter::put(std::uint8_t byte) {
+  if (bytes_ == kMaxBytes) {
+    throw std::runtime_error("cannot write " + file_.path().string() + ": more than a VGM file holds");
+  }
+  std::fputc(byte, file_.stream());
+  ++bytes_;
+}
+
+void VgmWriter::writeHeader() {
+  std::array<std::uint8_t, kHeaderBytes> header{'V', 'g', 'm', ' '};
+  const std::uint64_t size = std::max<std::uint64_t>(bytes_, kHeaderBytes);
+  putLe32(header, 0x04, size - 0x04);            // end of file, relative
+  putLe32(header, 0x08, kVersion);
+  putLe32(header, 0x18, sample_);                // total samples
+  putLe32(header, 0x34, kHeaderBytes - 0x34);    // data, relative
+  putLe32(header, 0x50, kYm3812Clock);
+  std::fwrite(header.data(), 1, header.size(), file_.stream());
+  bytes_ = std::max<std::uint64_t>(bytes_, kHeaderBytes);
+}
+
+}  // namespace velkor

@@ -1,0 +1,64 @@
+#include "app/sound/wav_writer.h"
+
+#include <array>
+#include <bit>
+#include <stdexcept>
+#include <string>
+
+namespace velkor {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "samples are written in host byte order");
+
+constexpr unsigned kChannels = 2;
+constexpr unsigned kBytesPerSample = 2;
+constexpr std::uint64_t kHeaderBytes = 44;
+// RIFF sizes are 32-bit.
+constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFull - (kHeaderBytes - 8);
+
+void putLe(std::array<std::uint8_t, kHeaderBytes>& header, std::size_t offset, std::uint32_t value,
+           std::size_t bytes) {
+  for (std::size_t i = 0; i < bytes; ++i) header[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+WavWriter::WavWriter(const std::filesystem::path& path, unsigned sampleRate) : file_(path), sampleRate_(sampleRate) {
+  writeHeader();
+}
+
+void WavWriter::append(std::span<const std::int16_t> samples) {
+  if ((samples_ + samples.size()) * kBytesPerSample > kMaxDataBytes) {
+    throw std::runtime_error("cannot write " + file_.path().string() + ": more sound than a WAV file holds");
+  }
+  std::fwrite(samples.data(), kBytesPerSample, samples.size(), file_.stream());
+  samples_ += samples.size();
+}
+
+void WavWriter::commit() {
+  file_.rewind();
+  writeHeader();
+  file_.commit();
+}
+
+void WavWriter::writeHeader() {
+  const auto dataBytes = static_cast<std::uint32_t>(samples_ * kBytesPerSample);
+  std::array<std::uint8_t, kHeaderBytes> header{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
+                                                'f', 'm', 't', ' ', 16, 0, 0, 0};
+  putLe(header, 4, dataBytes + static_cast<std::uint32_t>(kHeaderBytes - 8), 4);
+  putLe(header, 20, 1, 2);  // PCM
+  putLe(header, 22, kChannels, 2);
+  putLe(header, 24, sampleRate_, 4);
+  putLe(header, 28, sampleRate_ * kChannels * kBytesPerSample, 4);
+  putLe(header, 32, kChannels * kBytesPerSample, 2);
+  putLe(header, 34, 8 * kBytesPerSample, 2);
+  header[36] = 'd';
+  header[37] = 'a';
+  header[38] = 't';
+  header[39] = 'a';
+  putLe(header, 40, dataBytes, 4);
+  std::fwrite(header.data(), 1, header.size(), file_.stream());
+}
+
+}  // namespace velkor

@@ -1,0 +1,33 @@
+// A WAV file of 16-bit stereo PCM, written as the samples come and completed
+// (sizes filled in, renamed into place) by commit().
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "app/files/output_file.h"
+
+namespace velkor {
+
+class WavWriter {
+ public:
+  // Throws std::runtime_error naming the path if it cannot be created.
+  WavWriter(const std::filesystem::path& path, unsigned sampleRate);
+
+  // Interleaved left/right samples.
+  void append(std::span<const std::int16_t> samples);
+  // Throws std::runtime_error if the file cannot be completed.
+  void commit();
+
+  std::uint64_t framesWritten() const { return samples_ / 2; }
+
+ private:
+  void writeHeader();
+
+  OutputFile file_;
+  unsigned sampleRate_;
+  std::uint64_t samples_ = 0;
+};
+
+}  // namespace velkor

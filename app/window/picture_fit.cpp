@@ -1,0 +1,40 @@
+#include "app/window/picture_fit.h"
+
+#include <algorithm>
+
+namespace velkor {
+
+namespace {
+
+constexpr PictureSize kMonitorUnit{320, 240};
+
+PictureRect centred(PictureSize output, PictureSize picture) {
+  return {(output.width - picture.width) / 2, (output.height - picture.height) / 2, picture.width, picture.height};
+}
+
+}  // namespace
+
+PictureSize unitSize(PictureSize source, PictureAspect aspect) {
+  return aspect == PictureAspect::Monitor ? kMonitorUnit : source;
+}
+
+PictureRect fitPicture(PictureSize output, PictureSize source, PictureAspect aspect, bool integerScale) {
+  const PictureSize unit = unitSize(source, aspect);
+  if (output.width <= 0 || output.height <= 0 || unit.width <= 0 || unit.height <= 0) return {};
+  if (integerScale) {
+    const int factor = std::min(output.width / unit.width, output.height / unit.height);
+    if (factor >= 1) return centred(output, {unit.width * factor, unit.height * factor});
+  }
+  // Compare the shapes in integers: the output is wider than the unit when
+  // width_o / height_o > width_u / height_u.
+  const auto outputSpan = std::int64_t{output.width} * unit.height;
+  const auto unitSpan = std::int64_t{unit.width} * output.height;
+  if (outputSpan > unitSpan) {
+    const auto width = static_cast<int>((std::int64_t{output.height} * unit.width + unit.height / 2) / unit.height);
+    return centred(output, {width, output.height});
+  }
+  const auto height = static_cast<int>((std::int64_t{output.width} * unit.height + unit.width / 2) / unit.width);
+  return centred(output, {output.width, height});
+}
+
+}  // namespace velkor

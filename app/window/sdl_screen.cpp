@@ -1,0 +1,242 @@
+#include "app/window/sdl_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "app/window/nearest_scaler.h"
+#include "app/window/picture_fit.h"
+#include "platform/video_timing.h"
+
+namespace velkor {
+
+namespace {
+
+constexpr double kAdapterRefreshHz = static_cast<double>(kDotClockHz) / VideoTiming::kDotsPerFrame;
+constexpr double kRefreshTolerance = 0.5;
+// A 32-bit 0x00RRGGBB word, as frames hold their pixels.
+constexpr Uint32 kFramePixelFormat = SDL_PIXELFORMAT_RGB888;
+// The raw grid of mode 13h, which the show starts in.
+constexpr PictureSize kStartingSource{320, 400};
+
+[[noreturn]] void failWithSdlError(const char* what) {
+  throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
+}
+
+// Whether the renderer draws through OpenGL done in software (Mesa's
+// llvmpipe and kin, as on hosts without a GPU): drawing straight into the
+// window's image costs a fraction of the processor time there.
+bool drawsThroughSoftwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  const std::string_view driver(info.name);
+  if (driver != "opengl" && driver != "opengles2") return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+  if (name == nullptr) return false;
+  const std::string_view glRenderer(reinterpret_cast<const char*>(name));
+  return glRenderer.find("llvmpipe") != std::string_view::npos || glRenderer.find("softpipe") != std::string_view::npos ||
+         glRenderer.find("Software Rasterizer") != std::string_view::npos;
+}
+
+// Without XDG_RUNTIME_DIR a Wayland display can only be named by an absolute
+// path; trying none spares a stray line from the Wayland library.
+bool waylandReachable() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  return std::getenv("XDG_RUNTIME_DIR") != nullptr || (display != nullptr && display[0] == '/');
+}
+
+// SDL falls back on drivers that show nothing when no display answers;
+// those count only when asked for by name (SDL_VIDEODRIVER).
+bool showsOnScreen(const char* driver) {
+  const std::string_view name = driver != nullptr ? driver : "";
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  return (name != "offscreen" && name != "dummy") || (asked != nullptr && name == asked);
+}
+
+long long area(const SDL_DisplayMode& mode) { return static_cast<long long>(mode.w) * mode.h; }
+
+// The starting window size, shrunk to fit the display's usable area keeping its shape.
+PictureSize startingSize(const WindowOptions& options) {
+  const PictureSize unit = unitSize(kStartingSource, options.aspect);
+  PictureSize size{unit.width * static_cast<int>(options.scale), unit.height * static_cast<int>(options.scale)};
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && (size.width > usable.w || size.height > usable.h)) {
+    const PictureRect fitted = fitPicture({usable.w, usable.h}, unit, PictureAspect::Square, false);
+    size = {fitted.width, fitted.height};
+  }
+  return size;
+}
+
+}  // namespace
+
+std::optional<SDL_DisplayMode> choose70HzMode(std::span<const SDL_DisplayMode> modes,
+                                              const SDL_DisplayMode& desktop) {
+  std::optional<SDL_DisplayMode> chosen;
+  for (const SDL_DisplayMode& mode : modes) {
+    if (std::abs(mode.refresh_rate - kAdapterRefreshHz) > kRefreshTolerance) continue;
+    const bool desktopSize = mode.w == desktop.w && mode.h == desktop.h;
+    const bool chosenDesktopSize = chosen && chosen->w == desktop.w && chosen->h == desktop.h;
+    if (!chosen || (desktopSize && !chosenDesktopSize) ||
+        (desktopSize == chosenDesktopSize && area(mode) > area(*chosen))) {
+      chosen = mode;
+    }
+  }
+  return chosen;
+}
+
+SdlScreen::SdlScreen(const WindowOptions& options) : options_(options) {
+  if (!waylandReachable() && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) failWithSdlError("cannot open the display");
+  if (!showsOnScreen(SDL_GetCurrentVideoDriver())) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw std::runtime_error("neither X11 nor Wayland answers");
+  }
+  const PictureSize size = startingSize(options);
+  window_ = SDL_CreateWindow("velkor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                             SDL_WINDOW_RESIZABLE);
+  if (window_ == nullptr) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    failWithSdlError("cannot open a window");
+  }
+  // A renderer asked for by name (SDL_RENDER_DRIVER) is taken as it is.
+  const bool rendererAsked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+  renderer_ = SDL_CreateRenderer(window_, -1, rendererAsked ? 0 : SDL_RENDERER_ACCELERATED);
+  if (renderer_ != nullptr && !rendererAsked && drawsThroughSoftwareGl(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (renderer_ == nullptr) {
+    // Straight to the window's shared-memory image, not through GL either.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_GetWindowSurface(window_) == nullptr) {
+      SDL_DestroyWindow(window_);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      failWithSdlError("cannot draw in the window");
+    }
+  } else {
+    SDL_RenderSetVSync(renderer_, 0);
+  }
+  if (options.fullscreen) setFullscreen(true);
+}
+
+SdlScreen::~SdlScreen() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlScreen::show(const Frame& frame) {
+  if (renderer_ != nullptr) {
+    showThroughRenderer(frame);
+  } else {
+    showOnSurface(frame);
+  }
+}
+
+void SdlScreen::showThroughRenderer(const Frame& frame) {
+  const auto width = static_cast<int>(frame.width);
+  const auto height = static_cast<int>(frame.height);
+  if (texture_ == nullptr || width != textureWidth_ || height != textureHeight_) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, kFramePixelFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (texture_ == nullptr) failWithSdlError("cannot make the picture's texture");
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    textureWidth_ = width;
+    textureHeight_ = height;
+  }
+  SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), width * static_cast<int>(sizeof(std::uint32_t)));
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  const PictureRect fit =
+      fitPicture({outputWidth, outputHeight}, {width, height}, options_.aspect, options_.integerScale);
+  const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlScreen::showOnSurface(const Frame& frame) {
+  // The surface is made anew whenever the window's size changes.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) failWithSdlError("cannot draw in the window");
+  const PictureSize source{static_cast<int>(frame.width), static_cast<int>(frame.height)};
+  const PictureSize output{surface->w, surface->h};
+  const PictureRect fit = fitPicture(output, source, options_.aspect, options_.integerScale);
+  if (surface->format->format != kFramePixelFormat && surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+    showConverted(frame, surface, fit);
+    return;
+  }
+  const bool whole = repaintAll_ || fit != shownFit_ || output != shownOutput_ || frame.pixels.size() != shown_.size();
+  if (whole) {
+    changedRows_.clear();
+  } else {
+    changedRows_.resize(static_cast<std::size_t>(source.height));
+    const std::size_t rowBytes = sizeof(std::uint32_t) * frame.width;
+    for (std::size_t row = 0; row < frame.height; ++row) {
+      changedRows_[row] = std::memcmp(&frame.pixels[row * frame.width], &shown_[row * frame.width], rowBytes) != 0;
+    }
+  }
+  shown_.assign(frame.pixels.begin(), frame.pixels.end());
+  shownFit_ = fit;
+  shownOutput_ = output;
+  repaintAll_ = false;
+
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const PixelTarget target{static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, output};
+  if (whole) paintBorders(target, fit);
+  const std::vector<RowSpan> written = scaleNearest(frame.pixels, source, target, fit, changedRows_);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  // Only what changed goes to the display.
+  std::vector<SDL_Rect> rects;
+  for (const RowSpan& span : written) rects.push_back({fit.x, span.first, fit.width, span.count});
+  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+}
+
+void SdlScreen::showConverted(const Frame& frame, SDL_Surface* surface, PictureRect fit) {
+  // A window image in another layout: SDL converts as it scales.
+  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(frame.pixels.data()), static_cast<int>(frame.width), static_cast<int>(frame.height),
+      32, static_cast<int>(frame.width * sizeof(std::uint32_t)), kFramePixelFormat);
+  if (picture == nullptr) failWithSdlError("cannot draw in the window");
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
+  SDL_BlitScaled(picture, nullptr, surface, &target);
+  SDL_FreeSurface(picture);
+  SDL_UpdateWindowSurface(window_);
+}
+
+void SdlScreen::setFullscreen(bool on) {
+  std::optional<SDL_DisplayMode> mode;
+  if (on) {
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    std::vector<SDL_DisplayMode> modes(static_cast<std::size_t>(std::max(0, SDL_GetNumDisplayModes(display))));
+    for (std::size_t i = 0; i < modes.size(); ++i) SDL_GetDisplayMode(display, static_cast<int>(i), &modes[i]);
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(display, &desktop) == 0) mode = choose70HzMode(modes, desktop);
+  }
+  if (mode && SDL_SetWindowDisplayMode(window_, &*mode) != 0) mode.reset();
+  const Uint32 flags = !on ? 0 : mode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (SDL_SetWindowFullscreen(window_, flags) != 0) return;
+  fullscreen_ = on;
+  if (renderer_ == nullptr) return;
+  synced_ = mode.has_value() && SDL_RenderSetVSync(renderer_, 1) == 0;
+  if (!synced_) SDL_RenderSetVSync(renderer_, 0);
+}
+
+}  // namespace velkor

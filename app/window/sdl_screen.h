@@ -1,0 +1,68 @@
+// The window the show is watched in, through SDL: frames go into a
+// streaming texture and are drawn scaled with nearest-neighbour sampling
+// into the largest rectangle of the chosen shape, letterboxed in black.
+// Where there is no GPU (no renderer, or OpenGL done in software) frames are
+// scaled straight into the window's own image instead, at a fraction of the
+// processor time. In
+// fullscreen it takes a display mode within 0.5 Hz of the adapter's 70.086
+// Hz where the display has one, and then presents in step with the display's
+// refresh so that every frame is shown exactly once; elsewhere it presents
+// at once and the desktop shows the newest frame at each refresh.
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/window/picture_fit.h"
+#include "app/cli/window_options.h"
+#include "platform/frame.h"
+
+namespace velkor {
+
+// The mode to take for fullscreen among `modes`: one whose rate is within
+// 0.5 Hz of 70.086 Hz, at the desktop's size if it has one, else the largest.
+std::optional<SDL_DisplayMode> choose70HzMode(std::span<const SDL_DisplayMode> modes, const SDL_DisplayMode& desktop);
+
+class SdlScreen {
+ public:
+  // Opens the window; throws std::runtime_error with SDL's reason.
+  explicit SdlScreen(const WindowOptions& options);
+  ~SdlScreen();
+  SdlScreen(const SdlScreen&) = delete;
+  SdlScreen& operator=(const SdlScreen&) = delete;
+
+  void show(const Frame& frame);
+  void toggleFullscreen() { setFullscreen(!fullscreen_); }
+  // The window was uncovered or resized: the next frame is drawn whole.
+  void repaintAll() { repaintAll_ = true; }
+  // Whether presenting waits for the display's refresh.
+  bool syncedToDisplay() const { return synced_; }
+  Uint32 windowId() const { return SDL_GetWindowID(window_); }
+
+ private:
+  void showThroughRenderer(const Frame& frame);
+  void showOnSurface(const Frame& frame);
+  void showConverted(const Frame& frame, SDL_Surface* surface, PictureRect fit);
+  void setFullscreen(bool on);
+
+  WindowOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;  // none when drawing on the window's image
+  SDL_Texture* texture_ = nullptr;
+  int textureWidth_ = 0;
+  int textureHeight_ = 0;
+  bool fullscreen_ = false;
+  bool synced_ = false;
+  // Drawing on the window's image: what is on it, to redraw only the rows that change.
+  std::vector<std::uint32_t> shown_;
+  std::vector<std::uint8_t> changedRows_;
+  PictureRect shownFit_;
+  PictureSize shownOutput_;
+  bool repaintAll_ = true;
+};
+
+}  // namespace velkor
