@@ -17,7 +17,7 @@ class FrameLoop {
   // `sound`, if given, hears every register write from the song's set-up on.
   explicit FrameLoop(MachineHost* host = nullptr, OplListener* sound = nullptr) : pc_(host), music_(pc_) {
     if (sound != nullptr) pc_.opl().addListener(sound);
-    pc_.bios().setVideoMode(0x13);
+    pc_.bios().setVideoMode(VgaAdapter::kGraphicsMode);
     composeTitleScreen(pc_);
     music_.initialise(SongModule);
     music_.startSong(0);

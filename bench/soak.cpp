@@ -8,8 +8,9 @@
 //    letters, columns and shimmer colours of loop pass N - 401;
 //  - the song: each frame's synthesiser writes over the last 700 frames
 //    equal those at the same song position in its first cycle. The song
-//    moves 2 x 36/128 rows a frame through 2,048 rows, so its state repeats
-//    every 32,768 frames (9 passes) exactly.
+//    moves 2 x speed/128 rows a frame through its pass, so its state repeats
+//    after the fewest frames that move it on by whole passes (for 36 and
+//    2,048 rows: 32,768 frames, 9 passes).
 // Exit code 0 when all holds, 1 otherwise.
 #include <sys/resource.h>
 
@@ -18,24 +19,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/intro_data.h"
+#include "data/show_timeline.h"
 #include "intro/intro_sequence.h"
 #include "music/music_player.h"
 #include "platform/dac.h"
 #include "platform/machine.h"
 #include "app/sound/opl_synth.h"
 #include "platform/video_timing.h"
+#include "song_module.h"
 
 namespace velkor {
 namespace {
 
-// Frame 401 is the title screen's first; loop pass k draws frame 401 + k.
-constexpr std::uint64_t kFrameBeforeLoop = 401;
-constexpr std::uint64_t kSongCycleFrames = 32'768;
+// Loop pass k draws frame kTitleFrame + k.
+constexpr std::uint64_t kFrameBeforeLoop = kTitleFrame;
+constexpr std::uint64_t kRowStepsPerFrame = std::uint64_t{kMusicTicksPerPass} * SongSpeed;
+constexpr std::uint64_t kRowStepsPerPass = std::uint64_t{SongPassRows} * kRowSteps;
+constexpr std::uint64_t kSongCycleFrames = kRowStepsPerPass / std::gcd(kRowStepsPerPass, kRowStepsPerFrame);
 constexpr std::uint64_t kComparedFrames = 700;
 constexpr std::uint32_t kBandFirstLine = 2 * 160;
 constexpr std::uint32_t kBandLines = 2 * 8;
@@ -232,7 +238,8 @@ int soak(std::uint64_t lastFrame) {
 
 int main(int argc, char** argv) {
   // Room for a song cycle between the two stretches of frames compared.
-  constexpr std::uint64_t kShortest = 401 + 700 + 32'768 + 700;
+  constexpr std::uint64_t kShortest =
+      velkor::kFrameBeforeLoop + velkor::kComparedFrames + velkor::kSongCycleFrames + velkor::kComparedFrames;
   std::uint64_t frames = 1'000'000;
   if (argc > 2 || (argc == 2 && std::string_view(argv[1]) == "--help")) {
     std::fprintf(stderr, "usage: velkor_soak [FRAMES]   (default 1000000, at least %llu)\n",

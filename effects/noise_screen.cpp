@@ -1,6 +1,7 @@
 #include "effects/noise_screen.h"
 
 #include "data/intro_state.h"
+#include "data/show_timeline.h"
 #include "platform/display.h"
 #include "platform/machine.h"
 
@@ -8,7 +9,6 @@ namespace velkor {
 
 namespace {
 
-constexpr int kNoiseFrames = 300;
 constexpr int kCells = 256;
 constexpr int kCellsPerRow = 40;
 constexpr std::uint8_t kWhite = 1;

@@ -7,7 +7,6 @@ namespace velkor {
 
 namespace {
 
-constexpr std::uint16_t kRowBytes = 320;
 constexpr std::uint16_t kBandTopRow = 160;
 constexpr std::uint16_t kBandRows = 8;
 constexpr std::uint16_t kNewColumnX = 319;
@@ -18,8 +17,8 @@ constexpr std::uint8_t kFirstCycleEntry = 16;
 
 void shiftScrollBand(Machine& pc) {
   for (std::uint16_t row = kBandTopRow; row < kBandTopRow + kBandRows; ++row) {
-    const auto rowStart = static_cast<std::uint16_t>(row * kRowBytes);
-    for (std::uint16_t x = 1; x < kRowBytes; ++x) {
+    const auto rowStart = static_cast<std::uint16_t>(row * VgaAdapter::kRowBytes);
+    for (std::uint16_t x = 1; x < VgaAdapter::kRowBytes; ++x) {
       pc.pokeVideo(static_cast<std::uint16_t>(rowStart + x - 1), pc.peekVideo(static_cast<std::uint16_t>(rowStart + x)));
     }
   }
@@ -37,7 +36,7 @@ void drawScrollColumn(Machine& pc, IntroState& state) {
   for (std::uint16_t row = 0; row < kBandRows; ++row) {
     const bool set = GlyphTable[state.glyphCursor] != 0;
     ++state.glyphCursor;
-    pc.pokeVideo(static_cast<std::uint16_t>((kBandTopRow + row) * kRowBytes + kNewColumnX),
+    pc.pokeVideo(static_cast<std::uint16_t>((kBandTopRow + row) * VgaAdapter::kRowBytes + kNewColumnX),
                  set ? static_cast<std::uint8_t>(kFirstCycleEntry + state.letterColour) : 0);
   }
 }

@@ -9,7 +9,6 @@ namespace velkor {
 
 namespace {
 
-constexpr std::uint16_t kRowBytes = 320;
 constexpr std::uint16_t kLogoTopRow = 32;
 constexpr std::uint16_t kLogoRows = 32;
 
@@ -40,7 +39,9 @@ constexpr std::array<TitlePlacement, 5> kTitlePlacements = {{
 }};
 
 void fillRow(Machine& pc, std::uint16_t row, std::uint8_t colour) {
-  for (std::uint16_t x = 0; x < kRowBytes; ++x) pc.pokeVideo(static_cast<std::uint16_t>(row * kRowBytes + x), colour);
+  for (std::uint16_t x = 0; x < VgaAdapter::kRowBytes; ++x) {
+    pc.pokeVideo(static_cast<std::uint16_t>(row * VgaAdapter::kRowBytes + x), colour);
+  }
 }
 
 }  // namespace
@@ -53,7 +54,7 @@ void drawTextLine(Machine& pc, std::string_view text, std::uint16_t row, std::ui
     for (std::size_t column = 0; column < 8; ++column) {
       for (std::size_t glyphRow = 0; glyphRow < 8; ++glyphRow) {
         if (GlyphTable[glyph + column * 8 + glyphRow] != 0) {
-          pc.pokeVideo(static_cast<std::uint16_t>((row + glyphRow) * kRowBytes + x0 + column), colour);
+          pc.pokeVideo(static_cast<std::uint16_t>((row + glyphRow) * VgaAdapter::kRowBytes + x0 + column), colour);
         }
       }
     }
@@ -61,9 +62,11 @@ void drawTextLine(Machine& pc, std::string_view text, std::uint16_t row, std::ui
 }
 
 void composeTitleScreen(Machine& pc) {
-  for (std::uint32_t offset = 0; offset < 64000; ++offset) pc.pokeVideo(static_cast<std::uint16_t>(offset), 0);
-  for (std::uint16_t offset = 0; offset < kLogoRows * kRowBytes; ++offset) {
-    pc.pokeVideo(static_cast<std::uint16_t>(kLogoTopRow * kRowBytes + offset), LogoBitmap[offset]);
+  for (std::uint32_t offset = 0; offset < VgaAdapter::kScreenBytes; ++offset) {
+    pc.pokeVideo(static_cast<std::uint16_t>(offset), 0);
+  }
+  for (std::uint16_t offset = 0; offset < kLogoRows * VgaAdapter::kRowBytes; ++offset) {
+    pc.pokeVideo(static_cast<std::uint16_t>(kLogoTopRow * VgaAdapter::kRowBytes + offset), LogoBitmap[offset]);
   }
   for (const StripedBand& band : kBands) {
     for (std::uint16_t i = 0; i < band.rowColours.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "intro/intro_sequence.h"
 
 #include "data/intro_state.h"
+#include "data/show_timeline.h"
 #include "effects/noise_screen.h"
 #include "effects/raster_bar.h"
 #include "effects/scroller.h"
@@ -9,16 +10,11 @@
 #include "song_module.h"
 #include "platform/display.h"
 #include "platform/machine.h"
+#include "platform/set1_scan_codes.h"
 
 namespace velkor {
 
 namespace {
-
-constexpr std::uint8_t kGraphicsMode = 0x13;
-constexpr std::uint8_t kTextMode = 0x03;
-constexpr std::uint8_t kSpaceMakeCode = 0x39;
-constexpr int kHoldFrames = 100;
-constexpr int kFinalPauseFrames = 140;
 
 void loadStartPalette(Machine& pc) {
   pc.out(VgaAdapter::kDacWriteIndexPort, 0);
@@ -31,7 +27,7 @@ void waitFrames(Machine& pc, int frames) {
 
 // Three questions, answered by the intro itself, one per key press.
 void runClosingDialogue(Machine& pc) {
-  pc.bios().setVideoMode(kGraphicsMode);
+  pc.bios().setVideoMode(VgaAdapter::kGraphicsMode);
   pc.dos().writeString(ClosingMessages[0]);
   pc.dos().writeString(ClosingMessages[1]);
   pc.bios().readKey();
@@ -52,15 +48,14 @@ bool runFramePass(Machine& pc, IntroState& state, MusicPlayer& music) {
   runRasterBars(pc, state);
   runScrollerStep(pc, state);
   advanceRasterMotion(state);
-  music.tick();
-  music.tick();
-  return pc.in(KeyboardController::kDataPort) == kSpaceMakeCode;
+  for (int tick = 0; tick < kMusicTicksPerPass; ++tick) music.tick();
+  return pc.in(KeyboardController::kDataPort) == set1::kSpace;
 }
 
 void runIntroSequence(Machine& pc, MusicPlayer& music) {
   IntroState state;
   pc.cli();
-  pc.bios().setVideoMode(kGraphicsMode);
+  pc.bios().setVideoMode(VgaAdapter::kGraphicsMode);
   loadStartPalette(pc);
   runNoiseScreen(pc, state);
   waitFrames(pc, kHoldFrames);
@@ -72,7 +67,7 @@ void runIntroSequence(Machine& pc, MusicPlayer& music) {
   }
   music.stopAll();
   runClosingDialogue(pc);
-  pc.bios().setVideoMode(kTextMode);
+  pc.bios().setVideoMode(VgaAdapter::kTextMode);
   pc.dos().writeString(ClosingMessages[7]);
   pc.sti();
   pc.dos().terminate(0);

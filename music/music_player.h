@@ -11,6 +11,10 @@ namespace velkor {
 
 class Machine;
 
+// The player counts each channel's way through its rows in 128ths of a row:
+// a tick adds the channel's speed, and a row ends when 128 have gathered.
+inline constexpr unsigned kRowSteps = 128;
+
 class MusicPlayer {
  public:
   explicit MusicPlayer(Machine& machine);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/machine.h"
+#include "platform/set1_scan_codes.h"
 
 namespace velkor {
 
@@ -32,7 +33,7 @@ std::uint16_t Bios::readKey() {
 }
 
 void Bios::keyboardInterrupt(std::uint8_t scanCode) {
-  if (scanCode & 0x80) return;  // releases type nothing
+  if (scanCode & kBreakBit) return;  // releases type nothing
   const std::size_t next = (tail_ + 1) % kBufferSlots;
   if (next == head_) return;  // buffer full: the keystroke is lost
   buffer_[tail_] = static_cast<std::uint16_t>(scanCode << 8 | characterForScanCode(scanCode));
@@ -47,6 +48,7 @@ std::uint8_t characterForScanCode(std::uint8_t scanCode) {
       "qwertyuiop[]\r\0"
       "asdfghjkl;'`\0\\"
       "zxcvbnm,./\0*\0 "sv;
+  static_assert(kCharacters.size() == set1::kSpace + 1u && kCharacters[set1::kEnter] == '\r');
   return scanCode < kCharacters.size() ? static_cast<std::uint8_t>(kCharacters[scanCode]) : 0;
 }
 

@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::uint8_t kRows = 25;
 constexpr std::uint8_t kGraphicsColumns = VgaAdapter::kWidth / 8;
-constexpr std::uint16_t kBlankTextCell = 0x0720;
 
 }  // namespace
 
@@ -92,7 +91,7 @@ void Console::scrollUp() {
       adapter_.writeText(static_cast<std::uint16_t>(cell), adapter_.readText(static_cast<std::uint16_t>(cell + width)));
     }
     for (unsigned cell = (kRows - 1) * width; cell < kRows * width; ++cell) {
-      adapter_.writeText(static_cast<std::uint16_t>(cell), kBlankTextCell);
+      adapter_.writeText(static_cast<std::uint16_t>(cell), VgaAdapter::kBlankTextCell);
     }
     return;
   }

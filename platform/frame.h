@@ -6,6 +6,11 @@
 
 namespace velkor {
 
+// A frame of either mode fills a 4:3 monitor: its size at scale 1 in square
+// pixels.
+inline constexpr std::uint32_t kMonitorWidth = 320;
+inline constexpr std::uint32_t kMonitorHeight = 240;
+
 struct Frame {
   std::uint64_t number = 0;  // 1 for the frame whose picture starts at time 0
   std::uint32_t width = 0;   // 320 in mode 13h (one row per scan line), 720 in text mode

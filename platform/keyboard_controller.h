@@ -12,10 +12,9 @@
 #include <limits>
 
 #include "platform/clock.h"
+#include "platform/set1_scan_codes.h"
 
 namespace velkor {
-
-inline constexpr std::uint8_t kBreakBit = 0x80;
 
 struct KeyEvent {
   DotTime time = 0;

@@ -12,7 +12,6 @@ namespace {
 constexpr std::uint32_t kTextCellWidth = 9;
 constexpr std::uint32_t kTextCellHeight = 16;
 constexpr std::uint32_t kTextWidth = VgaAdapter::kTextColumns * kTextCellWidth;
-constexpr std::uint16_t kBlankCell = 0x0720;  // space, light grey on black
 
 // The adapter repeats the eighth dot into the ninth for the line-drawing codes
 // so that frames join up; all others get a blank ninth dot.
@@ -27,7 +26,7 @@ constexpr std::uint64_t kCursorBlinkFrames = 16;
 
 VgaAdapter::VgaAdapter(const VirtualClock& clock)
     : clock_(clock), picture_(kTextWidth * VideoTiming::kPictureLines, 0) {
-  text_.fill(kBlankCell);
+  text_.fill(kBlankTextCell);
   dac_.load(kTextPalette);
 }
 
@@ -43,7 +42,7 @@ void VgaAdapter::setMode(std::uint8_t mode) {
     graphics_.fill(0);
     dac_.load(kGraphicsPalette);
   } else {
-    text_.fill(kBlankCell);
+    text_.fill(kBlankTextCell);
     dac_.load(kTextPalette);
   }
 }

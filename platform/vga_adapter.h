@@ -26,8 +26,12 @@ class VgaAdapter {
   static constexpr std::uint8_t kTextMode = 0x03;
   static constexpr std::uint32_t kWidth = 320;
   static constexpr std::uint32_t kHeight = 200;
+  // Mode 13h video memory holds one byte a pixel, row after row.
+  static constexpr std::uint16_t kRowBytes = kWidth;
+  static constexpr std::uint32_t kScreenBytes = kWidth * kHeight;
   static constexpr std::uint32_t kTextColumns = 80;
   static constexpr std::uint32_t kTextRows = 25;
+  static constexpr std::uint16_t kBlankTextCell = 0x0720;  // space, light grey on black
   static constexpr std::uint16_t kDacWriteIndexPort = 0x3C8;
   static constexpr std::uint16_t kDacDataPort = 0x3C9;
   static constexpr std::uint16_t kInputStatusPort = 0x3DA;

@@ -13,6 +13,7 @@
 
 #include "app/cli/frame_ranges.h"
 #include "app/cli/key_script.h"
+#include "data/show_timeline.h"
 #include "platform/video_timing.h"
 
 namespace velkor {
@@ -108,7 +109,10 @@ TEST(Headless, TheScriptedViewerSeesTheDialogueAndTheCreditLine) {
 
 TEST(Headless, FramesAreWrittenAsPngsAndTwoRunsAreIdentical) {
   TempDir first, second;
-  const std::string common = "--headless --keys 450:space,460:enter,470:enter,480:enter --png-frames 1-3,402,619-9999 --png ";
+  const std::string loopFrame = std::to_string(kFirstLoopFrame);
+  const std::string loopPng = "frame-000" + loopFrame + ".png";
+  const std::string common =
+      "--headless --keys 450:space,460:enter,470:enter,480:enter --png-frames 1-3," + loopFrame + ",619-9999 --png ";
   const ProcessResult a = runVelkor(common + first.path().string());
   const ProcessResult b = runVelkor(common + second.path().string());
   ASSERT_EQ(a.exitCode, 0) << a.err;
@@ -117,8 +121,7 @@ TEST(Headless, FramesAreWrittenAsPngsAndTwoRunsAreIdentical) {
   for (const auto& entry : fs::directory_iterator(first.path())) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   // The run ends with the credit line's text-mode frame, 140 frames after the last answer.
-  const std::vector<std::string> expected = {"frame-000001.png", "frame-000002.png", "frame-000003.png",
-                                             "frame-000402.png"};
+  const std::vector<std::string> expected = {"frame-000001.png", "frame-000002.png", "frame-000003.png", loopPng};
   ASSERT_EQ(names.size(), expected.size() + 2);
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4), expected);
   EXPECT_EQ(names[4], "frame-000619.png");
@@ -126,7 +129,7 @@ TEST(Headless, FramesAreWrittenAsPngsAndTwoRunsAreIdentical) {
   for (const std::string& name : names) {
     EXPECT_EQ(readFile(first.path() / name), readFile(second.path() / name)) << name;
   }
-  const std::string png = readFile(first.path() / "frame-000402.png");
+  const std::string png = readFile(first.path() / loopPng);
   ASSERT_GT(png.size(), 24u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
   auto bigEndian = [](const std::string& bytes, std::size_t at) {

@@ -31,7 +31,7 @@ TEST(RasterMotion, SwapsTablesOnlyAtTheTopAndBottomOfThePath) {
 
 TEST(Scroller, StateWrapsAndTheTextRestartsWithoutShowingItsEnd) {
   Machine pc;
-  pc.bios().setVideoMode(0x13);
+  pc.bios().setVideoMode(VgaAdapter::kGraphicsMode);
   IntroState state;
   constexpr int kTextFrames = 1486 * 8;
   for (int frame = 1; frame <= kTextFrames + 16; ++frame) {
@@ -57,7 +57,7 @@ TEST(Scroller, StateWrapsAndTheTextRestartsWithoutShowingItsEnd) {
 
 TEST(Scroller, UploadsTwentyCycleColoursEveryFrame) {
   Machine pc;
-  pc.bios().setVideoMode(0x13);
+  pc.bios().setVideoMode(VgaAdapter::kGraphicsMode);
   IntroState state;
   for (int frame = 1; frame <= 9; ++frame) {
     runScrollerStep(pc, state);
@@ -71,7 +71,7 @@ TEST(Scroller, UploadsTwentyCycleColoursEveryFrame) {
 
 TEST(Scroller, ALetterEntersOverEightFramesAtTheRightEdge) {
   Machine pc;
-  pc.bios().setVideoMode(0x13);
+  pc.bios().setVideoMode(VgaAdapter::kGraphicsMode);
   IntroState state;
   for (int frame = 0; frame < 8; ++frame) runScrollerStep(pc, state);
   const auto code = static_cast<std::uint8_t>(ScrollText[0]);
@@ -105,8 +105,8 @@ TEST(NoiseGenerator, StartsAsGivenAndRepeatsEvery141Steps) {
 
 TEST(TitleScreen, DrawsTheLogoBandsAndLinesAndNothingElse) {
   Machine pc;
-  pc.bios().setVideoMode(0x13);
-  for (std::uint16_t i = 0; i < 64000; ++i) pc.pokeVideo(i, 77);
+  pc.bios().setVideoMode(VgaAdapter::kGraphicsMode);
+  for (std::uint16_t i = 0; i < VgaAdapter::kScreenBytes; ++i) pc.pokeVideo(i, 77);
   composeTitleScreen(pc);
   auto pixel = [&](int x, int row) { return pc.peekVideo(static_cast<std::uint16_t>(row * 320 + x)); };
   for (int row = 0; row < 32; ++row) {
@@ -138,7 +138,7 @@ TEST(TitleScreen, DrawsTheLogoBandsAndLinesAndNothingElse) {
 
 TEST(DrawTextLine, SetsOnlyTheGlyphsPixelsAndLeavesTheRestAsItWas) {
   Machine pc;
-  pc.bios().setVideoMode(0x13);
+  pc.bios().setVideoMode(VgaAdapter::kGraphicsMode);
   for (std::uint16_t i = 0; i < 320 * 8; ++i) pc.pokeVideo(i, 5);
   std::string line(40, ' ');
   line[3] = 'v';

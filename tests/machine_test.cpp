@@ -90,7 +90,7 @@ TEST(Console, DosTextIsEchoedWithCrLfAsNewlines) {
   std::FILE* sink = std::tmpfile();
   ConsoleEcho echo(sink);
   pc.dos().setListener(&echo);
-  pc.bios().setVideoMode(0x13);
+  pc.bios().setVideoMode(VgaAdapter::kGraphicsMode);
   pc.dos().writeString("AB\r\n\r\nC$D");
   pc.dos().writeString("x\ry$");
   std::rewind(sink);
@@ -104,7 +104,7 @@ TEST(Console, DosTextIsEchoedWithCrLfAsNewlines) {
 
 TEST(Console, WriteCharacterDrawsTheAdaptersGlyphOpaqueAndKeepsTheCursor) {
   Machine pc;
-  pc.bios().setVideoMode(0x13);
+  pc.bios().setVideoMode(VgaAdapter::kGraphicsMode);
   for (std::uint16_t offset = 0; offset < 320 * 16; ++offset) pc.pokeVideo(offset, 9);
   pc.bios().setCursorPosition(1, 2, 0);
   pc.bios().writeCharacter(0xDB, 1, 1);  // the full block

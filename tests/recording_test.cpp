@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "app/film/film_picture.h"
+#include "platform/video_timing.h"
 
 extern char** environ;
 
@@ -152,7 +153,7 @@ std::map<std::string, std::string> probe(const fs::path& film, const fs::path& o
   return fields;
 }
 
-constexpr double kFrameSeconds = 359'200.0 / 25'175'000.0;
+constexpr double kFrameSeconds = double(VideoTiming::kDotsPerFrame) / kDotClockHz;
 
 void expectFilmOfFrames(const std::map<std::string, std::string>& film, std::uint64_t frames, int width,
                         int height) {

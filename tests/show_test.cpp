@@ -8,6 +8,7 @@
 
 #include "adapter_fonts.h"
 #include "data/intro_data.h"
+#include "data/show_timeline.h"
 #include "effects/title_screen.h"
 #include "intro/intro_sequence.h"
 #include "machine_fixture.h"
@@ -22,9 +23,8 @@ using testing::rgb;
 // Frames of the show: noise fields in 2..301, held in 301..400, the title
 // alone in 401, then frame k of the loop in 401 + k.
 constexpr std::uint64_t kFirstNoiseFrame = 2;
-constexpr std::uint64_t kLastNoiseFrame = 301;
-constexpr std::uint64_t kLastHoldFrame = 400;
-constexpr std::uint64_t kTitleFrame = 401;
+constexpr std::uint64_t kLastNoiseFrame = 1 + kNoiseFrames;
+constexpr std::uint64_t kLastHoldFrame = kTitleFrame - 1;
 
 std::uint32_t startColour(std::uint8_t index) {
   return rgb(StartPalette[index * 3], StartPalette[index * 3 + 1], StartPalette[index * 3 + 2]);
@@ -95,10 +95,10 @@ TEST(Show, NoiseFillsExactlyTheFirst256CellsChangesEveryFrameAndFreezesDuringThe
 // What video memory holds after the title screen is composed.
 std::vector<std::uint8_t> titleScreen() {
   Machine pc;
-  pc.bios().setVideoMode(0x13);
+  pc.bios().setVideoMode(VgaAdapter::kGraphicsMode);
   composeTitleScreen(pc);
-  std::vector<std::uint8_t> screen(64000);
-  for (std::uint16_t i = 0; i < 64000; ++i) screen[i] = pc.peekVideo(i);
+  std::vector<std::uint8_t> screen(VgaAdapter::kScreenBytes);
+  for (std::uint16_t i = 0; i < screen.size(); ++i) screen[i] = pc.peekVideo(i);
   return screen;
 }
 

@@ -199,6 +199,7 @@ TEST_F(SongCompiler, WritesTheModuleAndItsHeader) {
                                        "> SongModule"),
             std::string::npos);
   EXPECT_NE(read("song_module.h").find("SongPassRows = 16;"), std::string::npos);
+  EXPECT_NE(read("song_module.h").find("SongSpeed = 36;"), std::string::npos);
 }
 
 TEST_F(SongCompiler, FailsWithFileAndLineAndLeavesNothingBehind) {

@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "data/show_timeline.h"
+#include "music/music_player.h"
+#include "platform/video_timing.h"
 #include "song_module.h"
 
 namespace velkor {
 namespace {
 
 constexpr std::size_t kChannels = 9;
-constexpr std::uint16_t kSpeed = 36;
 
 std::uint16_t word(std::size_t offset) {
   return static_cast<std::uint16_t>(SongModule.at(offset) | SongModule.at(offset + 1) << 8);
@@ -88,7 +90,7 @@ TEST(SongModule, SongTableNamesAnOrderListForEveryChannelAtFullVolume) {
   const std::size_t table = word(107);
   for (std::size_t channel = 0; channel < kChannels; ++channel) {
     ASSERT_NE(orderList(channel), 0u) << "channel " << channel;
-    EXPECT_EQ(word(orderList(channel)), kSpeed) << "speed of channel " << channel;
+    EXPECT_EQ(word(orderList(channel)), SongSpeed) << "speed of channel " << channel;
     EXPECT_EQ(SongModule[table + 18 + channel], 0) << "volume of channel " << channel;
   }
 }
@@ -119,7 +121,8 @@ TEST(SongModule, ChannelsZeroAndOneLoopWithTheirOwnInstruments) {
 }
 
 TEST(SongModule, PassLastsAtLeastFortyFiveSeconds) {
-  constexpr double kRowsPerSecond = 140.0 * kSpeed / 128;
+  constexpr double kTicksPerSecond = double(kDotClockHz) / VideoTiming::kDotsPerFrame * kMusicTicksPerPass;
+  constexpr double kRowsPerSecond = kTicksPerSecond * SongSpeed / kRowSteps;
   EXPECT_GE(SongPassRows / kRowsPerSecond, 45.0);
 }
 

@@ -17,6 +17,7 @@
 #include "app/sound/dro_writer.h"
 #include "app/sound/vgm_writer.h"
 #include "app/sound/wav_writer.h"
+#include "data/show_timeline.h"
 #include "machine_fixture.h"
 #include "song_module.h"
 
@@ -174,8 +175,6 @@ TEST(DroWriter, DelaysInMillisecondsAndRegistersThroughTheCodeMap) {
 // The show run by the program itself, as a user runs it.
 class ShowSound : public ::testing::Test {
  protected:
-  static constexpr std::uint64_t kTitleFrame = 401;
-
   static int runVelkor(const std::string& arguments) {
     return std::system((std::string(VELKOR_BINARY) + " --headless " + arguments + " >/dev/null 2>&1").c_str());
   }
@@ -202,7 +201,7 @@ TEST_F(ShowSound, StartsAtTheTitleScreenAndStopsInTheFrameOfTheSpaceBar) {
             0);
   const Wav wav = readWav(directory_ / "a.wav");
   ASSERT_EQ(wav.rate, 49'716u);
-  const auto sampleOf = [](DotTime time) { return time / kDotClockHz * 49'716 + time % kDotClockHz * 49'716 / kDotClockHz; };
+  const auto sampleOf = [](DotTime time) { return ticksAt(time, 49'716); };
   const std::size_t title = sampleOf(timeAt(kTitleFrame, 0, 0));
   const std::size_t space = sampleOf(timeAt(kSpaceFrame, 0, 0));
   const std::size_t quiet = sampleOf(timeAt(kSpaceFrame + 1, 0, 0) + kDotClockHz / 1000);

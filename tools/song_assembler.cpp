@@ -674,7 +674,7 @@ class ModuleBuilder {
     patchWord(113, kInfoOffset);
     patchWord(115, effectTable);
     if (bytes_.size() > 0xFFFF) fail(0, "the module is larger than 64 KiB");
-    return {std::move(bytes_), passRows};
+    return {std::move(bytes_), passRows, static_cast<unsigned>(song_.speed)};
   }
 
  private:

@@ -29,6 +29,9 @@ struct AssembledSong {
   std::vector<std::uint8_t> module;
   // Rows one pass of the song lasts before its order lists jump back.
   unsigned passRows = 0;
+  // The channel speed of every order list: what each tick adds to a
+  // channel's position, counted in 128ths of a row.
+  unsigned speed = 0;
 };
 
 AssembledSong assembleSong(std::string_view text);

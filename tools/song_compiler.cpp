@@ -75,7 +75,10 @@ std::string headerText(const velkor::AssembledSong& song, const std::string& sou
       << "// The intro's song: an EdLib D00 module, version 4 header, one song.\n"
       << "#pragma once\n\n#include <array>\n#include <cstdint>\n\nnamespace velkor {\n\n"
       << "// Rows one pass of the song lasts before its order lists jump back.\n"
-      << "inline constexpr unsigned SongPassRows = " << song.passRows << ";\n\n"
+      << "inline constexpr unsigned SongPassRows = " << song.passRows << ";\n"
+      << "// The channel speed of every order list: each tick moves a channel on by\n"
+      << "// SongSpeed / 128 rows.\n"
+      << "inline constexpr unsigned SongSpeed = " << song.speed << ";\n\n"
       << "inline constexpr std::array<std::uint8_t, " << song.module.size() << "> SongModule = {{";
   for (std::size_t i = 0; i < song.module.size(); ++i) {
     out << (i % 16 == 0 ? "\n    " : " ");

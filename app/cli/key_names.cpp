@@ -2,26 +2,27 @@
 
 #include <array>
 
+#include "platform/set1_scan_codes.h"
+
 namespace velkor {
 
 namespace {
 
-// Set-1 make codes of the letters a..z.
 constexpr std::array<std::uint8_t, 26> kLetterCodes = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    set1::kA, set1::kB, set1::kC, set1::kD, set1::kE, set1::kF, set1::kG, set1::kH, set1::kI,
+    set1::kJ, set1::kK, set1::kL, set1::kM, set1::kN, set1::kO, set1::kP, set1::kQ, set1::kR,
+    set1::kS, set1::kT, set1::kU, set1::kV, set1::kW, set1::kX, set1::kY, set1::kZ};
 
 }  // namespace
 
 std::optional<std::uint8_t> scanCodeForKeyName(std::string_view name) {
-  if (name == "space") return 0x39;
-  if (name == "enter") return 0x1C;
-  if (name == "escape") return 0x01;
+  if (name == "space") return set1::kSpace;
+  if (name == "enter") return set1::kEnter;
+  if (name == "escape") return set1::kEscape;
   if (name.size() == 1) {
     const char c = name[0];
     if (c >= 'a' && c <= 'z') return kLetterCodes[static_cast<std::size_t>(c - 'a')];
-    if (c == '0') return 0x0B;
-    if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(0x02 + (c - '1'));
+    if (c >= '0' && c <= '9') return set1::digit(c - '0');
   }
   return std::nullopt;
 }

@@ -71,7 +71,7 @@ std::vector<std::uint32_t> nearestMap(std::uint32_t filmSize, std::uint32_t sour
 
 }  // namespace
 
-FilmSize filmSizeForScale(unsigned scale) { return {320 * scale, 240 * scale}; }
+FilmSize filmSizeForScale(unsigned scale) { return {kMonitorWidth * scale, kMonitorHeight * scale}; }
 
 StudioColour studioColour(std::uint32_t rgb) {
   const auto [blue, red] = chromaOf(spread(rgb), 0);

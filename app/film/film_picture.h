@@ -18,7 +18,7 @@ struct FilmSize {
   std::uint32_t height = 0;
 };
 
-// `scale` x 320 x 240.
+// `scale` x the monitor's 320 x 240.
 FilmSize filmSizeForScale(unsigned scale);
 
 // Y 16..235 and Cb, Cr 16..240 of one colour.

@@ -52,9 +52,7 @@ DroWriter::DroWriter(const std::filesystem::path& path) : file_(path) {
   writeHeader();
 }
 
-std::uint64_t DroWriter::millisecondAt(DotTime time) {
-  return time / kDotClockHz * 1000 + time % kDotClockHz * 1000 / kDotClockHz;
-}
+std::uint64_t DroWriter::millisecondAt(DotTime time) { return ticksAt(time, 1000); }
 
 void DroWriter::oplWrite(const OplWrite& write) {
   const std::int16_t code = codeOfRegister_[write.reg];

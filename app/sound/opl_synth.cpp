@@ -67,10 +67,7 @@ OplSynth::~OplSynth() = default;
 
 void OplSynth::oplWrite(const OplWrite& write) { pending_.push_back(write); }
 
-std::uint64_t OplSynth::sampleAt(DotTime time) const {
-  // Split so that the product cannot overflow however long the run.
-  return time / kDotClockHz * sampleRate_ + time % kDotClockHz * sampleRate_ / kDotClockHz;
-}
+std::uint64_t OplSynth::sampleAt(DotTime time) const { return ticksAt(time, sampleRate_); }
 
 void OplSynth::renderUntil(DotTime time, std::vector<std::int16_t>& out) {
   const std::uint64_t target = sampleAt(time);

@@ -31,9 +31,7 @@ void putLe32(std::array<std::uint8_t, kHeaderBytes>& header, std::size_t offset,
 
 VgmWriter::VgmWriter(const std::filesystem::path& path) : file_(path) { writeHeader(); }
 
-std::uint64_t VgmWriter::sampleAt(DotTime time) {
-  return time / kDotClockHz * kSampleRate + time % kDotClockHz * kSampleRate / kDotClockHz;
-}
+std::uint64_t VgmWriter::sampleAt(DotTime time) { return ticksAt(time, kSampleRate); }
 
 void VgmWriter::oplWrite(const OplWrite& write) {
   waitUntil(sampleAt(write.time));

@@ -20,14 +20,9 @@ namespace velkor {
 using WallClock = std::chrono::steady_clock;
 using WallTime = WallClock::time_point;
 
-// Machine time as wall-clock time, exact to the nanosecond. One dot clock
-// is 1e9 / 25,175,000 = 40,000 / 1,007 ns; the split keeps the product from
-// overflowing however long the run.
+// Machine time as wall-clock time, exact to the nanosecond (rounded down).
 constexpr std::chrono::nanoseconds wallDuration(DotTime dots) {
-  constexpr std::uint64_t kNanoseconds = 40'000;
-  constexpr std::uint64_t kDots = 1'007;
-  static_assert(kDotClockHz * kNanoseconds == 1'000'000'000ull * kDots);
-  return std::chrono::nanoseconds(dots / kDots * kNanoseconds + dots % kDots * kNanoseconds / kDots);
+  return std::chrono::nanoseconds(ticksAt(dots, std::chrono::nanoseconds::period::den));
 }
 
 class FramePacer {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/frame.h"
+
 namespace velkor {
 
 namespace {
 
-constexpr PictureSize kMonitorUnit{320, 240};
+constexpr PictureSize kMonitorUnit{kMonitorWidth, kMonitorHeight};
 
 PictureRect centred(PictureSize output, PictureSize picture) {
   return {(output.width - picture.width) / 2, (output.height - picture.height) / 2, picture.width, picture.height};

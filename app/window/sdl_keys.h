@@ -14,8 +14,6 @@
 
 namespace velkor {
 
-inline constexpr std::uint8_t kExtendedPrefix = 0xE0;
-
 struct Set1Key {
   bool extended = false;  // sent after an E0h prefix
   std::uint8_t makeCode = 0;
