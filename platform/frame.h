@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/clock.h"
+
 namespace velkor {
 
 // A frame of either mode fills a 4:3 monitor: its size at scale 1 in square
@@ -16,6 +18,7 @@ struct Frame {
   std::uint32_t width = 0;   // 320 in mode 13h (one row per scan line), 720 in text mode
   std::uint32_t height = 0;  // 400 scan lines
   std::span<const std::uint32_t> pixels;  // 0x00RRGGBB, row-major
+  DotTime end = 0;                        // the machine's time as its last picture line ended
 };
 
 }  // namespace velkor

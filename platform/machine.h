@@ -25,7 +25,7 @@ class MachineHost {
  public:
   virtual ~MachineHost() = default;
   // The picture of `frame` is complete; the clock stands at the end of its
-  // last picture line. A host may feed keys here or throw MachineStop.
+  // last picture line, frame.end. A host may feed keys here or throw MachineStop.
   virtual void frameDone(const Frame& frame) = 0;
 };
 

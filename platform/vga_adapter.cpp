@@ -136,9 +136,10 @@ void VgaAdapter::drawTextPicture(std::uint64_t number) {
 }
 
 Frame VgaAdapter::completeFrame(std::uint64_t number) {
-  Frame frame{number, kWidth, VideoTiming::kPictureLines, {}};
+  const DotTime end = pictureStart_ + DotTime{VideoTiming::kPictureLines} * VideoTiming::kDotsPerLine;
+  Frame frame{number, kWidth, VideoTiming::kPictureLines, {}, end};
   if (mode_ == kGraphicsMode) {
-    drawUpTo(pictureStart_ + DotTime{VideoTiming::kPictureLines} * VideoTiming::kDotsPerLine);
+    drawUpTo(end);
   } else {
     drawTextPicture(number);
     frame.width = kTextWidth;

@@ -13,9 +13,9 @@ ShowRecording::ShowRecording(const RecordOptions& options, unsigned scale, OplEm
   port.addListener(&synth_);
 }
 
-void ShowRecording::frameDone(const Frame& frame, DotTime now) {
+void ShowRecording::frameDone(const Frame& frame) {
   samples_.clear();
-  synth_.renderUntil(now, samples_);
+  synth_.renderUntil(frame.end, samples_);
   recorder_.addSamples(samples_);
   recorder_.addFrame(frame);
   if (progress_) progress_->update(recorder_.framesAdded());
@@ -29,18 +29,6 @@ void ShowRecording::finish() {
   recorder_.addSamples(samples_);
   recorder_.finish();
   if (progress_) progress_->finish(recorder_.framesAdded());
-}
-
-bool startRecording(std::optional<ShowRecording>& recording, const Options& options, OplPort& port) {
-  if (!options.record.file) return true;
-  try {
-    recording.emplace(options.record, options.window.scale, options.sound.emulator.value_or(kDefaultFileEmulator),
-                      port);
-  } catch (const RecordingError& error) {
-    std::fprintf(stderr, "velkor: --record: %s\n", error.what());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace velkor

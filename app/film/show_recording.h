@@ -9,11 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/cli/options.h"
 #include "app/film/progress_line.h"
 #include "app/cli/record_options.h"
 #include "app/film/video_recorder.h"
-#include "platform/clock.h"
 #include "platform/frame.h"
 #include "platform/opl_port.h"
 #include "app/sound/opl_synth.h"
@@ -28,8 +26,8 @@ class ShowRecording {
   ShowRecording(const ShowRecording&) = delete;
   ShowRecording& operator=(const ShowRecording&) = delete;
 
-  // `frame` has just been finished; the clock stands at `now`.
-  void frameDone(const Frame& frame, DotTime now);
+  // `frame` has just been finished: it goes in with the sound up to its end.
+  void frameDone(const Frame& frame);
   // Adds the sound up to the end of the last frame's period and completes
   // the film; throws RecordingError on failure.
   void finish();
@@ -40,9 +38,5 @@ class ShowRecording {
   std::optional<ProgressLine> progress_;
   std::vector<std::int16_t> samples_;
 };
-
-// Starts the film the command line asks for, if any, with the emulator it
-// names. Returns false, having said why on stderr, if it cannot be started.
-bool startRecording(std::optional<ShowRecording>& recording, const Options& options, OplPort& port);
 
 }  // namespace velkor

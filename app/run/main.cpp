@@ -1,13 +1,51 @@
-#include "app/run/headless.h"
+#include <cstdio>
+#include <stdexcept>
+
 #include "app/cli/options.h"
+#include "app/run/headless.h"
+#include "app/run/show_run.h"
 #include "app/sound/sound_outputs.h"
 #include "app/window/window.h"
+
+namespace {
+
+// What a headless run says of how it ended; the window's viewer sees it.
+void noteHeadlessEnd(const velkor::ShowOutcome& outcome, const velkor::Options& options) {
+  const auto frame = static_cast<unsigned long long>(outcome.lastFrame);
+  if (outcome.end == velkor::RunEnd::FrameLimit && !options.record.quiet) {
+    std::fprintf(stderr, "velkor: stopped after frame %llu%s\n", frame,
+                 options.frames ? "" : " (the limit of a headless run without --frames)");
+  }
+  if (outcome.end == velkor::RunEnd::Interrupted) {
+    std::fprintf(stderr, "velkor: interrupted after frame %llu; the files written so far are complete\n", frame);
+  }
+}
+
+int run(const velkor::Options& options) {
+  if (options.sound.exportSong) {
+    try {
+      velkor::exportSong(*options.sound.exportSong);
+    } catch (const std::runtime_error& error) {
+      throw velkor::ShowError({}, error.what());
+    }
+    return 0;
+  }
+  if (!options.headless) return velkor::runWindowed(options).exitCode;
+  const velkor::ShowOutcome outcome = velkor::runHeadless(options);
+  noteHeadlessEnd(outcome, options);
+  return outcome.exitCode;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const velkor::ParsedCommandLine commandLine = velkor::parseCommandLine(argc, argv);
   if (!commandLine.options) return commandLine.exitCode;
-  const velkor::Options& options = *commandLine.options;
-  if (options.sound.exportSong) return velkor::runSongExport(*options.sound.exportSong);
-  if (options.headless) return velkor::runHeadless(options);
-  return velkor::runWindowed(options);
+  try {
+    return run(*commandLine.options);
+  } catch (const velkor::ShowError& error) {
+    // The run is over by now: its window is closed, its progress line ended.
+    std::fprintf(stderr, "velkor: %s\n", error.what());
+    return 1;
+  }
 }

@@ -1,23 +1,19 @@
 #include "app/sound/sound_outputs.h"
 
 #include <cstdio>
-#include <stdexcept>
 
 #include "app/files/output_file.h"
 #include "song_module.h"
 
 namespace velkor {
 
-SoundOutputs::SoundOutputs(const SoundOptions& options) {
+SoundOutputs::SoundOutputs(const SoundOptions& options, OplPort& port) {
   if (options.wav) {
     synth_.emplace(options.emulator.value_or(kDefaultFileEmulator), options.sampleRate);
     wav_.emplace(*options.wav, options.sampleRate);
   }
   if (options.vgm) vgm_.emplace(*options.vgm);
   if (options.dro) dro_.emplace(*options.dro);
-}
-
-void SoundOutputs::attach(OplPort& port) {
   if (synth_) port.addListener(&*synth_);
   if (vgm_) port.addListener(&*vgm_);
   if (dro_) port.addListener(&*dro_);
@@ -37,16 +33,10 @@ void SoundOutputs::commit(DotTime end) {
   if (dro_) dro_->commit(end);
 }
 
-int runSongExport(const std::filesystem::path& path) {
-  try {
-    OutputFile file(path);
-    std::fwrite(SongModule.data(), 1, SongModule.size(), file.stream());
-    file.commit();
-  } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "velkor: %s\n", error.what());
-    return 1;
-  }
-  return 0;
+void exportSong(const std::filesystem::path& path) {
+  OutputFile file(path);
+  std::fwrite(SongModule.data(), 1, SongModule.size(), file.stream());
+  file.commit();
 }
 
 }  // namespace velkor

@@ -19,12 +19,13 @@ namespace velkor {
 
 class SoundOutputs {
  public:
-  // Creates the files asked for; throws std::runtime_error naming a path that cannot be created.
-  explicit SoundOutputs(const SoundOptions& options);
+  // Creates the files asked for, to be made of the writes at `port` (which
+  // must outlive them); throws std::runtime_error naming a path that cannot
+  // be created.
+  SoundOutputs(const SoundOptions& options, OplPort& port);
   SoundOutputs(const SoundOutputs&) = delete;
   SoundOutputs& operator=(const SoundOutputs&) = delete;
 
-  void attach(OplPort& port);
   // Renders the sound up to `now`, as at the end of every frame.
   void advanceTo(DotTime now);
   // Renders up to `end` and completes every file; throws std::runtime_error on failure.
@@ -38,8 +39,8 @@ class SoundOutputs {
   std::vector<std::int16_t> samples_;
 };
 
-// Writes the built-in song module to `path`; returns the exit code, with a
-// message on stderr on failure.
-int runSongExport(const std::filesystem::path& path);
+// Writes the built-in song module to `path`; throws std::runtime_error naming
+// the path on failure.
+void exportSong(const std::filesystem::path& path);
 
 }  // namespace velkor

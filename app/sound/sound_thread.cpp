@@ -12,8 +12,7 @@ constexpr std::size_t kMaxBatches = 256;
 
 }  // namespace
 
-SoundThread::SoundThread(const SoundOptions& options, OplPort& port) : outputs_(options) {
-  outputs_.attach(replay_);
+SoundThread::SoundThread(const SoundOptions& options, OplPort& port) : outputs_(options, replay_) {
   port.addListener(&log_);
   thread_ = std::thread([this] { run(); });
 }

@@ -50,8 +50,8 @@ class SoundThread {
   void hand(Batch batch);
   void run();
 
-  SoundOutputs outputs_;  // the thread's alone once it runs
   OplPort replay_;
+  SoundOutputs outputs_;  // the thread's alone once it runs
   WriteLog log_;
   std::mutex mutex_;
   std::condition_variable changed_;

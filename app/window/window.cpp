@@ -4,10 +4,10 @@
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -15,18 +15,10 @@
 #include <vector>
 
 #include "app/audio_device/audio_output.h"
-#include "app/run/console_echo.h"
-#include "app/window/frame_pacer.h"
-#include "app/run/interrupt_signals.h"
 #include "app/files/png_writer.h"
+#include "app/window/frame_pacer.h"
 #include "app/window/sdl_keys.h"
 #include "app/window/sdl_screen.h"
-#include "app/film/show_recording.h"
-#include "app/sound/sound_outputs.h"
-#include "intro/intro_sequence.h"
-#include "music/music_player.h"
-#include "platform/machine.h"
-#include "app/sound/opl_synth.h"
 
 namespace velkor {
 
@@ -51,107 +43,75 @@ double cpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The sound: the synthesiser behind the AdLib ports, played on the host's
-// device, through the emulator --opl names or else the light one for live
-// play. Should the device go away, the synthesiser still takes the writes and
-// the show goes on in silence.
-class Sound {
+// Shows each frame at its time, plays the live sound on the host's device
+// and takes the viewer's keys. Should the device go away, the show goes on
+// in silence. F11, F12 and Alt+Enter are the window's own; the other keys go
+// to the run.
+class WindowFrontEnd : public FrontEnd {
  public:
-  // Throws std::runtime_error when there is no sound device.
-  Sound(OplEmulator emulator, OplPort& port)
-      : output_(std::make_unique<AudioOutput>()), synth_(emulator, output_->sampleRate()) {
-    port.addListener(&synth_);
+  // `audio` may be null: there is no sound device.
+  WindowFrontEnd(SdlScreen& screen, std::unique_ptr<AudioOutput> audio)
+      : screen_(screen), audio_(std::move(audio)), hadAudio_(audio_ != nullptr) {}
+
+  std::optional<unsigned> liveSampleRate() const override {
+    if (!audio_) return std::nullopt;
+    return audio_->sampleRate();
   }
 
-  void renderUntil(DotTime now) {
-    samples_.clear();
-    synth_.renderUntil(now, samples_);
-    if (output_) output_->push(samples_);
-  }
-  void restart() {
-    if (output_) output_->restart();
-  }
-  bool plays(SDL_AudioDeviceID device) const { return output_ && output_->device() == device; }
-  void lose() { output_.reset(); }
-  std::string summary() const { return output_ ? output_->summary() : "none (the device went away)"; }
-
- private:
-  std::unique_ptr<AudioOutput> output_;
-  OplSynth synth_;
-  std::vector<std::int16_t> samples_;
-};
-
-// Shows each frame at its time, passes the host's keys to the machine and
-// renders the sound, live and into any files asked for, up to the end of
-// every frame.
-class WindowHost : public MachineHost {
- public:
-  explicit WindowHost(SdlScreen& screen) : screen_(screen) {}
-
-  void attach(Machine& machine, Sound* sound, SoundOutputs& soundFiles, ShowRecording* recording) {
-    machine_ = &machine;
-    sound_ = sound;
-    soundFiles_ = &soundFiles;
-    recording_ = recording;
-  }
-
-  void frameDone(const Frame& frame) override {
-    const DotTime now = machine_->clock().now();
+  bool frameDone(const Frame& frame, std::span<const std::int16_t> liveSound,
+                 std::vector<std::uint8_t>& typed) override {
     // Sound first, before the wait: the device must have it before its time comes.
-    if (sound_ != nullptr) sound_->renderUntil(now);
-    soundFiles_->advanceTo(now);
-    if (recording_ != nullptr) recording_->frameDone(frame, now);
-    // Ctrl+C or SIGTERM ends the show with its files complete.
-    InterruptSignals::throwIfCaught();
-    const WallTime due = pacer_.dueTime(now, WallClock::now());
-    if (pacer_.resynced() && sound_ != nullptr) sound_->restart();
+    if (audio_) audio_->push(liveSound);
+    const WallTime due = pacer_.dueTime(frame.end, WallClock::now());
+    if (pacer_.resynced() && audio_) audio_->restart();
     std::this_thread::sleep_until(due);
-    handleEvents(frame);
-    // One key byte per frame, so that the frame loop's single read of the
-    // port sees every byte of a quick press and release.
-    if (!pendingKeys_.empty()) {
-      machine_->keyEvent(pendingKeys_.front());
-      pendingKeys_.pop_front();
-    }
+    if (!handleEvents(frame, typed)) return false;
     if (FramePacer::isNewest(due, WallClock::now())) {
       screen_.show(frame);
       stats_.presented(WallClock::now());
     } else {
       stats_.passedOver();
     }
+    return true;
   }
 
-  std::string summary() const {
+  std::string framesSummary() const {
     return stats_.summary() + "; " + std::to_string(pacer_.resyncs()) + " restarts of the schedule";
+  }
+  std::string soundSummary() const {
+    if (audio_) return audio_->summary();
+    return hadAudio_ ? "none (the device went away)" : "none";
   }
 
  private:
-  void handleEvents(const Frame& frame) {
+  // Returns false when the window has been closed.
+  bool handleEvents(const Frame& frame, std::vector<std::uint8_t>& typed) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       switch (event.type) {
         case SDL_QUIT:
-          throw MachineStop{};
+          return false;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-          handleKey(event.key, frame);
+          handleKey(event.key, frame, typed);
           break;
         case SDL_WINDOWEVENT:
           screen_.repaintAll();
           break;
         case SDL_AUDIODEVICEREMOVED:
-          if (sound_ != nullptr && !event.adevice.iscapture && sound_->plays(event.adevice.which)) {
+          if (audio_ && !event.adevice.iscapture && audio_->device() == event.adevice.which) {
             std::fprintf(stderr, "velkor: the sound device went away; the show goes on in silence\n");
-            sound_->lose();
+            audio_.reset();
           }
           break;
         default:
           break;
       }
     }
+    return true;
   }
 
-  void handleKey(const SDL_KeyboardEvent& key, const Frame& frame) {
+  void handleKey(const SDL_KeyboardEvent& key, const Frame& frame, std::vector<std::uint8_t>& typed) {
     const bool down = key.type == SDL_KEYDOWN;
     const SDL_Scancode code = key.keysym.scancode;
     if (down && !key.repeat && isWindowKey(key)) {
@@ -166,11 +126,7 @@ class WindowHost : public MachineHost {
     if (!down && windowKeysDown_.erase(code) > 0) return;
     // Typematic repeat is not modelled.
     if (key.repeat) return;
-    if (const std::optional<Set1Key> set1 = set1KeyFor(code)) {
-      std::vector<std::uint8_t> bytes;
-      appendSet1Bytes(*set1, !down, bytes);
-      pendingKeys_.insert(pendingKeys_.end(), bytes.begin(), bytes.end());
-    }
+    if (const std::optional<Set1Key> set1 = set1KeyFor(code)) appendSet1Bytes(*set1, !down, typed);
   }
 
   static bool isWindowKey(const SDL_KeyboardEvent& key) {
@@ -190,95 +146,44 @@ class WindowHost : public MachineHost {
   }
 
   SdlScreen& screen_;
-  Machine* machine_ = nullptr;
-  Sound* sound_ = nullptr;
-  SoundOutputs* soundFiles_ = nullptr;
-  ShowRecording* recording_ = nullptr;
+  std::unique_ptr<AudioOutput> audio_;
+  bool hadAudio_;
   FramePacer pacer_;
   PacingStats stats_;
-  std::deque<std::uint8_t> pendingKeys_;
   std::unordered_set<int> windowKeysDown_;
 };
 
 }  // namespace
 
-int runWindowed(const Options& options) {
-  std::optional<SoundOutputs> soundFiles;
-  try {
-    soundFiles.emplace(options.sound);
-  } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "velkor: %s\n", error.what());
-    return 1;
-  }
+ShowOutcome runWindowed(const Options& options) {
+  ShowRun run(options, Viewer::Live);
   // Ctrl+C in the terminal ends the show as in a headless run, not SDL's way.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  const InterruptSignals interrupts;
   std::optional<SdlScreen> screen;
   try {
     screen.emplace(options.window);
   } catch (const std::runtime_error& error) {
-    std::fprintf(stderr,
-                 "velkor: no display available (%s); run with --headless, or --headless --record FILE to record "
-                 "the show\n",
-                 error.what());
-    return 1;
+    throw ShowError({}, std::string("no display available (") + error.what() +
+                            "); run with --headless, or --headless --record FILE to record the show");
   }
   const WallTime start = WallClock::now();
   const double cpuAtStart = cpuSeconds();
-  WindowHost host(*screen);
-  Machine machine(&host);
-  std::unique_ptr<Sound> sound;
+  std::unique_ptr<AudioOutput> audio;
   try {
-    sound = std::make_unique<Sound>(options.sound.emulator.value_or(kDefaultLiveEmulator), machine.opl());
+    audio = std::make_unique<AudioOutput>();
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "velkor: no sound (%s); the show goes on in silence\n", error.what());
   }
-  std::optional<ShowRecording> recording;
-  if (!startRecording(recording, options, machine.opl())) return 1;
-  soundFiles->attach(machine.opl());
-  host.attach(machine, sound.get(), *soundFiles, recording ? &*recording : nullptr);
-  ConsoleEcho echo(stdout);
-  machine.dos().setListener(&echo);
-  for (const KeyEvent& event : keyEventsFor(options.keys)) machine.scheduleKeyEvent(event);
-  MusicPlayer music(machine);
-
-  int exitCode = 0;
-  try {
-    try {
-      runIntroSequence(machine, music);
-    } catch (const ProgramExit& exit) {
-      exitCode = exit.returnCode;
-      machine.finishFrame();
-    }
-  } catch (const MachineStop&) {
-  } catch (const RunInterrupted& interrupted) {
-    exitCode = exitCodeFor(interrupted);
-  } catch (const RecordingError& error) {
-    recording.reset();
-    std::fprintf(stderr, "velkor: --record: %s\n", error.what());
-    return 1;
-  } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "velkor: %s\n", error.what());
-    return 1;
-  }
-  try {
-    soundFiles->commit(machine.clock().now());
-    if (recording) recording->finish();
-  } catch (const RecordingError& error) {
-    std::fprintf(stderr, "velkor: --record: %s\n", error.what());
-    exitCode = 1;
-  } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "velkor: %s\n", error.what());
-    exitCode = 1;
-  }
+  WindowFrontEnd window(*screen, std::move(audio));
+  const ShowOutcome outcome = run.play(window);
   if (options.window.stats) {
     const double seconds = std::chrono::duration<double>(WallClock::now() - start).count();
-    std::fprintf(stderr, "velkor: stats: frames: %s\n", host.summary().c_str());
-    std::fprintf(stderr, "velkor: stats: sound: %s\n", sound ? sound->summary().c_str() : "none");
+    std::fprintf(stderr, "velkor: stats: frames: %s\n", window.framesSummary().c_str());
+    std::fprintf(stderr, "velkor: stats: sound: %s\n", window.soundSummary().c_str());
     std::fprintf(stderr, "velkor: stats: %.1f%% of one core over %.1f s\n",
                  100.0 * (cpuSeconds() - cpuAtStart) / seconds, seconds);
   }
-  return exitCode;
+  return outcome;
 }
 
 }  // namespace velkor

@@ -2,11 +2,12 @@
 #pragma once
 
 #include "app/cli/options.h"
+#include "app/run/show_run.h"
 
 namespace velkor {
 
-// Returns the process exit code: the program's own, 0 when the window is
-// closed, 1 when there is no display.
-int runWindowed(const Options& options);
+// Ends with the program's exit code, 0 when the window is closed. Throws
+// ShowError, also when there is no display.
+ShowOutcome runWindowed(const Options& options);
 
 }  // namespace velkor

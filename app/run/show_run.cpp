@@ -1,0 +1,130 @@
+#include "app/run/show_run.h"
+
+#include <cstdio>
+
+#include "app/run/scripted_viewer.h"
+#include "intro/intro_sequence.h"
+
+namespace velkor {
+
+namespace {
+
+bool asksForSoundFiles(const SoundOptions& options) { return options.wav || options.vgm || options.dro; }
+
+}  // namespace
+
+ShowRun::ShowRun(const Options& options, Viewer viewer)
+    : options_(options), viewer_(viewer), machine_(this), echo_(stdout), music_(machine_) {
+  if (viewer_ == Viewer::Scripted) frameLimit_ = options_.frames.value_or(kDefaultHeadlessFrames);
+  machine_.dos().setListener(&echo_);
+  // Only a run that makes sound files has their thread, so that a front end
+  // without threads can run the rest.
+  if (asksForSoundFiles(options_.sound)) {
+    try {
+      soundFiles_.emplace(options_.sound, machine_.opl());
+    } catch (const std::runtime_error& error) {
+      throw ShowError({}, error.what());
+    }
+  }
+}
+
+ShowOutcome ShowRun::play(FrontEnd& frontEnd) {
+  if (options_.record.file) {
+    try {
+      film_.emplace(options_.record, options_.window.scale, options_.sound.emulator.value_or(kDefaultFileEmulator),
+                    machine_.opl());
+    } catch (const RecordingError& error) {
+      throw ShowError("--record", error.what());
+    }
+  }
+  if (const std::optional<unsigned> rate = frontEnd.liveSampleRate()) {
+    liveSound_.emplace(options_.sound.emulator.value_or(kDefaultLiveEmulator), *rate);
+    machine_.opl().addListener(&*liveSound_);
+  }
+  const bool watchWholeShow = viewer_ == Viewer::Scripted && options_.record.file && options_.keys.empty();
+  for (const KeyEvent& event : keyEventsFor(watchWholeShow ? wholeShowViewer() : options_.keys)) {
+    machine_.scheduleKeyEvent(event);
+  }
+
+  frontEnd_ = &frontEnd;
+  const struct Playing {
+    FrontEnd*& frontEnd;
+    ~Playing() { frontEnd = nullptr; }
+  } playing{frontEnd_};
+  try {
+    ShowOutcome outcome = playToEnd();
+    outcome.committed = commitFiles();
+    return outcome;
+  } catch (const ShowError&) {
+    throw;
+  } catch (const RecordingError& error) {
+    throw ShowError("--record", error.what());
+  } catch (const std::runtime_error& error) {
+    throw ShowError({}, error.what());
+  }
+}
+
+ShowOutcome ShowRun::playToEnd() {
+  try {
+    try {
+      runIntroSequence(machine_, music_);
+    } catch (const ProgramExit& exit) {
+      // Show what the program left on screen before the run ends. That frame
+      // is out whole even if the run would have stopped after it.
+      try {
+        machine_.finishFrame();
+      } catch (const MachineStop&) {
+      } catch (const RunInterrupted&) {
+      }
+      return {RunEnd::ProgramExited, exit.returnCode, lastFrame_, {}};
+    }
+  } catch (const MachineStop&) {
+    return {stoppedFor_, 0, lastFrame_, {}};
+  } catch (const RunInterrupted& interrupted) {
+    return {RunEnd::Interrupted, exitCodeFor(interrupted), lastFrame_, {}};
+  }
+}
+
+std::vector<std::filesystem::path> ShowRun::commitFiles() {
+  std::vector<std::filesystem::path> committed;
+  if (soundFiles_) {
+    soundFiles_->commit(machine_.clock().now());
+    for (const auto* file : {&options_.sound.wav, &options_.sound.vgm, &options_.sound.dro}) {
+      if (*file) committed.push_back(**file);
+    }
+  }
+  if (film_) {
+    film_->finish();
+    committed.push_back(*options_.record.file);
+  }
+  return committed;
+}
+
+void ShowRun::frameDone(const Frame& frame) {
+  lastFrame_ = frame.number;
+  if (soundFiles_) soundFiles_->advanceTo(frame.end);
+  if (film_) film_->frameDone(frame);
+  liveSamples_.clear();
+  if (liveSound_) liveSound_->renderUntil(frame.end, liveSamples_);
+  const bool open = frontEnd_->frameDone(frame, liveSamples_, typed_);
+  // Each frame is out whole before a signal, the viewer or the frame limit
+  // ends the run.
+  InterruptSignals::throwIfCaught();
+  if (!open) stop(RunEnd::ViewerClosed);
+  pendingKeys_.insert(pendingKeys_.end(), typed_.begin(), typed_.end());
+  typed_.clear();
+  // One key byte per frame, so that the frame loop's single read of the
+  // port sees every byte of a quick press and release.
+  if (!pendingKeys_.empty()) {
+    machine_.keyEvent(pendingKeys_.front());
+    pendingKeys_.pop_front();
+  }
+  if (frameLimit_ && frame.number >= *frameLimit_) stop(RunEnd::FrameLimit);
+}
+
+void ShowRun::stop(RunEnd end) {
+  stoppedFor_ = end;
+  throw MachineStop{};
+}
+
+}  // namespace velkor
