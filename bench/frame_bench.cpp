@@ -3,14 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include "frame_loop.h"
+#include "hosts.h"
 
 namespace velkor {
 namespace {
-
-class DiscardingHost : public MachineHost {
- public:
-  void frameDone(const Frame&) override {}
-};
 
 void FrameLoopPass(benchmark::State& benchmarkState) {
   DiscardingHost host;

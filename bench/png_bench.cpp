@@ -10,29 +10,20 @@
 
 #include "app/files/png_writer.h"
 #include "frame_loop.h"
+#include "hosts.h"
 
 namespace velkor {
 namespace {
 
-class CopyingHost : public MachineHost {
- public:
-  void frameDone(const Frame& frame) override {
-    pixels.assign(frame.pixels.begin(), frame.pixels.end());
-    last = frame;
-    last.pixels = pixels;
-  }
-  std::vector<std::uint32_t> pixels;
-  Frame last;
-};
-
 void PngEncoding(benchmark::State& benchmarkState) {
-  CopyingHost host;
+  KeepingHost host(1);
   FrameLoop loop(&host);
   loop.passes(300);
+  const Frame frame = host.frames.back().frame();
   const std::filesystem::path directory =
       std::filesystem::temp_directory_path() / ("velkor-png-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(directory);
-  for (auto _ : benchmarkState) writePng(host.last, directory / "frame.png");
+  for (auto _ : benchmarkState) writePng(frame, directory / "frame.png");
   benchmarkState.counters["frames/s"] = benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
   std::filesystem::remove_all(directory);
 }

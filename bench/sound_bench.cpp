@@ -5,23 +5,13 @@
 
 #include <vector>
 
-#include "frame_loop.h"
 #include "app/sound/opl_synth.h"
+#include "frame_loop.h"
+#include "hosts.h"
 #include "platform/video_timing.h"
 
 namespace velkor {
 namespace {
-
-class DiscardingHost : public MachineHost {
- public:
-  void frameDone(const Frame&) override {}
-};
-
-class WriteLog : public OplListener {
- public:
-  void oplWrite(const OplWrite& write) override { writes.push_back(write); }
-  std::vector<OplWrite> writes;
-};
 
 constexpr std::uint64_t kFramesPerSecond = 70;
 

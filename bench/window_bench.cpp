@@ -11,8 +11,9 @@
 #include "app/audio_device/audio_ring.h"
 #include "app/audio_device/drift_resampler.h"
 #include "app/window/nearest_scaler.h"
-#include "frame_loop.h"
 #include "app/sound/opl_synth.h"
+#include "frame_loop.h"
+#include "hosts.h"
 
 namespace velkor {
 namespace {
@@ -20,28 +21,24 @@ namespace {
 constexpr PictureSize kSource{320, 400};
 constexpr PictureSize kWindow{960, 720};
 
-class KeepingHost : public MachineHost {
- public:
-  void frameDone(const Frame& frame) override {
-    previous = std::move(latest);
-    latest.assign(frame.pixels.begin(), frame.pixels.end());
-  }
+// Two consecutive pictures of the frame loop, 300 passes in.
+struct LoopPictures {
   std::vector<std::uint32_t> previous;
   std::vector<std::uint32_t> latest;
 };
 
-// Runs 300 passes of the frame loop, so that the host holds two consecutive frames of it.
-void runIntoTheLoop(KeepingHost& host) {
+LoopPictures runIntoTheLoop() {
+  KeepingHost host(2);
   FrameLoop loop(&host);
   loop.passes(300);
+  return {host.frames.front().pixels, host.frames.back().pixels};
 }
 
 void WindowScaleWholeFrame(benchmark::State& benchmarkState) {
-  KeepingHost host;
-  runIntoTheLoop(host);
+  const LoopPictures pictures = runIntoTheLoop();
   std::vector<std::uint32_t> window(static_cast<std::size_t>(kWindow.width * kWindow.height));
   for (auto _ : benchmarkState) {
-    scaleNearest(host.latest, kSource, {window.data(), kWindow.width, kWindow}, {0, 0, 960, 720});
+    scaleNearest(pictures.latest, kSource, {window.data(), kWindow.width, kWindow}, {0, 0, 960, 720});
     benchmark::DoNotOptimize(window.data());
   }
   benchmarkState.counters["frames/s"] = benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
@@ -49,16 +46,15 @@ void WindowScaleWholeFrame(benchmark::State& benchmarkState) {
 BENCHMARK(WindowScaleWholeFrame)->Unit(benchmark::kMicrosecond);
 
 void WindowScaleChangedRows(benchmark::State& benchmarkState) {
-  KeepingHost host;
-  runIntoTheLoop(host);
+  const LoopPictures pictures = runIntoTheLoop();
   std::vector<std::uint32_t> window(static_cast<std::size_t>(kWindow.width * kWindow.height));
   std::vector<std::uint8_t> changed(kSource.height);
   const std::size_t rowBytes = sizeof(std::uint32_t) * kSource.width;
   for (auto _ : benchmarkState) {
     for (std::size_t row = 0; row < changed.size(); ++row) {
-      changed[row] = std::memcmp(&host.latest[row * kSource.width], &host.previous[row * kSource.width], rowBytes) != 0;
+      changed[row] = std::memcmp(&pictures.latest[row * kSource.width], &pictures.previous[row * kSource.width], rowBytes) != 0;
     }
-    scaleNearest(host.latest, kSource, {window.data(), kWindow.width, kWindow}, {0, 0, 960, 720}, changed);
+    scaleNearest(pictures.latest, kSource, {window.data(), kWindow.width, kWindow}, {0, 0, 960, 720}, changed);
     benchmark::DoNotOptimize(window.data());
   }
   benchmarkState.counters["frames/s"] = benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);

@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,51 +11,23 @@
 #include "app/cli/key_script.h"
 #include "data/show_timeline.h"
 #include "platform/video_timing.h"
+#include "support.h"
 
 namespace velkor {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readBytes;
+using testing::readFile;
+using testing::RunResult;
+using testing::TempDir;
 
-struct ProcessResult {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-// Runs the velkor binary with `arguments` (shell words) and collects its output.
-ProcessResult runVelkor(const std::string& arguments) {
-  const fs::path errFile = fs::temp_directory_path() / ("velkor-err-" + std::to_string(::getpid()));
-  const std::string command = std::string(VELKOR_BINARY) + " " + arguments + " 2>" + errFile.string();
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  std::ifstream errStream(errFile);
-  std::stringstream err;
-  err << errStream.rdbuf();
-  fs::remove(errFile);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, err.str()};
-}
-
-class TempDir {
- public:
-  TempDir() : path_(fs::temp_directory_path() / ("velkor-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++))) {
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  static inline int counter_ = 0;
-  fs::path path_;
-};
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+// Runs the velkor binary with a command line written as one string of words.
+RunResult runVelkor(const std::string& words) {
+  std::istringstream in(words);
+  std::vector<std::string> arguments;
+  for (std::string word; in >> word;) arguments.push_back(word);
+  return testing::runVelkor(arguments);
 }
 
 TEST(KeyScript, ParsesFramesAndKeyNames) {
@@ -96,7 +64,7 @@ TEST(FrameRanges, ParseRangesAndSingleFrames) {
 }
 
 TEST(Headless, TheScriptedViewerSeesTheDialogueAndTheCreditLine) {
-  const ProcessResult run = runVelkor("--headless --keys 700:space,800:enter,900:enter,1000:enter");
+  const RunResult run = runVelkor("--headless --keys 700:space,800:enter,900:enter,1000:enter");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
             "VELKOR'98 TRAINED BY GLIMMEX\n"
@@ -113,8 +81,8 @@ TEST(Headless, FramesAreWrittenAsPngsAndTwoRunsAreIdentical) {
   const std::string loopPng = "frame-000" + loopFrame + ".png";
   const std::string common =
       "--headless --keys 450:space,460:enter,470:enter,480:enter --png-frames 1-3," + loopFrame + ",619-9999 --png ";
-  const ProcessResult a = runVelkor(common + first.path().string());
-  const ProcessResult b = runVelkor(common + second.path().string());
+  const RunResult a = runVelkor(common + first.path().string());
+  const RunResult b = runVelkor(common + second.path().string());
   ASSERT_EQ(a.exitCode, 0) << a.err;
   ASSERT_EQ(b.exitCode, 0) << b.err;
   std::vector<std::string> names;
@@ -129,25 +97,21 @@ TEST(Headless, FramesAreWrittenAsPngsAndTwoRunsAreIdentical) {
   for (const std::string& name : names) {
     EXPECT_EQ(readFile(first.path() / name), readFile(second.path() / name)) << name;
   }
-  const std::string png = readFile(first.path() / loopPng);
+  const std::vector<std::uint8_t> png = readBytes(first.path() / loopPng);
   ASSERT_GT(png.size(), 24u);
-  EXPECT_EQ(png.substr(1, 3), "PNG");
-  auto bigEndian = [](const std::string& bytes, std::size_t at) {
-    return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
-           (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint8_t(bytes[at + 3]);
-  };
-  EXPECT_EQ(bigEndian(png, 16), 320u);
-  EXPECT_EQ(bigEndian(png, 20), 400u);
+  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+  EXPECT_EQ(testing::be32(png, 16), 320u);
+  EXPECT_EQ(testing::be32(png, 20), 400u);
   // The credit line's frame is in text mode.
-  const std::string text = readFile(first.path() / "frame-000620.png");
+  const std::vector<std::uint8_t> text = readBytes(first.path() / "frame-000620.png");
   ASSERT_GT(text.size(), 24u);
-  EXPECT_EQ(bigEndian(text, 16), 720u);
-  EXPECT_EQ(bigEndian(text, 20), 400u);
+  EXPECT_EQ(testing::be32(text, 16), 720u);
+  EXPECT_EQ(testing::be32(text, 20), 400u);
 }
 
 TEST(Headless, StopsAfterTheGivenFrameWithANote) {
   TempDir dir;
-  const ProcessResult run = runVelkor("--headless --frames 5 --png " + dir.path().string());
+  const RunResult run = runVelkor("--headless --frames 5 --png " + dir.path().string());
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.err.find("stopped after frame 5"), std::string::npos) << run.err;
   EXPECT_TRUE(fs::exists(dir.path() / "frame-000005.png"));
@@ -207,7 +171,7 @@ TEST(Headless, BadOptionsAndUnwritableOutputsFailWithAMessageNamingThem) {
       {"--headless --no-such-option", "--no-such-option"},
   };
   for (const Case& c : cases) {
-    const ProcessResult run = runVelkor(c.arguments);
+    const RunResult run = runVelkor(c.arguments);
     EXPECT_NE(run.exitCode, 0) << c.arguments;
     EXPECT_NE(run.err.find(c.mentioned), std::string::npos) << c.arguments << ": " << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.arguments << ": " << run.err;
@@ -221,12 +185,12 @@ TEST(Headless, BadOptionsAndUnwritableOutputsFailWithAMessageNamingThem) {
 }
 
 TEST(CommandLine, HelpAndVersion) {
-  const ProcessResult help = runVelkor("--help");
+  const RunResult help = runVelkor("--help");
   EXPECT_EQ(help.exitCode, 0);
   for (const char* option : {"--headless", "--keys", "--frames", "--png", "--png-frames", "42052", "--record", "--quiet"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
-  const ProcessResult version = runVelkor("--version");
+  const RunResult version = runVelkor("--version");
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("velkor ", 0), 0u) << version.out;
 }

@@ -18,11 +18,11 @@ TEST(RasterMotion, SwapsTablesOnlyAtTheTopAndBottomOfThePath) {
     const RasterColourTable* before = state.rasterTable;
     advanceRasterMotion(state);
     const bool turning = state.rasterPhase == 0 || state.rasterPhase == 128;
-    EXPECT_EQ(state.rasterTable != before, turning) << "after frame " << frame;
-    EXPECT_NE(state.rasterTable, state.rasterSpareTable);
-    EXPECT_EQ(state.rasterPhase % 2, 0);
-    EXPECT_EQ(state.rasterStart, RasterStartTable[state.rasterPhase / 2]);
-    EXPECT_EQ(state.rasterTable, (frame % 128) < 64 ? &RasterTableInFront : &RasterTableBehind)
+    ASSERT_EQ(state.rasterTable != before, turning) << "after frame " << frame;
+    ASSERT_NE(state.rasterTable, state.rasterSpareTable) << "after frame " << frame;
+    ASSERT_EQ(state.rasterPhase % 2, 0) << "after frame " << frame;
+    ASSERT_EQ(state.rasterStart, RasterStartTable[state.rasterPhase / 2]) << "after frame " << frame;
+    ASSERT_EQ(state.rasterTable, (frame % 128) < 64 ? &RasterTableInFront : &RasterTableBehind)
         << "for frame " << frame + 1;
   }
   EXPECT_EQ(state.rasterPhase, 0);
@@ -40,8 +40,8 @@ TEST(Scroller, StateWrapsAndTheTextRestartsWithoutShowingItsEnd) {
     ASSERT_LT(state.cyclePhase, 20);
     ASSERT_LT(state.letterColour, 20);
     ASSERT_LT(state.scrollColumn, 8);
-    EXPECT_EQ(state.cyclePhase, frame % 20);
-    EXPECT_EQ(state.scrollColumn, frame % 8);
+    ASSERT_EQ(state.cyclePhase, frame % 20) << frame;
+    ASSERT_EQ(state.scrollColumn, frame % 8) << frame;
     if (frame == 1) {
       EXPECT_EQ(state.letterColour, 1);
       EXPECT_EQ(state.scrollIndex, 1);
@@ -63,9 +63,10 @@ TEST(Scroller, UploadsTwentyCycleColoursEveryFrame) {
     runScrollerStep(pc, state);
     for (int k = 0; k < 20; ++k) {
       const std::uint8_t grey = CycleColourTable[(state.cyclePhase + k) * 3];
-      EXPECT_EQ(pc.adapter().dac().entry(static_cast<std::uint8_t>(16 + k)), (DacColour{grey, grey, grey}));
+      ASSERT_EQ(pc.adapter().dac().entry(static_cast<std::uint8_t>(16 + k)), (DacColour{grey, grey, grey}))
+          << "frame " << frame << " entry " << 16 + k;
     }
-    EXPECT_EQ(pc.adapter().dac().writeIndex(), 36);
+    ASSERT_EQ(pc.adapter().dac().writeIndex(), 36) << "frame " << frame;
   }
 }
 
@@ -78,9 +79,12 @@ TEST(Scroller, ALetterEntersOverEightFramesAtTheRightEdge) {
   for (std::uint16_t row = 0; row < 8; ++row) {
     for (std::uint16_t column = 0; column < 8; ++column) {
       const bool set = GlyphTable[code * 64 + column * 8 + row] != 0;
-      EXPECT_EQ(pc.peekVideo(static_cast<std::uint16_t>((160 + row) * 320 + 312 + column)), set ? 17 : 0);
+      ASSERT_EQ(pc.peekVideo(static_cast<std::uint16_t>((160 + row) * 320 + 312 + column)), set ? 17 : 0)
+          << "row " << row << " column " << column;
     }
-    for (std::uint16_t x = 0; x < 312; ++x) EXPECT_EQ(pc.peekVideo(static_cast<std::uint16_t>((160 + row) * 320 + x)), 0);
+    for (std::uint16_t x = 0; x < 312; ++x) {
+      ASSERT_EQ(pc.peekVideo(static_cast<std::uint16_t>((160 + row) * 320 + x)), 0) << "row " << row << " x " << x;
+    }
   }
 }
 
@@ -121,8 +125,8 @@ TEST(TitleScreen, DrawsTheLogoBandsAndLinesAndNothingElse) {
     drawnRows.insert(135 + i);
     // Black text is cut into the bands; elsewhere each row has its colour.
     for (int x = 0; x < 320; ++x) {
-      EXPECT_TRUE(pixel(x, 119 + i) == firstBand[i] || pixel(x, 119 + i) == 0);
-      EXPECT_TRUE(pixel(x, 135 + i) == secondBand[i] || pixel(x, 135 + i) == 0);
+      ASSERT_TRUE(pixel(x, 119 + i) == firstBand[i] || pixel(x, 119 + i) == 0) << "row " << 119 + i << " x " << x;
+      ASSERT_TRUE(pixel(x, 135 + i) == secondBand[i] || pixel(x, 135 + i) == 0) << "row " << 135 + i << " x " << x;
     }
     EXPECT_EQ(pixel(0, 119 + i), firstBand[i]);
     EXPECT_EQ(pixel(0, 135 + i), secondBand[i]);
@@ -149,7 +153,7 @@ TEST(DrawTextLine, SetsOnlyTheGlyphsPixelsAndLeavesTheRestAsItWas) {
     for (int x = 0; x < 320; ++x) {
       const std::uint8_t p = pc.peekVideo(static_cast<std::uint16_t>(row * 320 + x));
       const bool glyph = x >= 24 && x < 32 && GlyphTable['v' * 64 + (x - 24) * 8 + row];
-      EXPECT_EQ(p, glyph ? 0 : 5) << x << "," << row;
+      ASSERT_EQ(p, glyph ? 0 : 5) << x << "," << row;
       cut += glyph;
     }
   }

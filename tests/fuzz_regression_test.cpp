@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support.h"
 #include "tests/fuzz/fuzz_inputs.h"
 
 namespace velkor {
@@ -28,21 +27,16 @@ std::vector<fs::path> keptInputs(const std::string& target) {
   return files;
 }
 
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 TEST(FuzzInputs, CommandLineParsersTakeEveryKeptInput) {
   const std::vector<fs::path> inputs = keptInputs("command_line");
   EXPECT_FALSE(inputs.empty());
-  for (const fs::path& input : inputs) EXPECT_NO_THROW(fuzz::checkCommandLineInput(contents(input))) << input;
+  for (const fs::path& input : inputs) EXPECT_NO_THROW(fuzz::checkCommandLineInput(testing::readFile(input))) << input;
 }
 
 TEST(FuzzInputs, SongCompilerTakesEveryKeptInput) {
   const std::vector<fs::path> inputs = keptInputs("song_text");
   EXPECT_FALSE(inputs.empty());
-  for (const fs::path& input : inputs) EXPECT_NO_THROW(fuzz::checkSongTextInput(contents(input))) << input;
+  for (const fs::path& input : inputs) EXPECT_NO_THROW(fuzz::checkSongTextInput(testing::readFile(input))) << input;
 }
 
 }  // namespace

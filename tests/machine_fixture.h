@@ -2,6 +2,8 @@
 // is shown, and positions on the beam.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -20,7 +22,8 @@ struct StoredFrame {
 };
 
 // Keeps every frame, or only those `keep` accepts, and stops the machine
-// after frame `lastFrame`.
+// after frame `lastFrame`, or as soon as `onFrame` has failed an assertion:
+// one fault is reported once, not again for every frame after it.
 class RecordingHost : public MachineHost {
  public:
   explicit RecordingHost(std::uint64_t lastFrame = ~std::uint64_t{0}) : lastFrame_(lastFrame) {}
@@ -30,7 +33,10 @@ class RecordingHost : public MachineHost {
   std::vector<StoredFrame> frames;
 
   void frameDone(const Frame& frame) override {
-    if (onFrame) onFrame(frame);
+    if (onFrame) {
+      onFrame(frame);
+      if (::testing::Test::HasFatalFailure()) throw MachineStop{};
+    }
     if (keep(frame.number)) {
       frames.push_back({frame.number, frame.width, frame.height, {frame.pixels.begin(), frame.pixels.end()}});
     }

@@ -4,134 +4,35 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "app/film/film_picture.h"
 #include "platform/video_timing.h"
-
-extern char** environ;
+#include "support.h"
 
 namespace velkor {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDirectory {
- public:
-  TempDirectory() {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() / (std::string("velkor-recording-") + test->test_suite_name() + "-" +
-                                         test->name() + "-" + std::to_string(::getpid()));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDirectory() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
-
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::uint32_t le32(const std::string& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes.at(at)) |
-                                    static_cast<std::uint8_t>(bytes.at(at + 1)) << 8 |
-                                    static_cast<std::uint8_t>(bytes.at(at + 2)) << 16 |
-                                    static_cast<std::uint8_t>(bytes.at(at + 3)) << 24);
-}
-
-// A velkor (or other) process started without a shell, its output into files.
-class Process {
- public:
-  // Runs in `outputs`, with `environment` over the inherited variables.
-  Process(const std::vector<std::string>& arguments, const fs::path& outputs,
-          const std::map<std::string, std::string>& environment = {})
-      : out_(outputs / "stdout"), err_(outputs / "stderr") {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, outputs.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> variables;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-      const std::string text = *variable;
-      if (!environment.contains(text.substr(0, text.find('=')))) variables.push_back(text);
-    }
-    for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& variable : variables) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    const int error = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) throw std::runtime_error("cannot start " + arguments[0]);
-  }
-  ~Process() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      wait();
-    }
-  }
-
-  void signal(int number) const { ::kill(pid_, number); }
-  // The exit code, or 128 + the signal that killed it.
-  int wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  std::string out() const { return readText(out_); }
-  std::string err() const { return readText(err_); }
-
- private:
-  pid_t pid_ = -1;
-  fs::path out_;
-  fs::path err_;
-};
-
-struct RunResult {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-RunResult runVelkor(const std::vector<std::string>& arguments, const fs::path& outputs,
-              const std::map<std::string, std::string>& environment = {}) {
-  std::vector<std::string> argv{VELKOR_BINARY};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  Process process(argv, outputs, environment);
-  const int code = process.wait();
-  return {code, process.out(), process.err()};
-}
+using testing::le32;
+using testing::Process;
+using testing::readBytes;
+using testing::runVelkor;
+using testing::RunResult;
+using testing::TempDir;
 
 // ffprobe's view of a film: stream fields by "video." and "audio." names.
-std::map<std::string, std::string> probe(const fs::path& film, const fs::path& outputs) {
+std::map<std::string, std::string> probe(const fs::path& film) {
   Process ffprobe({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-show_entries",
                    "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels,duration,"
                    "nb_read_frames",
-                   "-of", "flat", film.string()},
-                  outputs);
+                   "-of", "flat", film.string()});
   EXPECT_EQ(ffprobe.wait(), 0) << ffprobe.err();
   std::map<std::string, std::string> raw;
   std::istringstream lines(ffprobe.out());
@@ -174,10 +75,7 @@ void expectFilmOfFrames(const std::map<std::string, std::string>& film, std::uin
 
 std::vector<std::string> leftovers(const fs::path& directory) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    const std::string name = entry.path().filename().string();
-    if (name != "stdout" && name != "stderr") names.push_back(name);
-  }
+  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
   return names;
 }
 
@@ -264,7 +162,7 @@ TEST(FilmPicture, ConvertingOnlyChangedRowsGivesWhatAFreshConversionGives) {
 // ---- Films of runs ------------------------------------------------------------------
 
 TEST(Recording, AHeadlessRecordingWithoutKeysFilmsTheWholeShow) {
-  TempDirectory dir;
+  TempDir dir;
   const fs::path film = dir / "show.mp4";
   const RunResult run = runVelkor({"--headless", "--record", film.string(), "--scale", "1", "--quiet"}, dir.path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -274,22 +172,22 @@ TEST(Recording, AHeadlessRecordingWithoutKeysFilmsTheWholeShow) {
   EXPECT_NE(run.out.find("VELKOR'98+++ by glimmex+kib/pluvanics"), std::string::npos) << run.out;
   // Space at frame 4043, answers 140 frames apart, 140 frames of pause after
   // the last, and the credit line's frame.
-  expectFilmOfFrames(probe(film, dir.path()), 4603, 320, 240);
+  expectFilmOfFrames(probe(film), 4603, 320, 240);
   EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{"show.mp4"});
 }
 
 TEST(Recording, AStoppedRunIsFilmedUpToItsLastFrameWithAProgressLine) {
-  TempDirectory dir;
+  TempDir dir;
   const fs::path film = dir / "part.mp4";
   const RunResult run = runVelkor({"--headless", "--frames", "150", "--record", film.string()}, dir.path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("velkor: recorded 150 frames, 2.1 s of show, "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("stopped after frame 150"), std::string::npos) << run.err;
-  expectFilmOfFrames(probe(film, dir.path()), 150, 960, 720);
+  expectFilmOfFrames(probe(film), 150, 960, 720);
 }
 
 TEST(Recording, WithoutAWorkingFfmpegTheRunFailsAndLeavesNoFile) {
-  TempDirectory dir;
+  TempDir dir;
   const fs::path tools = dir / "tools";
   fs::create_directories(tools);
   struct Case {
@@ -327,7 +225,7 @@ TEST(Recording, WithoutAWorkingFfmpegTheRunFailsAndLeavesNoFile) {
 }
 
 TEST(Recording, AnyFileNameIsAFileNotAnOptionOrAProtocolOfFfmpeg) {
-  TempDirectory dir;
+  TempDir dir;
   for (const std::string name : {"-y.mp4", "pipe:1", "tcp:localhost:9"}) {
     const RunResult run = runVelkor({"--headless", "--frames", "10", "--scale", "1", "--quiet", "--record=" + name},
                                     dir.path());
@@ -357,7 +255,7 @@ TEST(Interrupt, ASignalEndsTheRunWithEveryFileComplete) {
     int exitCode;
   };
   for (const Case& c : {Case{SIGINT, 130}, Case{SIGTERM, 143}}) {
-    TempDirectory dir;
+    TempDir dir;
     const fs::path wav = dir / "show.wav";
     const fs::path vgm = dir / "show.vgm";
     const fs::path film = dir / "show.mp4";
@@ -370,18 +268,18 @@ TEST(Interrupt, ASignalEndsTheRunWithEveryFileComplete) {
     EXPECT_EQ(velkor.wait(), c.exitCode) << velkor.err();
     EXPECT_NE(velkor.err().find("interrupted after frame"), std::string::npos) << velkor.err();
 
-    const std::string wavBytes = readText(wav);
+    const std::vector<std::uint8_t> wavBytes = readBytes(wav);
     ASSERT_GT(wavBytes.size(), 500'000u);
-    EXPECT_EQ(wavBytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(std::string(wavBytes.begin(), wavBytes.begin() + 4), "RIFF");
     EXPECT_EQ(le32(wavBytes, 4), wavBytes.size() - 8);
     EXPECT_EQ(le32(wavBytes, 40), wavBytes.size() - 44);
-    const std::string vgmBytes = readText(vgm);
+    const std::vector<std::uint8_t> vgmBytes = readBytes(vgm);
     ASSERT_GT(vgmBytes.size(), 0x80u);
-    EXPECT_EQ(vgmBytes.substr(0, 4), "Vgm ");
+    EXPECT_EQ(std::string(vgmBytes.begin(), vgmBytes.begin() + 4), "Vgm ");
     EXPECT_EQ(le32(vgmBytes, 4), vgmBytes.size() - 4);
-    EXPECT_EQ(vgmBytes.back(), '\x66');  // the end of the command stream
+    EXPECT_EQ(vgmBytes.back(), 0x66);  // the end of the command stream
     // The film holds the frames the sound does.
-    const auto probed = probe(film, dir.path());
+    const auto probed = probe(film);
     const std::uint64_t frames = std::stoull(probed.at("video.nb_read_frames"));
     EXPECT_GT(frames, 100u);
     expectFilmOfFrames(probed, frames, 320, 240);

@@ -87,7 +87,7 @@ TEST(Show, NoiseFillsExactlyTheFirst256CellsChangesEveryFrameAndFreezesDuringThe
         ASSERT_EQ(at(frame, x, line), set ? 0xFFFFFFu : 0u) << where(frame.number, x, line);
       }
     }
-    EXPECT_NE(pixels, lastField) << "frame " << frame.number;
+    ASSERT_NE(pixels, lastField) << "frame " << frame.number;
     lastField = pixels;
   });
 }

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "support.h"
 #include "tools/song_assembler.h"
 
 namespace velkor {
@@ -161,15 +160,6 @@ TEST(SongAssembler, RefusesMalformedTextNamingTheLine) {
 
 class SongCompiler : public ::testing::Test {
  protected:
-  void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("velkor-song-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
   // Runs the compiler on `text`; returns its exit status and keeps its stderr.
   int compile(const std::string& text) {
     std::ofstream(directory_ / "song.txt") << text;
@@ -178,16 +168,13 @@ class SongCompiler : public ::testing::Test {
                                 " 2>" + (directory_ / "stderr.txt").string();
     return std::system(command.c_str());
   }
-  std::string read(const std::string& name) const {
-    std::ifstream in(directory_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  std::string read(const std::string& name) const { return testing::readFile(directory_ / name); }
   bool exists(const std::string& name) const { return std::filesystem::exists(directory_ / name); }
   std::size_t fileCount() const {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(directory_), {}));
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(directory_.path()), {}));
   }
 
-  std::filesystem::path directory_;
+  testing::TempDir directory_;
 };
 
 TEST_F(SongCompiler, WritesTheModuleAndItsHeader) {

@@ -7,8 +7,7 @@
 #include <adplug/silentopl.h>
 #include <binstr.h>
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,15 +16,14 @@
 #include "music/music_player.h"
 #include "platform/video_timing.h"
 #include "song_module.h"
+#include "support.h"
 
 namespace velkor {
 namespace {
 
 constexpr std::size_t kChannels = 9;
 
-std::uint16_t word(std::size_t offset) {
-  return static_cast<std::uint16_t>(SongModule.at(offset) | SongModule.at(offset + 1) << 8);
-}
+std::uint16_t word(std::size_t offset) { return testing::le16(SongModule, offset); }
 
 std::string text(std::size_t offset, std::size_t length) {
   return std::string(SongModule.begin() + static_cast<std::ptrdiff_t>(offset),
@@ -127,10 +125,8 @@ TEST(SongModule, PassLastsAtLeastFortyFiveSeconds) {
 }
 
 TEST(SongModule, BuildDirectoryFileHoldsTheSameBytes) {
-  std::ifstream in(VELKOR_SONG_D00, std::ios::binary);
-  ASSERT_TRUE(in) << VELKOR_SONG_D00;
-  const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
-  EXPECT_EQ(file, std::vector<std::uint8_t>(SongModule.begin(), SongModule.end()));
+  ASSERT_TRUE(std::filesystem::is_regular_file(VELKOR_SONG_D00)) << VELKOR_SONG_D00;
+  EXPECT_EQ(testing::readBytes(VELKOR_SONG_D00), std::vector<std::uint8_t>(SongModule.begin(), SongModule.end()));
 }
 
 class BytesProvider : public CFileProvider {

@@ -7,12 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "app/sound/dro_writer.h"
 #include "app/sound/vgm_writer.h"
@@ -20,41 +16,16 @@
 #include "data/show_timeline.h"
 #include "machine_fixture.h"
 #include "song_module.h"
+#include "support.h"
 
 namespace velkor {
 namespace {
 
+using testing::le16;
+using testing::le32;
+using testing::readBytes;
+using testing::TempDir;
 using testing::timeAt;
-
-class TempDirectory {
- public:
-  TempDirectory() {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            (std::string("velkor-sound-") + test->test_suite_name() + "-" + test->name() + "-" +
-             std::to_string(::getpid()));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDirectory() { std::filesystem::remove_all(path_); }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::uint32_t le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes.at(at) | bytes.at(at + 1) << 8 | bytes.at(at + 2) << 16 |
-                                    bytes.at(at + 3) << 24);
-}
-std::uint16_t le16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes.at(at) | bytes.at(at + 1) << 8);
-}
 
 // The earliest time that falls on sample `n` at `rate`.
 DotTime timeOfSample(std::uint64_t n, std::uint64_t rate) { return (n * kDotClockHz + rate - 1) / rate; }
@@ -74,7 +45,7 @@ Wav readWav(const std::filesystem::path& path) {
 }
 
 TEST(WavWriter, WritesAPcmHeaderAndTheSamples) {
-  TempDirectory directory;
+  TempDir directory;
   {
     WavWriter wav(directory / "a.wav", 49'716);
     const std::vector<std::int16_t> samples{1, -1, 300, -300};
@@ -99,7 +70,7 @@ TEST(WavWriter, WritesAPcmHeaderAndTheSamples) {
 }
 
 TEST(WavWriter, LeavesNothingWhenNotCompleted) {
-  TempDirectory directory;
+  TempDir directory;
   {
     WavWriter wav(directory / "a.wav", 44'100);
     wav.append(std::vector<std::int16_t>(100, 7));
@@ -108,7 +79,7 @@ TEST(WavWriter, LeavesNothingWhenNotCompleted) {
 }
 
 TEST(VgmWriter, PlacesWritesOnTheirSamples) {
-  TempDirectory directory;
+  TempDir directory;
   {
     VgmWriter vgm(directory / "a.vgm");
     vgm.oplWrite({0, 0x20, 0x01});
@@ -133,7 +104,7 @@ TEST(VgmWriter, PlacesWritesOnTheirSamples) {
 }
 
 TEST(DroWriter, DelaysInMillisecondsAndRegistersThroughTheCodeMap) {
-  TempDirectory directory;
+  TempDir directory;
   const DotTime ms = kDotClockHz / 1000;
   {
     DroWriter dro(directory / "a.dro");
@@ -175,9 +146,6 @@ TEST(DroWriter, DelaysInMillisecondsAndRegistersThroughTheCodeMap) {
 // The show run by the program itself, as a user runs it.
 class ShowSound : public ::testing::Test {
  protected:
-  static int runVelkor(const std::string& arguments) {
-    return std::system((std::string(VELKOR_BINARY) + " --headless " + arguments + " >/dev/null 2>&1").c_str());
-  }
   static int adplay(const std::filesystem::path& input, const std::filesystem::path& output) {
     const std::string command = "adplay -e nuked -f 49716 --once -O disk -d " + output.string() + " " +
                                 input.string() + " >/dev/null 2>&1";
@@ -185,7 +153,7 @@ class ShowSound : public ::testing::Test {
   }
   static bool haveAdplay() { return std::system("command -v adplay >/dev/null 2>&1") == 0; }
 
-  TempDirectory directory_;
+  TempDir directory_;
 };
 
 double rms(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to) {
@@ -196,8 +164,9 @@ double rms(const std::vector<std::int16_t>& samples, std::size_t from, std::size
 
 TEST_F(ShowSound, StartsAtTheTitleScreenAndStopsInTheFrameOfTheSpaceBar) {
   constexpr std::uint64_t kSpaceFrame = 1200;
-  ASSERT_EQ(runVelkor("--keys 1200:space,1300:enter,1400:enter,1500:enter --wav " + (directory_ / "a.wav").string() +
-                      " --vgm " + (directory_ / "a.vgm").string()),
+  ASSERT_EQ(testing::runVelkor({"--headless", "--keys", "1200:space,1300:enter,1400:enter,1500:enter", "--wav",
+                                (directory_ / "a.wav").string(), "--vgm", (directory_ / "a.vgm").string()})
+                .exitCode,
             0);
   const Wav wav = readWav(directory_ / "a.wav");
   ASSERT_EQ(wav.rate, 49'716u);
@@ -280,10 +249,12 @@ double bestCorrelation(const std::vector<double>& ours, const std::vector<double
 TEST_F(ShowSound, AdplayPlaysTheCapturesAndTheExportedModuleLikeOurRendering) {
   if (!haveAdplay()) GTEST_SKIP() << "adplay is not installed";
   constexpr std::uint64_t kFrames = 2'000;  // the noise screen and 23 s of the song
-  ASSERT_EQ(runVelkor("--frames " + std::to_string(kFrames) + " --wav " + (directory_ / "ours.wav").string() +
-                      " --vgm " + (directory_ / "show.vgm").string() + " --dro " + (directory_ / "show.dro").string()),
+  ASSERT_EQ(testing::runVelkor({"--headless", "--frames", std::to_string(kFrames), "--wav",
+                                (directory_ / "ours.wav").string(), "--vgm", (directory_ / "show.vgm").string(),
+                                "--dro", (directory_ / "show.dro").string()})
+                .exitCode,
             0);
-  ASSERT_EQ(std::system((std::string(VELKOR_BINARY) + " --export-song " + (directory_ / "song.d00").string()).c_str()), 0);
+  ASSERT_EQ(testing::runVelkor({"--export-song", (directory_ / "song.d00").string()}).exitCode, 0);
   const auto ours = envelope(readWav(directory_ / "ours.wav").left, 497);
   const std::size_t musicFrom = timeAt(kTitleFrame, 0, 0) * 100 / kDotClockHz + 1;
   constexpr std::size_t kSegment = 500;  // 5 s

@@ -1,0 +1,75 @@
+// What the tests share: scratch directories, processes started without a
+// shell (the velkor binary above all), and reading files and the fields in
+// them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace velkor::testing {
+
+// A directory of one's own below the system's temporary directory, named
+// after the running test and the process, removed with all it holds.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string readFile(const std::filesystem::path& path);
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
+
+std::uint16_t le16(std::span<const std::uint8_t> bytes, std::size_t at);
+std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t at);
+std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at);
+
+using Environment = std::map<std::string, std::string>;
+
+// A process started without a shell, arguments[0] being the program's path.
+// It runs in `directory` (or here if empty) with `environment` over the
+// variables this process has; its output goes to files of its own. A process
+// still running when this is destroyed is killed.
+class Process {
+ public:
+  explicit Process(const std::vector<std::string>& arguments, const std::filesystem::path& directory = {},
+                   const Environment& environment = {});
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  void signal(int number) const;
+  // The exit code, or 128 + the signal that ended it.
+  int wait();
+  std::string out() const { return readFile(output_ / "stdout"); }
+  std::string err() const { return readFile(output_ / "stderr"); }
+
+ private:
+  TempDir output_;
+  pid_t pid_ = -1;
+};
+
+struct RunResult {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+// Runs the velkor binary with `arguments` until it ends.
+RunResult runVelkor(const std::vector<std::string>& arguments, const std::filesystem::path& directory = {},
+                    const Environment& environment = {});
+
+}  // namespace velkor::testing
