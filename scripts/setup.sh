@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libpng-dev libcli11-dev libsdl2-dev libadplug-dev libbinio-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-data
-  adplay sox ffmpeg xvfb xdotool x11-apps imagemagick python3
+  help2man adplay sox ffmpeg xvfb xdotool x11-apps imagemagick python3
   clang libclang-rt-14-dev
 )
 

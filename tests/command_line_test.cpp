@@ -128,51 +128,52 @@ TEST(Headless, BadOptionsAndUnwritableOutputsFailWithAMessageNamingThem) {
   struct Case {
     std::string arguments;
     std::string mentioned;
+    int status;  // 2: refused as usage; 1: failed once running
   };
   const Case cases[] = {
-      {"--headless --keys 700:spacebar", "--keys"},
-      {"--headless --keys 0:space", "--keys"},
-      {"--headless --keys -5:space", "--keys"},
-      {"--headless --keys x:space", "--keys"},
-      {"--headless --keys 700:space,800", "--keys"},
-      {"--headless --frames 0", "--frames"},
-      {"--headless --frames -4", "--frames"},
-      {"--headless --frames many", "--frames"},
-      {"--headless --frames 1.5", "--frames"},
-      {"--headless --frames", "--frames"},
-      {"--headless --png-frames 9-3", "--png-frames"},
-      {"--headless --png-frames 0-4", "--png-frames"},
-      {"--headless --png " + file.string(), "--png"},
-      {"--headless --png /proc/velkor-frames", "--png"},
-      {"--headless --wav " + directory, "--wav"},
-      {"--headless --wav " + missing, "--wav"},
-      {"--headless --wav /dev/null", "--wav"},
-      {"--headless --vgm " + directory, "--vgm"},
-      {"--headless --vgm /proc/velkor.vgm", "--vgm"},
-      {"--headless --dro " + directory, "--dro"},
-      {"--headless --dro " + missing, "--dro"},
-      {"--headless --rate 0" + wav, "--rate"},
-      {"--headless --rate -44100" + wav, "--rate"},
-      {"--headless --rate fast" + wav, "--rate"},
-      {"--headless --rate 44100", "--rate"},
-      {"--headless --opl zzz" + wav, "--opl"},
-      {"--export-song " + directory, "--export-song"},
-      {"--export-song " + missing, "--export-song"},
-      {"--headless --record " + directory, "--record"},
-      {"--headless --record " + missing, "--record"},
-      {"--headless --record " + (dir.path() / "show.wav").string() + wav, "--record"},
-      {"--headless --scale 2", "--scale"},
-      {"--headless --scale 0 --record " + (dir.path() / "a.mp4").string(), "--scale"},
-      {"--scale -2", "--scale"},
-      {"--scale big", "--scale"},
-      {"--scale 17", "--scale"},
-      {"--aspect 16:9", "--aspect"},
-      {"--headless --fullscreen", "--fullscreen"},
-      {"--headless --no-such-option", "--no-such-option"},
+      {"--headless --keys 700:spacebar", "--keys", 2},
+      {"--headless --keys 0:space", "--keys", 2},
+      {"--headless --keys -5:space", "--keys", 2},
+      {"--headless --keys x:space", "--keys", 2},
+      {"--headless --keys 700:space,800", "--keys", 2},
+      {"--headless --frames 0", "--frames", 2},
+      {"--headless --frames -4", "--frames", 2},
+      {"--headless --frames many", "--frames", 2},
+      {"--headless --frames 1.5", "--frames", 2},
+      {"--headless --frames", "--frames", 2},
+      {"--headless --png-frames 9-3", "--png-frames", 2},
+      {"--headless --png-frames 0-4", "--png-frames", 2},
+      {"--headless --png " + file.string(), "--png", 1},
+      {"--headless --png /proc/velkor-frames", "--png", 1},
+      {"--headless --wav " + directory, "--wav", 2},
+      {"--headless --wav " + missing, "--wav", 2},
+      {"--headless --wav /dev/null", "--wav", 2},
+      {"--headless --vgm " + directory, "--vgm", 2},
+      {"--headless --vgm /proc/velkor.vgm", "--vgm", 2},
+      {"--headless --dro " + directory, "--dro", 2},
+      {"--headless --dro " + missing, "--dro", 2},
+      {"--headless --rate 0" + wav, "--rate", 2},
+      {"--headless --rate -44100" + wav, "--rate", 2},
+      {"--headless --rate fast" + wav, "--rate", 2},
+      {"--headless --rate 44100", "--rate", 2},
+      {"--headless --opl zzz" + wav, "--opl", 2},
+      {"--export-song " + directory, "--export-song", 2},
+      {"--export-song " + missing, "--export-song", 2},
+      {"--headless --record " + directory, "--record", 2},
+      {"--headless --record " + missing, "--record", 2},
+      {"--headless --record " + (dir.path() / "show.wav").string() + wav, "--record", 2},
+      {"--headless --scale 2", "--scale", 2},
+      {"--headless --scale 0 --record " + (dir.path() / "a.mp4").string(), "--scale", 2},
+      {"--scale -2", "--scale", 2},
+      {"--scale big", "--scale", 2},
+      {"--scale 17", "--scale", 2},
+      {"--aspect 16:9", "--aspect", 2},
+      {"--headless --fullscreen", "--fullscreen", 2},
+      {"--headless --no-such-option", "--no-such-option", 2},
   };
   for (const Case& c : cases) {
     const RunResult run = runVelkor(c.arguments);
-    EXPECT_NE(run.exitCode, 0) << c.arguments;
+    EXPECT_EQ(run.exitCode, c.status) << c.arguments;
     EXPECT_NE(run.err.find(c.mentioned), std::string::npos) << c.arguments << ": " << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.arguments << ": " << run.err;
     EXPECT_TRUE(run.out.empty()) << c.arguments;
@@ -184,12 +185,19 @@ TEST(Headless, BadOptionsAndUnwritableOutputsFailWithAMessageNamingThem) {
   EXPECT_EQ(names, std::vector<std::string>{"plain-file"});
 }
 
-TEST(CommandLine, HelpAndVersion) {
+TEST(CommandLine, HelpIsGroupedWrappedAndFreeOfParserLabels) {
   const RunResult help = runVelkor("--help");
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* option : {"--headless", "--keys", "--frames", "--png", "--png-frames", "42052", "--record", "--quiet"}) {
-    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  for (const char* text : {"--headless", "--keys", "--frames", "--png", "--png-frames", "42052", "--record", "--quiet",
+                           "Watching in a window:", "Headless runs and their files:", "Sound:", "Film:", "General:",
+                           "Examples:", "Exit status:", "128+N"}) {
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
   }
+  for (const char* label : {"Excludes", "Needs", "UINT", " in [", ":{", "REQUIRED"}) {
+    EXPECT_EQ(help.out.find(label), std::string::npos) << label;
+  }
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   const RunResult version = runVelkor("--version");
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("velkor ", 0), 0u) << version.out;

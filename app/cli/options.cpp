@@ -4,26 +4,12 @@
 
 #include <stdexcept>
 
+#include "app/cli/help_text.h"
 #include "app/files/output_checks.h"
 
 namespace velkor {
 
 namespace {
-
-constexpr const char* kDescription =
-    "velkor - quality at its best. The 1998 invitation intro for \"dramvik vs. murn - the event\",\n"
-    "running on a model of the VGA PC it was written for.\n"
-    "\n"
-    "With no options it opens a window and plays the show with sound. Press the space bar\n"
-    "to end the show, then any key for each answer of the closing dialogue. In the window,\n"
-    "F11 or Alt+Enter toggles fullscreen, F12 saves the frame on screen as a PNG in the\n"
-    "current directory, and closing the window ends the program.\n"
-    "\n"
-    "Headless runs (--headless) need no display and no sound device and go as fast as the\n"
-    "host allows. Frames are counted from 1, at 70.086 per second. A headless run ends when\n"
-    "the program ends, after the frame given by --frames, or otherwise after frame 42052\n"
-    "(ten minutes of show). For example:\n"
-    "  velkor --headless --keys 700:space,800:enter,900:enter,1000:enter --png frames\n";
 
 // CLI11 validator text for a check done by our own parsers.
 template <typename Parse>
@@ -43,33 +29,39 @@ CLI::Validator parsedBy(Parse parse, std::string name) {
 }  // namespace
 
 ParsedCommandLine parseCommandLine(int argc, char** argv) {
-  CLI::App app(kDescription, "velkor");
-  app.set_version_flag("--version", std::string("velkor ") + VELKOR_VERSION);
-  app.get_formatter()->column_width(30);
+  CLI::App app("", "velkor");
+  useHelpText(app);
 
   Options options;
   std::string keys;
   std::string pngFrames;
   CLI::Option* headless =
-      app.add_flag("--headless", options.headless, "Run without window or sound device, as fast as possible");
-  app.add_option("--keys", keys,
-                 "Scripted keys: comma-separated FRAME:KEY items; KEY is space, enter, escape, a-z or 0-9."
-                 " The key goes down as that frame's picture starts and comes up 6 frames later")
-      ->type_name("LIST")
-      ->check(parsedBy([](const std::string& v) { parseKeyScript(v); }, "KEYS"));
-  app.add_option("--frames", options.frames, "Stop after frame N (exit code 0, a note on stderr)")
-      ->type_name("N")
-      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 40));
-  app.add_option("--png", options.pngDirectory,
-                 "Write frames as DIR/frame-000001.png ... (320x400 in graphics mode, 720x400 in text mode)")
-      ->type_name("DIR");
-  app.add_option("--png-frames", pngFrames, "Only write these frames to --png: A-B[,C-D...]")
-      ->type_name("RANGES")
-      ->check(parsedBy([](const std::string& v) { FrameRanges::parse(v); }, "RANGES"));
-
-  addSoundOptions(app, options.sound);
+      app.add_flag("--headless", options.headless, "Run without window or sound device, as fast as the host allows")
+          ->group(kHeadlessGroup);
   addWindowOptions(app, options.window, headless);
+  app.add_option("--frames", options.frames, withDefault("Stop after frame N, with a note on stderr", "42052, ten minutes of show"))
+      ->type_name("N")
+      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 40))
+      ->group(kHeadlessGroup);
+  app.add_option("--png", options.pngDirectory,
+                 "Write the frames as DIR/frame-000001.png and on: 320x400 in graphics mode, 720x400 in text mode")
+      ->type_name("DIR")
+      ->group(kHeadlessGroup);
+  app.add_option("--png-frames", pngFrames, withDefault("Only write these frames to --png: A-B[,C-D...]", "all"))
+      ->type_name("RANGES")
+      ->check(parsedBy([](const std::string& v) { FrameRanges::parse(v); }, "RANGES"))
+      ->group(kHeadlessGroup);
+  addSoundOptions(app, options.sound);
   addRecordOptions(app, options.record);
+  app.add_option("--keys", keys,
+                 "Scripted keys, headless or in the window: FRAME:KEY items apart by commas, KEY being space, enter,"
+                 " escape, a-z or 0-9. The key goes down as that frame's picture starts and comes up 6 frames later")
+      ->type_name("LIST")
+      ->check(parsedBy([](const std::string& v) { parseKeyScript(v); }, "KEYS"))
+      ->group(kGeneralGroup);
+  app.set_help_flag("-h,--help", "Print this help and exit")->group(kGeneralGroup);
+  app.set_version_flag("--version", std::string("velkor ") + VELKOR_VERSION, "Print the version and exit")
+      ->group(kGeneralGroup);
   // One line naming the option, for people and scripts alike.
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
     return std::string("velkor: ") + error.what() + " (velkor --help lists the options)\n";
@@ -85,7 +77,9 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                       {"--export-song", &options.sound.exportSong},
                       {"--record", &options.record.file}});
   } catch (const CLI::ParseError& error) {
-    return {std::nullopt, app.exit(error)};
+    // --help and --version are "errors" that exit 0.
+    const int status = app.exit(error);
+    return {std::nullopt, status == 0 ? 0 : kExitUsage};
   }
   if (!keys.empty()) options.keys = parseKeyScript(keys);
   if (!pngFrames.empty()) options.pngFrames = FrameRanges::parse(pngFrames);

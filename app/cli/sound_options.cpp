@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/cli/help_text.h"
+
 namespace velkor {
 
 namespace {
@@ -24,23 +26,30 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 void addSoundOptions(CLI::App& app, SoundOptions& options) {
   CLI::Option* wav = app.add_option("--wav", options.wav, "Render the show's sound into FILE: 16-bit stereo PCM WAV")
-                         ->type_name("FILE");
-  app.add_option("--rate", options.sampleRate, "Sample rate of --wav in Hz (default 49716, the chip's own)")
+                         ->type_name("FILE")
+                         ->group(kSoundGroup);
+  app.add_option("--rate", options.sampleRate,
+                 withDefault("Sample rate of --wav in Hz", std::to_string(kOplChipRate) + ", the chip's own"))
       ->type_name("HZ")
       ->check(CLI::Range(kLowestRate, kHighestRate))
-      ->needs(wav);
+      ->needs(wav)
+      ->group(kSoundGroup);
   app.add_option_function<std::string>(
          "--opl", [&options](const std::string& name) { options.emulator = *oplEmulatorNamed(name); },
-         "OPL emulator for all sound: nuked, woody, ken or satoh (default: nuked for --wav and "
-         "--record, woody for the window's live sound)")
+         withDefault("OPL emulator for all sound: nuked, woody, ken or satoh",
+                     "nuked for files and films, woody for the window's live sound"))
       ->type_name("NAME")
-      ->check(CLI::IsMember({"nuked", "woody", "ken", "satoh"}));
+      ->check(CLI::IsMember({"nuked", "woody", "ken", "satoh"}))
+      ->group(kSoundGroup);
   app.add_option("--vgm", options.vgm, "Capture the synthesiser's register writes as a VGM file (YM3812)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->group(kSoundGroup);
   app.add_option("--dro", options.dro, "Capture the synthesiser's register writes as a DOSBox raw OPL file (v2)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->group(kSoundGroup);
   app.add_option("--export-song", options.exportSong, "Write the built-in song (an EdLib D00 module) to FILE and exit")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->group(kSoundGroup);
 }
 
 void checkSoundOptions(const SoundOptions& options) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/cli/help_text.h"
+
 namespace velkor {
 
 namespace {
@@ -15,25 +17,31 @@ constexpr unsigned kLargestScale = 16;
 void addWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option* headless) {
   // --scale also sizes a film made with --record, headless or not.
   app.add_option("--scale", options.scale,
-                 "Starting window size: N x 320 x 240 at 4:3, N x the raw grid with --aspect square (default 3);"
-                 " the size of a --record film")
+                 withDefault("Window size: N x 320x240 at 4:3, or N x the raw grid with --aspect square; also the"
+                             " size of a --record film",
+                             "3, 960x720"))
       ->type_name("N")
-      ->check(CLI::Range(1u, kLargestScale));
+      ->check(CLI::Range(1u, kLargestScale))
+      ->group(kWindowGroup);
   CLI::Option* windowOnly[] = {
-      app.add_flag("--fullscreen", options.fullscreen,
-                   "Start in fullscreen (Alt+Enter or F11 toggles), at a 70 Hz display mode where there is one"),
-      app.add_flag("--integer-scale", options.integerScale,
-                   "Size the picture in whole multiples of its scale-1 size only"),
-      app.add_option_function<std::string>(
-             "--aspect",
-             [&options](const std::string& name) {
-               options.aspect = name == "square" ? PictureAspect::Square : PictureAspect::Monitor;
-             },
-             "Picture shape: 4:3 (a VGA monitor, default) or square (the raw 320x400 or 720x400 grid)")
-          ->type_name("4:3|square")
-          ->check(CLI::IsMember({"4:3", "square"})),
-      app.add_flag("--stats", options.stats,
-                   "At exit, print the frame pacing, audio latency and CPU use of the window run on stderr"),
+    app.add_flag("--fullscreen", options.fullscreen,
+                 "Start in fullscreen, at a 70 Hz display mode where there is one; F11 or Alt+Enter toggles it")
+        ->group(kWindowGroup),
+    app.add_flag("--integer-scale", options.integerScale,
+                 "Size the picture in whole multiples of 320x240 (of the raw grid with --aspect square) only")
+        ->group(kWindowGroup),
+    app.add_option_function<std::string>(
+           "--aspect",
+           [&options](const std::string& name) {
+             options.aspect = name == "square" ? PictureAspect::Square : PictureAspect::Monitor;
+           },
+           withDefault("Picture shape: 4:3, as on a VGA monitor, or square, the raw 320x400 or 720x400 grid", "4:3"))
+        ->type_name("SHAPE")
+        ->check(CLI::IsMember({"4:3", "square"}))
+        ->group(kWindowGroup),
+    app.add_flag("--stats", options.stats,
+                 "At exit, print the frame pacing, audio latency and CPU use of the window run on stderr")
+        ->group(kWindowGroup),
   };
   for (CLI::Option* option : windowOnly) option->excludes(headless);
 }
