@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <tuple>
 
 #include "app/cli/frame_ranges.h"
 #include "app/cli/key_script.h"
@@ -107,6 +109,19 @@ TEST(Headless, FramesAreWrittenAsPngsAndTwoRunsAreIdentical) {
   ASSERT_GT(text.size(), 24u);
   EXPECT_EQ(testing::be32(text, 16), 720u);
   EXPECT_EQ(testing::be32(text, 20), 400u);
+  // Both carry the shape of their pixels on a 4:3 screen, in pixels per
+  // unit across and down with the unit unknown.
+  const auto chunkAt = [](const std::vector<std::uint8_t>& bytes, std::string_view type) {
+    return static_cast<std::size_t>(std::search(bytes.begin(), bytes.end(), type.begin(), type.end()) - bytes.begin());
+  };
+  for (const auto& [picture, x, y] : {std::tuple{png, 3u, 5u}, std::tuple{text, 27u, 20u}}) {
+    const std::size_t chunk = chunkAt(picture, "pHYs");
+    ASSERT_LT(chunk, chunkAt(picture, "IDAT"));
+    EXPECT_EQ(testing::be32(picture, chunk - 4), 9u);
+    EXPECT_EQ(testing::be32(picture, chunk + 4), x);
+    EXPECT_EQ(testing::be32(picture, chunk + 8), y);
+    EXPECT_EQ(picture.at(chunk + 12), 0);
+  }
 }
 
 TEST(Headless, StopsAfterTheGivenFrameWithANote) {

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,6 +28,25 @@ void recordPngError(png_structp png, png_const_charp message) {
 
 void ignorePngWarning(png_structp, png_const_charp) {}
 
+// The screen a frame fills, 4 wide and 3 high.
+constexpr std::uint32_t kScreenWidthShare = 4;
+constexpr std::uint32_t kScreenHeightShare = 3;
+
+// Pixels per unit across (x) and down (y), in lowest terms: 3:5 for a
+// 320 x 400 frame, 27:20 for a 720 x 400 one.
+struct PixelAspect {
+  std::uint32_t x;
+  std::uint32_t y;
+};
+
+PixelAspect pixelAspect(std::uint32_t width, std::uint32_t height) {
+  // Pixels per unit across are width / 4 of a 4:3 screen, down height / 3.
+  const std::uint32_t x = kScreenHeightShare * width;
+  const std::uint32_t y = kScreenWidthShare * height;
+  const std::uint32_t divisor = std::gcd(x, y);
+  return {x / divisor, y / divisor};
+}
+
 // libpng reports failures by jumping back here, so nothing in this function
 // may need destroying when it does.
 bool encodePng(std::FILE* stream, const Frame& frame, png_byte* row, PngError& error) {
@@ -41,6 +61,8 @@ bool encodePng(std::FILE* stream, const Frame& frame, png_byte* row, PngError& e
   png_set_compression_level(png, 1);
   png_set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const PixelAspect aspect = pixelAspect(frame.width, frame.height);
+  png_set_pHYs(png, info, aspect.x, aspect.y, PNG_RESOLUTION_UNKNOWN);
   png_write_info(png, info);
   for (std::uint32_t y = 0; y < frame.height; ++y) {
     const std::uint32_t* source = &frame.pixels[std::size_t{y} * frame.width];

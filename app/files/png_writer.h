@@ -1,4 +1,6 @@
-// Frames as PNG pictures, 8-bit RGB.
+// Frames as PNG pictures, 8-bit RGB, each with the shape of its pixels on a
+// VGA monitor's 4:3 screen in a pHYs chunk, so that viewers which honour it
+// show the picture as the monitor did.
 #pragma once
 
 #include <filesystem>
