@@ -10,11 +10,17 @@
 #include <string>
 #include <vector>
 
+#include <adplug/fprovide.h>
+#include <adplug/opl.h>
+#include <adplug/vgm.h>
+
 #include "app/sound/dro_writer.h"
+#include "app/sound/song_pass.h"
 #include "app/sound/vgm_writer.h"
 #include "app/sound/wav_writer.h"
 #include "data/show_timeline.h"
 #include "machine_fixture.h"
+#include "platform/video_timing.h"
 #include "song_module.h"
 #include "support.h"
 
@@ -276,6 +282,78 @@ TEST_F(ShowSound, AdplayPlaysTheCapturesAndTheExportedModuleLikeOurRendering) {
   for (std::size_t from = musicFrom; from + kSegment <= ours.size(); from += kSegment) {
     EXPECT_GT(bestCorrelation(ours, theirs, from, kSegment, 5), 0.7) << "at " << from / 100 << " s";
   }
+}
+
+// The writes a player makes, in order, without their times.
+class WriteList : public Copl {
+ public:
+  void write(int reg, int value) override { writes.emplace_back(reg, value); }
+  void init() override {}
+  std::vector<std::pair<int, int>> writes;
+};
+
+TEST_F(ShowSound, TheSongExportsHoldTheSongAloneAtTheShowsTempo) {
+  const auto exportSong = [](const std::string& arguments) {
+    return std::system((std::string(VELKOR_BINARY) + " --export-song " + arguments + " 2>/dev/null").c_str());
+  };
+  ASSERT_EQ(exportSong((directory_ / "song.d00").string()), 0);
+  EXPECT_EQ(readBytes(directory_ / "song.d00"), std::vector<std::uint8_t>(SongModule.begin(), SongModule.end()));
+
+  // The VGM: one pass, looping back to where the song starts, as AdPlug's
+  // VGM player (adplay's) reads it.
+  ASSERT_EQ(exportSong((directory_ / "song.vgm").string()), 0);
+  const auto vgm = readBytes(directory_ / "song.vgm");
+  const double passSeconds = static_cast<double>(kSongPassFrames * VideoTiming::kDotsPerFrame) / kDotClockHz;
+  const std::uint32_t totalSamples = le32(vgm, 0x18);
+  const std::uint32_t loopSamples = le32(vgm, 0x20);
+  EXPECT_NEAR(loopSamples, passSeconds * VgmWriter::kSampleRate, 1.0);
+  EXPECT_LT(totalSamples - loopSamples, VgmWriter::kSampleRate / 50) << "the loop starts with the song";
+  WriteList played;
+  CvgmPlayer player(&played);
+  ASSERT_TRUE(player.load((directory_ / "song.vgm").string(), CProvider_Filesystem()));
+  EXPECT_EQ(player.gettitle(), "velkor'98");
+  EXPECT_EQ(player.getauthor(), "glimmex+kib/pluvanics");
+  EXPECT_NE(player.getdesc().find("velkor - quality at its best"), std::string::npos) << player.getdesc();
+  EXPECT_NE(player.getdesc().find("IBM PC / AdLib"), std::string::npos) << player.getdesc();
+  EXPECT_NE(player.getdesc().find("1998"), std::string::npos) << player.getdesc();
+  double seconds = 0;
+  bool more = true;
+  while (more) {
+    seconds += 1 / player.getrefresh();
+    more = player.update();
+  }
+  EXPECT_NEAR(seconds, passSeconds, 0.02);
+  // Played on, it goes round the loop: the song from its start once more,
+  // without the set-up written before the loop point.
+  std::size_t setUpWrites = 0;
+  std::size_t loopWrites = 0;
+  const std::size_t loopByte = 0x1C + le32(vgm, 0x1C);
+  for (std::size_t at = 0x80; vgm.at(at) != 0x66; at += vgm[at] == 0x5A || vgm[at] == 0x61 ? 3 : 1) {
+    if (vgm[at] == 0x5A) ++(at < loopByte ? setUpWrites : loopWrites);
+  }
+  ASSERT_GT(setUpWrites, 0u);
+  ASSERT_GT(loopWrites, 1'000u);
+  for (double again = 0; again < passSeconds; again += 1 / player.getrefresh()) player.update();
+  const std::vector<std::pair<int, int>>& writes = played.writes;
+  ASSERT_GE(writes.size(), setUpWrites + 2 * loopWrites);
+  EXPECT_TRUE(std::equal(writes.begin() + static_cast<std::ptrdiff_t>(setUpWrites),
+                         writes.begin() + static_cast<std::ptrdiff_t>(setUpWrites + loopWrites),
+                         writes.begin() + static_cast<std::ptrdiff_t>(setUpWrites + loopWrites)));
+
+  // The WAV: two passes, then ten seconds falling to silence.
+  ASSERT_EQ(exportSong((directory_ / "song.wav").string() + " --opl woody --rate 22050"), 0);
+  const Wav wav = readWav(directory_ / "song.wav");
+  EXPECT_EQ(wav.rate, 22'050u);
+  EXPECT_NEAR(static_cast<double>(wav.left.size()) / 22'050, 2 * passSeconds + 10, 0.02);
+  const std::size_t fade = static_cast<std::size_t>(2 * passSeconds * 22'050);
+  const double full = rms(wav.left, 0, fade);
+  EXPECT_GT(full, 300.0);
+  EXPECT_GT(rms(wav.left, fade - 22'050, fade), 0.5 * full);
+  EXPECT_LT(rms(wav.left, fade + 5 * 22'050, fade + 6 * 22'050), 0.7 * full);
+  EXPECT_LT(rms(wav.left, wav.left.size() - 2'205, wav.left.size()), 0.02 * full);
+
+  EXPECT_NE(exportSong((directory_ / "song.mp3").string()), 0);
+  EXPECT_FALSE(std::filesystem::exists(directory_ / "song.mp3"));
 }
 
 }  // namespace

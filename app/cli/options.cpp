@@ -69,7 +69,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
 
   try {
     app.parse(argc, argv);
-    checkSoundOptions(options.sound);
+    checkSoundOptions(app, options.sound);
     checkRecordOptions(app, options.record, options.headless);
     checkOutputFiles({{"--wav", &options.sound.wav},
                       {"--vgm", &options.sound.vgm},

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/cli/file_kinds.h"
 #include "app/cli/help_text.h"
 
 namespace velkor {
@@ -25,14 +26,14 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 }  // namespace
 
 void addSoundOptions(CLI::App& app, SoundOptions& options) {
-  CLI::Option* wav = app.add_option("--wav", options.wav, "Render the show's sound into FILE: 16-bit stereo PCM WAV")
-                         ->type_name("FILE")
-                         ->group(kSoundGroup);
+  app.add_option("--wav", options.wav, "Render the show's sound into FILE: 16-bit stereo PCM WAV")
+      ->type_name("FILE")
+      ->group(kSoundGroup);
   app.add_option("--rate", options.sampleRate,
-                 withDefault("Sample rate of --wav in Hz", std::to_string(kOplChipRate) + ", the chip's own"))
+                 withDefault("Sample rate in Hz of --wav and of a song exported as WAV",
+                             std::to_string(kOplChipRate) + ", the chip's own"))
       ->type_name("HZ")
       ->check(CLI::Range(kLowestRate, kHighestRate))
-      ->needs(wav)
       ->group(kSoundGroup);
   app.add_option_function<std::string>(
          "--opl", [&options](const std::string& name) { options.emulator = *oplEmulatorNamed(name); },
@@ -47,12 +48,24 @@ void addSoundOptions(CLI::App& app, SoundOptions& options) {
   app.add_option("--dro", options.dro, "Capture the synthesiser's register writes as a DOSBox raw OPL file (v2)")
       ->type_name("FILE")
       ->group(kSoundGroup);
-  app.add_option("--export-song", options.exportSong, "Write the built-in song (an EdLib D00 module) to FILE and exit")
+  app.add_option("--export-song", options.exportSong,
+                 "Write the song alone to FILE and exit, as the extension asks: .vgm, one pass at the show's tempo"
+                 " that VGM players loop; .wav, two passes and a fade through --opl at --rate; .d00, the EdLib"
+                 " module as stored, which standalone players play at half tempo, as its header gives 70 ticks a"
+                 " second while the show ticks it 140 times")
       ->type_name("FILE")
       ->group(kSoundGroup);
 }
 
-void checkSoundOptions(const SoundOptions& options) {
+void checkSoundOptions(const CLI::App& app, const SoundOptions& options) {
+  if (options.exportSong && !songFileKindFor(*options.exportSong)) {
+    throw CLI::ValidationError("--export-song", "writes a " + songFileExtensions() + " file; " +
+                                                    options.exportSong->filename().string() + " is none of them");
+  }
+  const bool wavExport = options.exportSong && songFileKindFor(*options.exportSong) == SongFileKind::Wav;
+  if (app.get_option("--rate")->count() > 0 && !options.wav && !wavExport) {
+    throw CLI::ValidationError("--rate", "sets the rate of --wav or of a song exported as .wav; give one of them");
+  }
   const std::vector<std::pair<const char*, const std::optional<std::filesystem::path>*>> outputs{
       {"--wav", &options.wav}, {"--vgm", &options.vgm}, {"--dro", &options.dro}};
   for (std::size_t i = 0; i < outputs.size(); ++i) {

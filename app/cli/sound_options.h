@@ -30,7 +30,9 @@ inline constexpr OplEmulator kDefaultFileEmulator = OplEmulator::Nuked;
 inline constexpr OplEmulator kDefaultLiveEmulator = OplEmulator::Woody;
 
 void addSoundOptions(CLI::App& app, SoundOptions& options);
-// After parsing: fails with CLI::ValidationError if two outputs name one file.
-void checkSoundOptions(const SoundOptions& options);
+// After parsing: fails with CLI::ValidationError if two outputs name one
+// file, --export-song names a kind of file it cannot write, or --rate has
+// nothing to set.
+void checkSoundOptions(const CLI::App& app, const SoundOptions& options);
 
 }  // namespace velkor

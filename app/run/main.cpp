@@ -4,7 +4,7 @@
 #include "app/cli/options.h"
 #include "app/run/headless.h"
 #include "app/run/show_run.h"
-#include "app/sound/sound_outputs.h"
+#include "app/sound/song_export.h"
 #include "app/window/window.h"
 
 namespace {
@@ -24,7 +24,7 @@ void noteHeadlessEnd(const velkor::ShowOutcome& outcome, const velkor::Options& 
 int run(const velkor::Options& options) {
   if (options.sound.exportSong) {
     try {
-      velkor::exportSong(*options.sound.exportSong);
+      velkor::exportSong(options.sound);
     } catch (const std::runtime_error& error) {
       throw velkor::ShowError({}, error.what());
     }

@@ -33,10 +33,4 @@ void SoundOutputs::commit(DotTime end) {
   if (dro_) dro_->commit(end);
 }
 
-void exportSong(const std::filesystem::path& path) {
-  OutputFile file(path);
-  std::fwrite(SongModule.data(), 1, SongModule.size(), file.stream());
-  file.commit();
-}
-
 }  // namespace velkor

@@ -39,8 +39,4 @@ class SoundOutputs {
   std::vector<std::int16_t> samples_;
 };
 
-// Writes the built-in song module to `path`; throws std::runtime_error naming
-// the path on failure.
-void exportSong(const std::filesystem::path& path);
-
 }  // namespace velkor

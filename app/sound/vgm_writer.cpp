@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 namespace velkor {
 
@@ -20,6 +22,8 @@ constexpr std::uint8_t kEndOfData = 0x66;
 // them) lose time on waits of a second or more.
 constexpr std::uint64_t kLongestWait = 735;
 constexpr std::uint64_t kLongestShortWait = 16;
+constexpr std::uint32_t kGd3Version = 0x100;
+constexpr std::string_view kGd3Converter = "velkor";
 // VGM offsets are 32-bit.
 constexpr std::uint64_t kMaxBytes = 0xFFFFFFFFull;
 
@@ -40,9 +44,16 @@ void VgmWriter::oplWrite(const OplWrite& write) {
   put(write.value);
 }
 
+void VgmWriter::markLoop(DotTime time) {
+  waitUntil(sampleAt(time));
+  loopByte_ = bytes_;
+  loopSample_ = sample_;
+}
+
 void VgmWriter::commit(DotTime end) {
   waitUntil(sampleAt(end));
   put(kEndOfData);
+  if (tag_) writeTag();
   file_.rewind();
   writeHeader();
   file_.commit();
@@ -77,11 +88,34 @@ void VgmWriter::writeHeader() {
   const std::uint64_t size = std::max<std::uint64_t>(bytes_, kHeaderBytes);
   putLe32(header, 0x04, size - 0x04);            // end of file, relative
   putLe32(header, 0x08, kVersion);
+  if (tagByte_ != 0) putLe32(header, 0x14, tagByte_ - 0x14);
   putLe32(header, 0x18, sample_);                // total samples
+  if (loopByte_) {
+    putLe32(header, 0x1C, *loopByte_ - 0x1C);
+    putLe32(header, 0x20, sample_ - loopSample_);
+  }
   putLe32(header, 0x34, kHeaderBytes - 0x34);    // data, relative
   putLe32(header, 0x50, kYm3812Clock);
   std::fwrite(header.data(), 1, header.size(), file_.stream());
   bytes_ = std::max<std::uint64_t>(bytes_, kHeaderBytes);
+}
+
+void VgmWriter::writeTag() {
+  // Eleven texts, each UTF-16LE ending in a zero: track, game, system and
+  // author in English and Japanese, then date, who made the file, notes.
+  const std::string_view texts[] = {tag_->track,  {}, tag_->game, {}, tag_->system, {},
+                                     tag_->author, {}, tag_->date, kGd3Converter, tag_->notes};
+  std::vector<std::uint8_t> body;
+  for (const std::string_view text : texts) {
+    for (const char c : text) body.insert(body.end(), {static_cast<std::uint8_t>(c), 0});
+    body.insert(body.end(), {0, 0});
+  }
+  tagByte_ = bytes_;
+  for (const std::uint8_t byte : std::string_view("Gd3 ")) put(byte);
+  for (const std::uint64_t word : {std::uint64_t{kGd3Version}, std::uint64_t{body.size()}}) {
+    for (std::size_t i = 0; i < 4; ++i) put(static_cast<std::uint8_t>(word >> (8 * i)));
+  }
+  for (const std::uint8_t byte : body) put(byte);
 }
 
 }  // namespace velkor

@@ -1,16 +1,29 @@
 // A VGM file (version 1.51) of the AdLib card's register writes: one YM3812
 // at 3.579545 MHz, each write placed at the 44,100 Hz sample its time falls
-// on, from the start of the run to its end. It holds no loop and no GD3 tag.
+// on, from the start of the run to its end. It may name a loop point, where
+// players go on after the end, and carry a GD3 tag saying what it holds.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "app/files/output_file.h"
 #include "platform/clock.h"
 #include "platform/opl_port.h"
 
 namespace velkor {
+
+// The texts of a GD3 tag; the Japanese ones are left empty.
+struct Gd3Tag {
+  std::string track;
+  std::string game;
+  std::string system;
+  std::string author;
+  std::string date;
+  std::string notes;
+};
 
 class VgmWriter : public OplListener {
  public:
@@ -20,6 +33,10 @@ class VgmWriter : public OplListener {
   explicit VgmWriter(const std::filesystem::path& path);
 
   void oplWrite(const OplWrite& write) override;
+  // Players go on from `time` when they reach the end; writes from then on
+  // are part of the loop.
+  void markLoop(DotTime time);
+  void setTag(Gd3Tag tag) { tag_ = std::move(tag); }
   // Waits out the time up to `end`, closes the command stream and renames
   // the file into place; throws std::runtime_error on failure.
   void commit(DotTime end);
@@ -30,8 +47,13 @@ class VgmWriter : public OplListener {
   void waitUntil(std::uint64_t sample);
   void put(std::uint8_t byte);
   void writeHeader();
+  void writeTag();
 
   OutputFile file_;
+  std::optional<Gd3Tag> tag_;
+  std::optional<std::uint64_t> loopByte_;  // where the loop starts in the file
+  std::uint64_t loopSample_ = 0;
+  std::uint64_t tagByte_ = 0;
   std::uint64_t sample_ = 0;  // the stream's position in samples
   std::uint64_t bytes_ = 0;   // bytes of the file written so far
 };

@@ -1,0 +1,181 @@
+#include "app/sound/song_export.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/cli/file_kinds.h"
+#include "app/files/output_file.h"
+#include "app/sound/opl_synth.h"
+#include "app/sound/song_pass.h"
+#include "app/sound/vgm_writer.h"
+#include "app/sound/wav_writer.h"
+#include "data/intro_data.h"
+#include "data/show_timeline.h"
+#include "music/music_player.h"
+#include "platform/machine.h"
+#include "platform/video_timing.h"
+#include "song_module.h"
+
+namespace velkor {
+
+namespace {
+
+constexpr std::uint64_t kWavPasses = 2;
+constexpr std::uint64_t kFadeSeconds = 10;
+// The intro's name as its title screen shows it.
+constexpr std::size_t kIntroNameLine = 4;
+constexpr std::string_view kSystem = "IBM PC / AdLib";
+constexpr std::string_view kYear = "1998";
+// Where the module's header keeps its texts.
+constexpr std::size_t kTitleOffset = 11;
+constexpr std::size_t kComposerOffset = 43;
+constexpr std::size_t kHeaderTextLength = 32;
+constexpr std::size_t kInfoOffsetField = 113;
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string headerText(std::size_t offset) {
+  return std::string(
+      trimmed({reinterpret_cast<const char*>(SongModule.data()) + offset, kHeaderTextLength}));
+}
+
+std::string infoText() {
+  const std::size_t offset = SongModule[kInfoOffsetField] | std::size_t{SongModule[kInfoOffsetField + 1]} << 8;
+  std::string text;
+  for (std::size_t i = offset; i < SongModule.size() && SongModule[i] != 0; ++i) {
+    text += static_cast<char>(SongModule[i]);
+  }
+  return text;
+}
+
+Gd3Tag songTag() {
+  return {headerText(kTitleOffset), std::string(trimmed(TitleLines[kIntroNameLine])), std::string(kSystem),
+          headerText(kComposerOffset), std::string(kYear), infoText()};
+}
+
+// The song alone at the show's tempo: the player set up as the intro sets it
+// up, then two ticks as each frame ends, with nothing else on the machine.
+class SongAlone {
+ public:
+  SongAlone() : music_(machine_) {}
+
+  OplPort& port() { return machine_.opl(); }
+
+  // Sets the player up and starts the song; returns the time of its first tick.
+  DotTime start() {
+    music_.initialise(SongModule);
+    music_.startSong(0);
+    machine_.waitForEvent();
+    start_ = machine_.clock().now();
+    return start_;
+  }
+  // Plays on until `frames` frames after the start.
+  void playUntilFrame(std::uint64_t frames) {
+    while (machine_.clock().now() < timeOfFrame(frames)) {
+      for (int tick = 0; tick < kMusicTicksPerPass; ++tick) music_.tick();
+      machine_.waitForEvent();
+    }
+  }
+  DotTime timeOfFrame(std::uint64_t frames) const { return start_ + frames * VideoTiming::kDotsPerFrame; }
+
+ private:
+  Machine machine_;
+  MusicPlayer music_;
+  DotTime start_ = 0;
+};
+
+void writeModule(const std::filesystem::path& path) {
+  OutputFile file(path);
+  std::fwrite(SongModule.data(), 1, SongModule.size(), file.stream());
+  file.commit();
+}
+
+// Passes the writes on as if each frame's came all at once as it starts, from
+// the song's first frame on. Players such as AdPlug's drop waits shorter
+// than a millisecond, and the model's port accesses spread a frame's writes
+// over a sample or two: the waits dropped would add up to a tempo a little
+// too fast.
+class WritesAtFrameStart : public OplListener {
+ public:
+  explicit WritesAtFrameStart(OplListener& next) : next_(next) {}
+  void setSongStart(DotTime start) { start_ = start; }
+  void oplWrite(const OplWrite& write) override {
+    OplWrite moved = write;
+    if (start_) moved.time -= (write.time - *start_) % VideoTiming::kDotsPerFrame;
+    next_.oplWrite(moved);
+  }
+
+ private:
+  OplListener& next_;
+  std::optional<DotTime> start_;
+};
+
+void writeVgm(const std::filesystem::path& path) {
+  VgmWriter vgm(path);
+  vgm.setTag(songTag());
+  WritesAtFrameStart writes(vgm);
+  SongAlone song;
+  song.port().addListener(&writes);
+  const DotTime start = song.start();
+  writes.setSongStart(start);
+  vgm.markLoop(start);
+  song.playUntilFrame(kSongPassFrames);
+  vgm.commit(song.timeOfFrame(kSongPassFrames));
+}
+
+void writeWav(const SoundOptions& options) {
+  OplSynth synth(options.emulator.value_or(kDefaultFileEmulator), options.sampleRate);
+  WavWriter wav(*options.exportSong, options.sampleRate);
+  SongAlone song;
+  song.port().addListener(&synth);
+  song.start();
+  std::vector<std::int16_t> samples;
+  const std::uint64_t fadeStart = synth.sampleAt(song.timeOfFrame(kWavPasses * kSongPassFrames));
+  const std::uint64_t fadeSamples = std::uint64_t{kFadeSeconds} * options.sampleRate;
+  for (std::uint64_t frame = 1;; ++frame) {
+    song.playUntilFrame(frame);
+    samples.clear();
+    const std::uint64_t first = synth.samplesRendered();
+    synth.renderUntil(song.timeOfFrame(frame), samples);
+    const std::uint64_t end = std::min(first + samples.size() / 2, fadeStart + fadeSamples);
+    // The fade: the level falls in a straight line from full to nothing.
+    for (std::uint64_t sample = std::max(first, fadeStart); sample < end; ++sample) {
+      const std::uint64_t left = fadeStart + fadeSamples - sample;
+      for (std::size_t side = 0; side < 2; ++side) {
+        std::int16_t& value = samples[2 * (sample - first) + side];
+        value = static_cast<std::int16_t>(value * static_cast<std::int64_t>(left) / static_cast<std::int64_t>(fadeSamples));
+      }
+    }
+    wav.append(std::span(samples).first(2 * (end - first)));
+    if (end == fadeStart + fadeSamples) break;
+  }
+  wav.commit();
+}
+
+}  // namespace
+
+void exportSong(const SoundOptions& options) {
+  switch (*songFileKindFor(*options.exportSong)) {
+    case SongFileKind::D00:
+      writeModule(*options.exportSong);
+      break;
+    case SongFileKind::Vgm:
+      writeVgm(*options.exportSong);
+      break;
+    case SongFileKind::Wav:
+      writeWav(options);
+      break;
+  }
+}
+
+}  // namespace velkor
