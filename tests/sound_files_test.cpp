@@ -356,5 +356,24 @@ TEST_F(ShowSound, TheSongExportsHoldTheSongAloneAtTheShowsTempo) {
   EXPECT_FALSE(std::filesystem::exists(directory_ / "song.mp3"));
 }
 
+TEST_F(ShowSound, AllFourEmulatorsPlayTheSongAsLoudAsNukedWithoutClipping) {
+  constexpr unsigned kRate = 22'050;
+  const auto loopLevel = [this](const std::string& emulator) {
+    const std::filesystem::path path = directory_ / (emulator + ".wav");
+    const std::string command = std::string(VELKOR_BINARY) + " --export-song " + path.string() + " --opl " +
+                                emulator + " --rate " + std::to_string(kRate);
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<std::int16_t> samples = readWav(path).left;
+    EXPECT_TRUE(std::none_of(samples.begin(), samples.end(),
+                             [](std::int16_t s) { return s == INT16_MAX || s == INT16_MIN; }))
+        << emulator << " clips";
+    const auto loop = static_cast<std::size_t>(kSongPassFrames * VideoTiming::kDotsPerFrame * kRate / kDotClockHz);
+    return 20 * std::log10(rms(samples, 0, std::min(loop, samples.size())));
+  };
+  const double nuked = loopLevel("nuked");
+  EXPECT_GT(nuked, 20 * std::log10(1000.0));
+  for (const char* emulator : {"woody", "ken", "satoh"}) EXPECT_NEAR(loopLevel(emulator), nuked, 1.0) << emulator;
+}
+
 }  // namespace
 }  // namespace velkor

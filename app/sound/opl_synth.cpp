@@ -6,6 +6,7 @@
 #include <adplug/wemuopl.h>
 
 #include <algorithm>
+#include <cstdint>
 
 extern "C" {
 #include <adplug/nukedopl.h>
@@ -17,6 +18,29 @@ namespace {
 
 // Frames generated per call into the emulator.
 constexpr std::uint64_t kChunkFrames = 4096;
+
+// Each emulator's output level, in 65536ths, that makes all four play the
+// song as loud as Nuked OPL3, whose output is kept as it is. Measured once
+// at the chip's rate over one loop of the song, which is what
+// `velkor --export-song song.wav --opl NAME` begins with:
+// `sox song.wav -n remix 1 trim 0 51.950236 stat` gave the RMS amplitudes
+// 0.076479 (Nuked), 0.077569 (Woody), 0.150767 (Ken) and 0.151903 (Satoh),
+// and each gain is Nuked's over the emulator's. Ken's and Satoh's peaks,
+// 0.44 of full scale before, stay far from clipping.
+constexpr std::int32_t kUnityGain = 65'536;
+constexpr std::int32_t levelGain(OplEmulator emulator) {
+  switch (emulator) {
+    case OplEmulator::Nuked:
+      return kUnityGain;
+    case OplEmulator::Woody:
+      return 64'615;
+    case OplEmulator::Ken:
+      return 33'244;
+    case OplEmulator::Satoh:
+      return 32'996;
+  }
+  return kUnityGain;
+}
 
 // Nuked OPL3 with each write applied at once. The library's own wrapper
 // buffers writes and spaces them two chip samples apart, which would smear a
@@ -89,6 +113,12 @@ void OplSynth::generate(std::uint64_t frames, std::vector<std::int16_t>& out) {
     const std::size_t start = out.size();
     out.resize(start + 2 * chunk);
     chip_->update(out.data() + start, static_cast<int>(chunk));
+    if (const std::int32_t gain = levelGain(emulator_); gain != kUnityGain) {
+      for (std::size_t i = start; i < out.size(); ++i) {
+        const std::int32_t scaled = (out[i] * gain + kUnityGain / 2) >> 16;
+        out[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>(scaled, INT16_MIN, INT16_MAX));
+      }
+    }
     rendered_ += chunk;
     frames -= chunk;
   }
