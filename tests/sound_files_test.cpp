@@ -293,15 +293,16 @@ class WriteList : public Copl {
 };
 
 TEST_F(ShowSound, TheSongExportsHoldTheSongAloneAtTheShowsTempo) {
-  const auto exportSong = [](const std::string& arguments) {
-    return std::system((std::string(VELKOR_BINARY) + " --export-song " + arguments + " 2>/dev/null").c_str());
+  const auto exportSong = [](const std::filesystem::path& path, std::vector<std::string> arguments = {}) {
+    arguments.insert(arguments.begin(), {"--export-song", path.string()});
+    return testing::runVelkor(arguments).exitCode;
   };
-  ASSERT_EQ(exportSong((directory_ / "song.d00").string()), 0);
+  ASSERT_EQ(exportSong(directory_ / "song.d00"), 0);
   EXPECT_EQ(readBytes(directory_ / "song.d00"), std::vector<std::uint8_t>(SongModule.begin(), SongModule.end()));
 
   // The VGM: one pass, looping back to where the song starts, as AdPlug's
   // VGM player (adplay's) reads it.
-  ASSERT_EQ(exportSong((directory_ / "song.vgm").string()), 0);
+  ASSERT_EQ(exportSong(directory_ / "song.vgm"), 0);
   const auto vgm = readBytes(directory_ / "song.vgm");
   const double passSeconds = static_cast<double>(kSongPassFrames * VideoTiming::kDotsPerFrame) / kDotClockHz;
   const std::uint32_t totalSamples = le32(vgm, 0x18);
@@ -341,7 +342,7 @@ TEST_F(ShowSound, TheSongExportsHoldTheSongAloneAtTheShowsTempo) {
                          writes.begin() + static_cast<std::ptrdiff_t>(setUpWrites + loopWrites)));
 
   // The WAV: two passes, then ten seconds falling to silence.
-  ASSERT_EQ(exportSong((directory_ / "song.wav").string() + " --opl woody --rate 22050"), 0);
+  ASSERT_EQ(exportSong(directory_ / "song.wav", {"--opl", "woody", "--rate", "22050"}), 0);
   const Wav wav = readWav(directory_ / "song.wav");
   EXPECT_EQ(wav.rate, 22'050u);
   EXPECT_NEAR(static_cast<double>(wav.left.size()) / 22'050, 2 * passSeconds + 10, 0.02);
@@ -352,7 +353,7 @@ TEST_F(ShowSound, TheSongExportsHoldTheSongAloneAtTheShowsTempo) {
   EXPECT_LT(rms(wav.left, fade + 5 * 22'050, fade + 6 * 22'050), 0.7 * full);
   EXPECT_LT(rms(wav.left, wav.left.size() - 2'205, wav.left.size()), 0.02 * full);
 
-  EXPECT_NE(exportSong((directory_ / "song.mp3").string()), 0);
+  EXPECT_NE(exportSong(directory_ / "song.mp3"), 0);
   EXPECT_FALSE(std::filesystem::exists(directory_ / "song.mp3"));
 }
 
@@ -360,9 +361,10 @@ TEST_F(ShowSound, AllFourEmulatorsPlayTheSongAsLoudAsNukedWithoutClipping) {
   constexpr unsigned kRate = 22'050;
   const auto loopLevel = [this](const std::string& emulator) {
     const std::filesystem::path path = directory_ / (emulator + ".wav");
-    const std::string command = std::string(VELKOR_BINARY) + " --export-song " + path.string() + " --opl " +
-                                emulator + " --rate " + std::to_string(kRate);
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(testing::runVelkor({"--export-song", path.string(), "--opl", emulator, "--rate", std::to_string(kRate)})
+                  .exitCode,
+              0)
+        << emulator;
     const std::vector<std::int16_t> samples = readWav(path).left;
     EXPECT_TRUE(std::none_of(samples.begin(), samples.end(),
                              [](std::int16_t s) { return s == INT16_MAX || s == INT16_MIN; }))
