@@ -24,13 +24,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/sound/opl_synth.h"
 #include "data/intro_data.h"
 #include "data/show_timeline.h"
 #include "intro/intro_sequence.h"
 #include "music/music_player.h"
 #include "platform/dac.h"
 #include "platform/machine.h"
-#include "app/sound/opl_synth.h"
 #include "platform/video_timing.h"
 #include "song_module.h"
 

@@ -10,8 +10,8 @@
 
 #include "app/audio_device/audio_ring.h"
 #include "app/audio_device/drift_resampler.h"
-#include "app/window/nearest_scaler.h"
 #include "app/sound/opl_synth.h"
+#include "app/window/nearest_scaler.h"
 #include "frame_loop.h"
 #include "hosts.h"
 
@@ -52,7 +52,8 @@ void WindowScaleChangedRows(benchmark::State& benchmarkState) {
   const std::size_t rowBytes = sizeof(std::uint32_t) * kSource.width;
   for (auto _ : benchmarkState) {
     for (std::size_t row = 0; row < changed.size(); ++row) {
-      changed[row] = std::memcmp(&pictures.latest[row * kSource.width], &pictures.previous[row * kSource.width], rowBytes) != 0;
+      changed[row] =
+          std::memcmp(&pictures.latest[row * kSource.width], &pictures.previous[row * kSource.width], rowBytes) != 0;
     }
     scaleNearest(pictures.latest, kSource, {window.data(), kWindow.width, kWindow}, {0, 0, 960, 720}, changed);
     benchmark::DoNotOptimize(window.data());

@@ -7,10 +7,10 @@
 #include "effects/scroller.h"
 #include "effects/title_screen.h"
 #include "music/music_player.h"
-#include "song_module.h"
 #include "platform/display.h"
 #include "platform/machine.h"
 #include "platform/set1_scan_codes.h"
+#include "song_module.h"
 
 namespace velkor {
 

@@ -92,9 +92,7 @@ inline constexpr std::uint8_t kMenu = 0x5D;
 // The make code of digit key `n`, 0..9.
 constexpr std::uint8_t digit(int n) { return n == 0 ? kDigit0 : static_cast<std::uint8_t>(kDigit1 + n - 1); }
 // The make code of function key F`n`, 1..12.
-constexpr std::uint8_t functionKey(int n) {
-  return static_cast<std::uint8_t>(n <= 10 ? kF1 + n - 1 : kF11 + n - 11);
-}
+constexpr std::uint8_t functionKey(int n) { return static_cast<std::uint8_t>(n <= 10 ? kF1 + n - 1 : kF11 + n - 11); }
 
 }  // namespace set1
 }  // namespace velkor

@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 using testing::le32;
 using testing::Process;
 using testing::readBytes;
-using testing::runVelkor;
 using testing::RunResult;
+using testing::runVelkor;
 using testing::TempDir;
 
 // ffprobe's view of a film: stream fields by "video." and "audio." names.

@@ -79,8 +79,7 @@ std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at) {
   return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
 }
 
-Process::Process(const std::vector<std::string>& arguments, const fs::path& directory,
-                 const Environment& environment) {
+Process::Process(const std::vector<std::string>& arguments, const fs::path& directory, const Environment& environment) {
   const fs::path out = output_ / "stdout";
   const fs::path err = output_ / "stderr";
   posix_spawn_file_actions_t actions;

@@ -11,19 +11,20 @@ namespace velkor {
 
 namespace {
 
-// CLI11 validator text for a check done by our own parsers.
+// An option one of our own parsers reads, once, as it is given: a value the
+// parser refuses fails as CLI11's own checks do, naming the option.
 template <typename Parse>
-CLI::Validator parsedBy(Parse parse, std::string name) {
-  return CLI::Validator(
-      [parse](std::string& value) -> std::string {
+CLI::Option* addParsedOption(CLI::App& app, const std::string& name, Parse parse, const std::string& description) {
+  return app.add_option_function<std::string>(
+      name,
+      [name, parse](const std::string& value) {
         try {
           parse(value);
         } catch (const std::invalid_argument& error) {
-          return error.what();
+          throw CLI::ValidationError(name, error.what());
         }
-        return {};
       },
-      "", std::move(name));
+      description);
 }
 
 }  // namespace
@@ -33,13 +34,12 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   useHelpText(app);
 
   Options options;
-  std::string keys;
-  std::string pngFrames;
   CLI::Option* headless =
       app.add_flag("--headless", options.headless, "Run without window or sound device, as fast as the host allows")
           ->group(kHeadlessGroup);
   addWindowOptions(app, options.window, headless);
-  app.add_option("--frames", options.frames, withDefault("Stop after frame N, with a note on stderr", "42052, ten minutes of show"))
+  app.add_option("--frames", options.frames, withDefault("Stop after frame N, with a note on stderr",
+                             std::to_string(kDefaultHeadlessFrames) + ", ten minutes of show"))
       ->type_name("N")
       ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 40))
       ->group(kHeadlessGroup);
@@ -47,17 +47,18 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                  "Write the frames as DIR/frame-000001.png and on: 320x400 in graphics mode, 720x400 in text mode")
       ->type_name("DIR")
       ->group(kHeadlessGroup);
-  app.add_option("--png-frames", pngFrames, withDefault("Only write these frames to --png: A-B[,C-D...]", "all"))
+  addParsedOption(
+      app, "--png-frames", [&options](const std::string& v) { options.pngFrames = FrameRanges::parse(v); },
+      withDefault("Only write these frames to --png: A-B[,C-D...]", "all"))
       ->type_name("RANGES")
-      ->check(parsedBy([](const std::string& v) { FrameRanges::parse(v); }, "RANGES"))
       ->group(kHeadlessGroup);
   addSoundOptions(app, options.sound);
   addRecordOptions(app, options.record);
-  app.add_option("--keys", keys,
-                 "Scripted keys, headless or in the window: FRAME:KEY items apart by commas, KEY being space, enter,"
-                 " escape, a-z or 0-9. The key goes down as that frame's picture starts and comes up 6 frames later")
+  addParsedOption(
+      app, "--keys", [&options](const std::string& v) { options.keys = parseKeyScript(v); },
+      "Scripted keys, headless or in the window: FRAME:KEY items apart by commas, KEY being space, enter,"
+      " escape, a-z or 0-9. The key goes down as that frame's picture starts and comes up 6 frames later")
       ->type_name("LIST")
-      ->check(parsedBy([](const std::string& v) { parseKeyScript(v); }, "KEYS"))
       ->group(kGeneralGroup);
   app.set_help_flag("-h,--help", "Print this help and exit")->group(kGeneralGroup);
   app.set_version_flag("--version", std::string("velkor ") + VELKOR_VERSION, "Print the version and exit")
@@ -81,8 +82,6 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     const int status = app.exit(error);
     return {std::nullopt, status == 0 ? 0 : kExitUsage};
   }
-  if (!keys.empty()) options.keys = parseKeyScript(keys);
-  if (!pngFrames.empty()) options.pngFrames = FrameRanges::parse(pngFrames);
   return {std::move(options), 0};
 }
 

@@ -16,13 +16,6 @@ namespace {
 constexpr unsigned kLowestRate = 8'000;
 constexpr unsigned kHighestRate = 192'000;
 
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code error;
-  const auto first = std::filesystem::weakly_canonical(a, error);
-  const auto second = std::filesystem::weakly_canonical(b, error);
-  return error ? a == b : first == second;
-}
-
 }  // namespace
 
 void addSoundOptions(CLI::App& app, SoundOptions& options) {
@@ -65,15 +58,6 @@ void checkSoundOptions(const CLI::App& app, const SoundOptions& options) {
   const bool wavExport = options.exportSong && songFileKindFor(*options.exportSong) == SongFileKind::Wav;
   if (app.get_option("--rate")->count() > 0 && !options.wav && !wavExport) {
     throw CLI::ValidationError("--rate", "sets the rate of --wav or of a song exported as .wav; give one of them");
-  }
-  const std::vector<std::pair<const char*, const std::optional<std::filesystem::path>*>> outputs{
-      {"--wav", &options.wav}, {"--vgm", &options.vgm}, {"--dro", &options.dro}};
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    for (std::size_t j = i + 1; j < outputs.size(); ++j) {
-      if (*outputs[i].second && *outputs[j].second && sameFile(**outputs[i].second, **outputs[j].second)) {
-        throw CLI::ValidationError(outputs[j].first, std::string("names the same file as ") + outputs[i].first);
-      }
-    }
   }
 }
 

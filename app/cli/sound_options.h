@@ -30,9 +30,9 @@ inline constexpr OplEmulator kDefaultFileEmulator = OplEmulator::Nuked;
 inline constexpr OplEmulator kDefaultLiveEmulator = OplEmulator::Woody;
 
 void addSoundOptions(CLI::App& app, SoundOptions& options);
-// After parsing: fails with CLI::ValidationError if two outputs name one
-// file, --export-song names a kind of file it cannot write, or --rate has
-// nothing to set.
+// After parsing: fails with CLI::ValidationError if --export-song names a
+// kind of file it cannot write, or --rate has nothing to set. (Two outputs
+// naming one file are refused with the other outputs' checks.)
 void checkSoundOptions(const CLI::App& app, const SoundOptions& options);
 
 }  // namespace velkor

@@ -38,8 +38,6 @@ class FilmPicture {
   // `frame`, one after the other; valid until the next call.
   std::span<const std::uint8_t> convert(const Frame& frame);
 
-  FilmSize size() const { return size_; }
-
  private:
   void mapFrom(std::uint32_t sourceWidth, std::uint32_t sourceHeight);
 

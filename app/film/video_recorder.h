@@ -48,7 +48,6 @@ class VideoRecorder {
   void finish();
 
   std::uint64_t framesAdded() const { return frames_; }
-  const std::filesystem::path& path() const { return path_; }
 
  private:
   // Writes until the pending video (and, with `allSound`, all pending

@@ -20,8 +20,6 @@ class WavWriter {
   // Throws std::runtime_error if the file cannot be completed.
   void commit();
 
-  std::uint64_t framesWritten() const { return samples_ / 2; }
-
  private:
   void writeHeader();
 

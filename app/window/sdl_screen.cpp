@@ -235,8 +235,8 @@ void SdlScreen::setFullscreen(bool on) {
   if (SDL_SetWindowFullscreen(window_, flags) != 0) return;
   fullscreen_ = on;
   if (renderer_ == nullptr) return;
-  synced_ = mode.has_value() && SDL_RenderSetVSync(renderer_, 1) == 0;
-  if (!synced_) SDL_RenderSetVSync(renderer_, 0);
+  // Present in step with the display only at a mode of the adapter's rate.
+  if (!mode || SDL_RenderSetVSync(renderer_, 1) != 0) SDL_RenderSetVSync(renderer_, 0);
 }
 
 }  // namespace velkor

@@ -39,9 +39,6 @@ class SdlScreen {
   void toggleFullscreen() { setFullscreen(!fullscreen_); }
   // The window was uncovered or resized: the next frame is drawn whole.
   void repaintAll() { repaintAll_ = true; }
-  // Whether presenting waits for the display's refresh.
-  bool syncedToDisplay() const { return synced_; }
-  Uint32 windowId() const { return SDL_GetWindowID(window_); }
 
  private:
   void showThroughRenderer(const Frame& frame);
@@ -56,7 +53,6 @@ class SdlScreen {
   int textureWidth_ = 0;
   int textureHeight_ = 0;
   bool fullscreen_ = false;
-  bool synced_ = false;
   // Drawing on the window's image: what is on it, to redraw only the rows that change.
   std::vector<std::uint32_t> shown_;
   std::vector<std::uint8_t> changedRows_;
