@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::uint16_t kBandTopRow = 160;
 constexpr std::uint16_t kBandRows = 8;
-constexpr std::uint16_t kNewColumnX = 319;
+constexpr std::uint16_t kNewColumnX = VgaAdapter::kWidth - 1;
 constexpr std::uint8_t kCycleLength = 20;
 constexpr std::uint8_t kFirstCycleEntry = 16;
 

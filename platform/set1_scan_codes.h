@@ -16,7 +16,15 @@ inline constexpr std::uint8_t kExtendedPrefix = 0xE0;
 namespace set1 {
 
 inline constexpr std::uint8_t kEscape = 0x01;
-inline constexpr std::uint8_t kDigit1 = 0x02;  // 2..9 follow in order
+inline constexpr std::uint8_t kDigit1 = 0x02;
+inline constexpr std::uint8_t kDigit2 = 0x03;
+inline constexpr std::uint8_t kDigit3 = 0x04;
+inline constexpr std::uint8_t kDigit4 = 0x05;
+inline constexpr std::uint8_t kDigit5 = 0x06;
+inline constexpr std::uint8_t kDigit6 = 0x07;
+inline constexpr std::uint8_t kDigit7 = 0x08;
+inline constexpr std::uint8_t kDigit8 = 0x09;
+inline constexpr std::uint8_t kDigit9 = 0x0A;
 inline constexpr std::uint8_t kDigit0 = 0x0B;
 inline constexpr std::uint8_t kMinus = 0x0C;
 inline constexpr std::uint8_t kEquals = 0x0D;
@@ -65,7 +73,16 @@ inline constexpr std::uint8_t kKeypadMultiply = 0x37;
 inline constexpr std::uint8_t kAlt = 0x38;
 inline constexpr std::uint8_t kSpace = 0x39;
 inline constexpr std::uint8_t kCapsLock = 0x3A;
-inline constexpr std::uint8_t kF1 = 0x3B;  // F2..F10 follow in order
+inline constexpr std::uint8_t kF1 = 0x3B;
+inline constexpr std::uint8_t kF2 = 0x3C;
+inline constexpr std::uint8_t kF3 = 0x3D;
+inline constexpr std::uint8_t kF4 = 0x3E;
+inline constexpr std::uint8_t kF5 = 0x3F;
+inline constexpr std::uint8_t kF6 = 0x40;
+inline constexpr std::uint8_t kF7 = 0x41;
+inline constexpr std::uint8_t kF8 = 0x42;
+inline constexpr std::uint8_t kF9 = 0x43;
+inline constexpr std::uint8_t kF10 = 0x44;
 inline constexpr std::uint8_t kNumLock = 0x45;
 inline constexpr std::uint8_t kScrollLock = 0x46;
 inline constexpr std::uint8_t kKeypad7 = 0x47;
@@ -91,8 +108,6 @@ inline constexpr std::uint8_t kMenu = 0x5D;
 
 // The make code of digit key `n`, 0..9.
 constexpr std::uint8_t digit(int n) { return n == 0 ? kDigit0 : static_cast<std::uint8_t>(kDigit1 + n - 1); }
-// The make code of function key F`n`, 1..12.
-constexpr std::uint8_t functionKey(int n) { return static_cast<std::uint8_t>(n <= 10 ? kF1 + n - 1 : kF11 + n - 11); }
 
 }  // namespace set1
 }  // namespace velkor

@@ -22,10 +22,10 @@ class VideoTiming {
   static constexpr std::uint32_t kDotsPerLine = 800;
   static constexpr std::uint32_t kPictureDots = 640;
   static constexpr std::uint32_t kLinesPerFrame = 449;
+  static constexpr DotTime kDotsPerFrame = DotTime{kDotsPerLine} * kLinesPerFrame;
   static constexpr std::uint32_t kPictureLines = 400;
   static constexpr std::uint32_t kRetraceStartLine = 412;
   static constexpr std::uint32_t kRetraceLines = 2;
-  static constexpr DotTime kDotsPerFrame = DotTime{kDotsPerLine} * kLinesPerFrame;
 
   // Input Status #1 (port 3DAh) bits.
   static constexpr std::uint8_t kDisplayDisabled = 0x01;

@@ -19,7 +19,7 @@ struct GraphicsMachine {
   RecordingHost host{1};
   Machine pc{&host};
   GraphicsMachine() {
-    pc.bios().setVideoMode(0x13);
+    pc.bios().setVideoMode(VgaAdapter::kGraphicsMode);
     setDacEntry(pc, 0, 0, 0, 0);
   }
   const testing::StoredFrame& finish() {
@@ -29,14 +29,18 @@ struct GraphicsMachine {
     }
     return host.frame(1);
   }
+  // Selects DAC entry 0 and gives it full red and green; its blue is still to come.
+  void startWhiteEntry() {
+    pc.out(0x3C8, 0);
+    pc.out(0x3C9, 63);
+    pc.out(0x3C9, 63);
+  }
 };
 
 TEST(Dac, AnEntryChangesOnlyWhenItsBlueByteArrives) {
   GraphicsMachine m;
   testing::idleUntil(m.pc, timeAt(1, 100, 700));
-  m.pc.out(0x3C8, 0);
-  m.pc.out(0x3C9, 63);
-  m.pc.out(0x3C9, 63);
+  m.startWhiteEntry();
   const auto& frame = m.finish();
   EXPECT_EQ(frame.at(0, 399), kBlack);
   EXPECT_EQ(m.pc.adapter().dac().entry(0), (DacColour{0, 0, 0}));
@@ -70,9 +74,7 @@ TEST(PictureBuilder, AChangeInTheHorizontalBlankShowsFromTheNextScanLine) {
 TEST(PictureBuilder, AChangeMidLineShowsFromTheDotTheBeamHasReached) {
   GraphicsMachine m;
   testing::idleUntil(m.pc, timeAt(1, 60, 0));
-  m.pc.out(0x3C8, 0);
-  m.pc.out(0x3C9, 63);
-  m.pc.out(0x3C9, 63);
+  m.startWhiteEntry();
   testing::idleUntil(m.pc, timeAt(1, 60, 200));
   const DotTime blueAt = m.pc.clock().now();
   m.pc.out(0x3C9, 63);

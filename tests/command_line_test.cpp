@@ -33,9 +33,9 @@ RunResult runVelkor(const std::string& words) {
 }
 
 TEST(KeyScript, ParsesFramesAndKeyNames) {
-  EXPECT_EQ(parseKeyScript("700:space,800:enter,9:escape,10:a,11:z,12:0,13:9"),
-            (std::vector<ScriptedKey>{{700, 0x39}, {800, 0x1C}, {9, 0x01}, {10, 0x1E}, {11, 0x2C}, {12, 0x0B},
-                                      {13, 0x0A}}));
+  EXPECT_EQ(
+      parseKeyScript("700:space,800:enter,9:escape,10:a,11:z,12:0,13:9"),
+      (std::vector<ScriptedKey>{{700, 0x39}, {800, 0x1C}, {9, 0x01}, {10, 0x1E}, {11, 0x2C}, {12, 0x0B}, {13, 0x0A}}));
   const auto events = keyEventsFor({{2, 0x39}});
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].time, VideoTiming::kDotsPerFrame);
@@ -44,8 +44,8 @@ TEST(KeyScript, ParsesFramesAndKeyNames) {
 }
 
 TEST(KeyScript, RejectsMalformedItemsNamingThem) {
-  for (const char* bad : {"", "700", "700:", ":space", "0:space", "-3:space", "x:space", "700:spacebar",
-                          "700:A", "700:space,", "700:space,,800:enter", "1e3:space", "99999999999999999999:a"}) {
+  for (const char* bad : {"", "700", "700:", ":space", "0:space", "-3:space", "x:space", "700:spacebar", "700:A",
+                          "700:space,", "700:space,,800:enter", "1e3:space", "99999999999999999999:a"}) {
     EXPECT_THROW(parseKeyScript(bad), std::invalid_argument) << bad;
   }
   try {
@@ -140,61 +140,59 @@ TEST(Headless, BadOptionsAndUnwritableOutputsFailWithAMessageNamingThem) {
   const std::string directory = dir.path().string();
   const std::string missing = (dir.path() / "no-such-directory" / "out").string();
   const std::string wav = " --wav " + (dir.path() / "show.wav").string();
+  const std::string sameWav = " --vgm " + (dir.path() / "show.wav").string();
+  const std::string vgm = (dir.path() / "a.vgm").string();
+  // The command lines refused for each option, each with one line that names it.
   struct Case {
-    std::string arguments;
-    std::string mentioned;
+    std::string option;
     int status;  // 2: refused as usage; 1: failed once running
+    std::vector<std::string> commandLines;
   };
   const Case cases[] = {
-      {"--headless --keys 700:spacebar", "--keys", 2},
-      {"--headless --keys 0:space", "--keys", 2},
-      {"--headless --keys -5:space", "--keys", 2},
-      {"--headless --keys x:space", "--keys", 2},
-      {"--headless --keys 700:space,800", "--keys", 2},
-      {"--headless --frames 0", "--frames", 2},
-      {"--headless --frames -4", "--frames", 2},
-      {"--headless --frames many", "--frames", 2},
-      {"--headless --frames 1.5", "--frames", 2},
-      {"--headless --frames", "--frames", 2},
-      {"--headless --png-frames 9-3", "--png-frames", 2},
-      {"--headless --png-frames 0-4", "--png-frames", 2},
-      {"--headless --png " + file.string(), "--png", 1},
-      {"--headless --png /proc/velkor-frames", "--png", 1},
-      {"--headless --wav " + directory, "--wav", 2},
-      {"--headless --wav " + missing, "--wav", 2},
-      {"--headless --wav /dev/null", "--wav", 2},
-      {"--headless --vgm " + directory, "--vgm", 2},
-      {"--headless --vgm /proc/velkor.vgm", "--vgm", 2},
-      {"--headless --dro " + directory, "--dro", 2},
-      {"--headless --dro " + missing, "--dro", 2},
-      {"--headless" + wav + " --vgm " + (dir.path() / "show.wav").string(), "--vgm", 2},
-      {"--headless --vgm " + (dir.path() / "a.vgm").string() + " --dro " + (dir.path() / "." / "a.vgm").string(),
-       "--dro", 2},
-      {"--headless --rate 0" + wav, "--rate", 2},
-      {"--headless --rate -44100" + wav, "--rate", 2},
-      {"--headless --rate fast" + wav, "--rate", 2},
-      {"--headless --rate 44100", "--rate", 2},
-      {"--headless --opl zzz" + wav, "--opl", 2},
-      {"--export-song " + directory, "--export-song", 2},
-      {"--export-song " + missing, "--export-song", 2},
-      {"--headless --record " + directory, "--record", 2},
-      {"--headless --record " + missing, "--record", 2},
-      {"--headless --record " + (dir.path() / "show.wav").string() + wav, "--record", 2},
-      {"--headless --scale 2", "--scale", 2},
-      {"--headless --scale 0 --record " + (dir.path() / "a.mp4").string(), "--scale", 2},
-      {"--scale -2", "--scale", 2},
-      {"--scale big", "--scale", 2},
-      {"--scale 17", "--scale", 2},
-      {"--aspect 16:9", "--aspect", 2},
-      {"--headless --fullscreen", "--fullscreen", 2},
-      {"--headless --no-such-option", "--no-such-option", 2},
+      {"--keys",
+       2,
+       {"--headless --keys 700:spacebar", "--headless --keys 0:space", "--headless --keys -5:space",
+        "--headless --keys x:space", "--headless --keys 700:space,800"}},
+      {"--frames",
+       2,
+       {"--headless --frames 0", "--headless --frames -4", "--headless --frames many", "--headless --frames 1.5",
+        "--headless --frames"}},
+      {"--png-frames", 2, {"--headless --png-frames 9-3", "--headless --png-frames 0-4"}},
+      {"--png", 1, {"--headless --png " + file.string(), "--headless --png /proc/velkor-frames"}},
+      {"--wav", 2, {"--headless --wav " + directory, "--headless --wav " + missing, "--headless --wav /dev/null"}},
+      {"--vgm",
+       2,
+       {"--headless --vgm " + directory, "--headless --vgm /proc/velkor.vgm", "--headless" + wav + sameWav}},
+      {"--dro",
+       2,
+       {"--headless --dro " + directory, "--headless --dro " + missing,
+        "--headless --vgm " + vgm + " --dro " + (dir.path() / "." / "a.vgm").string()}},
+      {"--rate",
+       2,
+       {"--headless --rate 0" + wav, "--headless --rate -44100" + wav, "--headless --rate fast" + wav,
+        "--headless --rate 44100"}},
+      {"--opl", 2, {"--headless --opl zzz" + wav}},
+      {"--export-song", 2, {"--export-song " + directory, "--export-song " + missing}},
+      {"--record",
+       2,
+       {"--headless --record " + directory, "--headless --record " + missing,
+        "--headless --record " + (dir.path() / "show.wav").string() + wav}},
+      {"--scale",
+       2,
+       {"--headless --scale 2", "--headless --scale 0 --record " + (dir.path() / "a.mp4").string(), "--scale -2",
+        "--scale big", "--scale 17"}},
+      {"--aspect", 2, {"--aspect 16:9"}},
+      {"--fullscreen", 2, {"--headless --fullscreen"}},
+      {"--no-such-option", 2, {"--headless --no-such-option"}},
   };
   for (const Case& c : cases) {
-    const RunResult run = runVelkor(c.arguments);
-    EXPECT_EQ(run.exitCode, c.status) << c.arguments;
-    EXPECT_NE(run.err.find(c.mentioned), std::string::npos) << c.arguments << ": " << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.arguments << ": " << run.err;
-    EXPECT_TRUE(run.out.empty()) << c.arguments;
+    for (const std::string& commandLine : c.commandLines) {
+      const RunResult run = runVelkor(commandLine);
+      EXPECT_EQ(run.exitCode, c.status) << commandLine;
+      EXPECT_NE(run.err.find(c.option), std::string::npos) << commandLine << ": " << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << commandLine << ": " << run.err;
+      EXPECT_TRUE(run.out.empty()) << commandLine;
+    }
   }
   EXPECT_EQ(readFile(file), "x");
   // Nothing was left behind.

@@ -26,6 +26,7 @@ using namespace std::chrono_literals;
 TEST(PictureFit, LetterboxesToTheChosenShape) {
   constexpr PictureSize kMode13h{320, 400};
   constexpr PictureSize kText{720, 400};
+  constexpr PictureSize kWindow{960, 720};  // the default window, scale 3
   struct Case {
     PictureSize output;
     PictureSize source;
@@ -34,13 +35,13 @@ TEST(PictureFit, LetterboxesToTheChosenShape) {
     PictureRect expected;
   };
   const Case cases[] = {
-      {{960, 720}, kMode13h, PictureAspect::Monitor, false, {0, 0, 960, 720}},
-      {{960, 720}, kText, PictureAspect::Monitor, false, {0, 0, 960, 720}},
+      {kWindow, kMode13h, PictureAspect::Monitor, false, {0, 0, 960, 720}},
+      {kWindow, kText, PictureAspect::Monitor, false, {0, 0, 960, 720}},
       {{1920, 1080}, kMode13h, PictureAspect::Monitor, false, {240, 0, 1440, 1080}},
       {{800, 1000}, kMode13h, PictureAspect::Monitor, false, {0, 200, 800, 600}},
       {{961, 720}, kMode13h, PictureAspect::Monitor, false, {0, 0, 960, 720}},
-      {{960, 720}, kMode13h, PictureAspect::Square, false, {192, 0, 576, 720}},
-      {{960, 720}, kText, PictureAspect::Square, false, {0, 93, 960, 533}},
+      {kWindow, kMode13h, PictureAspect::Square, false, {192, 0, 576, 720}},
+      {kWindow, kText, PictureAspect::Square, false, {0, 93, 960, 533}},
       {{1000, 800}, kMode13h, PictureAspect::Monitor, true, {20, 40, 960, 720}},
       {{1500, 900}, kText, PictureAspect::Square, true, {30, 50, 1440, 800}},
       {{700, 900}, kMode13h, PictureAspect::Square, true, {30, 50, 640, 800}},

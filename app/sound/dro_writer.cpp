@@ -61,13 +61,6 @@ void DroWriter::oplWrite(const OplWrite& write) {
   putPair(static_cast<std::uint8_t>(code), write.value);
 }
 
-void DroWriter::commit(DotTime end) {
-  delayUntil(millisecondAt(end));
-  file_.rewind();
-  writeHeader();
-  file_.commit();
-}
-
 void DroWriter::delayUntil(std::uint64_t millisecond) {
   while (millisecond > millisecond_) {
     const std::uint64_t delay = std::min(millisecond - millisecond_, kLongestDelay);
@@ -83,6 +76,13 @@ void DroWriter::putPair(std::uint8_t code, std::uint8_t value) {
   std::fputc(code, file_.stream());
   std::fputc(value, file_.stream());
   ++pairs_;
+}
+
+void DroWriter::commit(DotTime end) {
+  delayUntil(millisecondAt(end));
+  file_.rewind();
+  writeHeader();
+  file_.commit();
 }
 
 void DroWriter::writeHeader() {
