@@ -16,7 +16,10 @@ TEST(Machine, FramesAreNumberedFromOneAndHandedOverAsTheirPictureEnds) {
   std::vector<DotTime> handedOverAt;
   RecordingHost host(3);
   Machine pc(&host);
-  host.onFrame = [&](const Frame&) { handedOverAt.push_back(pc.clock().now()); };
+  host.onFrame = [&](const Frame& frame) {
+    handedOverAt.push_back(pc.clock().now());
+    EXPECT_EQ(frame.end, pc.clock().now());
+  };
   EXPECT_THROW(
       while (true) pc.waitForEvent(), MachineStop);
   ASSERT_EQ(host.frames.size(), 3u);
