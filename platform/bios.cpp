@@ -10,7 +10,7 @@ namespace velkor {
 Bios::Bios(Machine& machine) : machine_(machine) {}
 
 void Bios::setVideoMode(std::uint8_t mode) {
-  machine_.adapter().setMode(mode);
+  machine_.adapter().setMode(mode, machine_.clock().now());
   machine_.console().reset();
 }
 

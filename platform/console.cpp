@@ -12,7 +12,7 @@ constexpr std::uint8_t kGraphicsColumns = VgaAdapter::kWidth / 8;
 
 }  // namespace
 
-Console::Console(VgaAdapter& adapter) : adapter_(adapter) {}
+Console::Console(VgaAdapter& adapter, const VirtualClock& clock) : adapter_(adapter), clock_(clock) {}
 
 void Console::reset() { setCursor(0, 0); }
 
@@ -41,7 +41,7 @@ void Console::putAt(std::uint16_t cell, std::uint8_t code, std::uint8_t colour) 
     for (unsigned x = 0; x < 8; ++x) {
       const bool set = bits & (0x80u >> x);
       adapter_.writeVideo(static_cast<std::uint16_t>((y0 + y) * VgaAdapter::kWidth + x0 + x),
-                          set ? colour : 0);
+                          set ? colour : 0, clock_.now());
     }
   }
 }
@@ -99,10 +99,10 @@ void Console::scrollUp() {
   const unsigned total = VgaAdapter::kWidth * VgaAdapter::kHeight;
   for (unsigned offset = 0; offset + rowBytes < total; ++offset) {
     adapter_.writeVideo(static_cast<std::uint16_t>(offset),
-                        adapter_.readVideo(static_cast<std::uint16_t>(offset + rowBytes)));
+                        adapter_.readVideo(static_cast<std::uint16_t>(offset + rowBytes)), clock_.now());
   }
   for (unsigned offset = total - rowBytes; offset < total; ++offset) {
-    adapter_.writeVideo(static_cast<std::uint16_t>(offset), 0);
+    adapter_.writeVideo(static_cast<std::uint16_t>(offset), 0, clock_.now());
   }
 }
 

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "platform/clock.h"
+
 namespace velkor {
 
 class VgaAdapter;
@@ -17,7 +19,8 @@ class Console {
   // The colour the teletype uses in mode 13h: DOS asks for light grey.
   static constexpr std::uint8_t kTeletypeColour = 7;
 
-  explicit Console(VgaAdapter& adapter);
+  // Runs on the machine, so it knows the time its writes reach the adapter at.
+  Console(VgaAdapter& adapter, const VirtualClock& clock);
 
   // A mode set homes the cursor.
   void reset();
@@ -37,6 +40,7 @@ class Console {
   void scrollUp();
 
   VgaAdapter& adapter_;
+  const VirtualClock& clock_;
   std::uint8_t row_ = 0;
   std::uint8_t column_ = 0;
 };

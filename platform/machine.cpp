@@ -12,8 +12,7 @@ constexpr DotTime kPictureDotsPerFrame = DotTime{VideoTiming::kPictureLines} * V
 
 Machine::Machine(MachineHost* host)
     : host_(host),
-      adapter_(clock_),
-      console_(adapter_),
+      console_(adapter_, clock_),
       bios_(*this),
       dos_(console_),
       nextFrameEnd_(kPictureDotsPerFrame),
@@ -23,7 +22,7 @@ std::uint8_t Machine::in(std::uint16_t port) {
   std::uint8_t value = 0xFF;
   switch (port) {
     case VgaAdapter::kInputStatusPort:
-      value = adapter_.readPort(port);
+      value = adapter_.readPort(port, clock_.now());
       break;
     case KeyboardController::kDataPort:
       value = keyboard_.readData();
@@ -42,7 +41,7 @@ void Machine::out(std::uint16_t port, std::uint8_t value) {
   switch (port) {
     case VgaAdapter::kDacWriteIndexPort:
     case VgaAdapter::kDacDataPort:
-      adapter_.writePort(port, value);
+      adapter_.writePort(port, value, clock_.now());
       break;
     case OplPort::kAddressPort:
       opl_.writeAddress(value);
@@ -100,7 +99,7 @@ void Machine::runEventsUpTo(DotTime time) {
       updateNextEvent();
       continue;
     }
-    const Frame frame = adapter_.completeFrame(frameNumber_);
+    const Frame frame = adapter_.completeFrame(frameNumber_, clock_.now());
     ++frameNumber_;
     nextFrameEnd_ += VideoTiming::kDotsPerFrame;
     updateNextEvent();

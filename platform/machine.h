@@ -44,7 +44,7 @@ class Machine {
   // polling loop does, and returns the value read last. The clock ends where
   // the loop's reads would have taken it.
   std::uint8_t inUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t wanted);
-  void pokeVideo(std::uint16_t offset, std::uint8_t value) { adapter_.writeVideo(offset, value); }
+  void pokeVideo(std::uint16_t offset, std::uint8_t value) { adapter_.writeVideo(offset, value, clock_.now()); }
   std::uint8_t peekVideo(std::uint16_t offset) const { return adapter_.readVideo(offset); }
   void cli() { interruptsEnabled_ = false; }
   void sti() { interruptsEnabled_ = true; }

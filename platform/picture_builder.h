@@ -1,0 +1,70 @@
+// The picture of each frame as the monitor shows it, built from what the
+// VGA adapter holds as the beam draws it. In mode 13h every pixel row is
+// sent as 640 dots on two scan lines, and every change of video memory or the
+// palette shows from the dot the beam has reached when it happens, so a change
+// inside a horizontal blank shows from the next scan line on. Text pictures
+// (80 x 25 cells of 9 x 16 dots) are drawn whole at the end of their frame,
+// with the cursor blinking. The builder never knows what time it is: each call
+// brings the time the beam has reached.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/dac.h"
+#include "platform/frame.h"
+#include "platform/video_timing.h"
+
+namespace velkor {
+
+class PictureBuilder {
+ public:
+  static constexpr std::uint32_t kGraphicsWidth = VideoTiming::kPictureDots / 2;
+  static constexpr std::uint32_t kGraphicsHeight = VideoTiming::kPictureLines / 2;
+  static constexpr std::uint32_t kTextColumns = 80;
+  static constexpr std::uint32_t kTextRows = 25;
+
+  // What the adapter holds that the picture shows.
+  struct VideoMemory {
+    bool graphicsMode = false;
+    std::array<std::uint8_t, 65536> graphics{};  // mode 13h, one byte a pixel, row after row
+    std::array<std::uint16_t, kTextColumns * kTextRows> text{};  // character low, attribute high
+    std::uint16_t cursorCell = 0;
+    Dac dac;
+  };
+
+  // `memory` must outlive the builder.
+  explicit PictureBuilder(const VideoMemory& memory);
+
+  // Draws up to `now` with the memory as it is, before a change that shows
+  // on screen: a video-memory write, a palette entry, a mode set.
+  void beforeChange(DotTime now) {
+    if (now != drawnUntil_) drawUpTo(now);
+    ++changes_;
+  }
+
+  // Called as the last picture line of frame `number` ends, at `end`:
+  // finishes its picture and starts the next one.
+  Frame completeFrame(std::uint64_t number, DotTime end);
+
+ private:
+  void drawUpTo(DotTime time);
+  void drawSpan(std::uint32_t line, std::uint32_t fromX, std::uint32_t toX);
+  void drawTextPicture(std::uint64_t number);
+
+  const VideoMemory& memory_;
+  std::vector<std::uint32_t> picture_;
+  DotTime pictureStart_ = 0;  // time of the first picture dot of the frame being drawn
+  DotTime drawnUntil_ = 0;
+  std::uint32_t drawnLine_ = 0;
+  std::uint32_t drawnX_ = 0;
+  // Each pixel row is shown on two scan lines; the second is a copy of the
+  // first unless something changed in between.
+  std::uint64_t changes_ = 0;
+  std::uint32_t lastWholeLine_ = VideoTiming::kPictureLines;
+  std::uint64_t changesAtLastWholeLine_ = 0;
+};
+
+}  // namespace velkor
