@@ -22,6 +22,17 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+# Runs a command again and again until it succeeds, for at most $1 seconds;
+# returns 1 if it never does. Under load the show's time can fall behind the
+# wall clock, so no step waits a fixed time for the show.
+poll() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
 
 # Without a display: one line that points to the headless run, exit code 1.
 status=0
@@ -36,10 +47,11 @@ for tool in Xvfb xdotool import convert; do
 done
 
 # A display of our own, on the first free number.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: the server would start afresh whenever its last client goes, and
+# refuse the next one meanwhile.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+poll 60 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -1 "$work/display")"
 export SDL_AUDIODRIVER=dummy
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
@@ -176,50 +188,64 @@ xlib.XFlush(display)
 xlib.XCloseDisplay(display)
 PYTHON
 
+# The shown window of process $1 (its stderr in $2), focused, as "$window":
+# only the final window is ever mapped, but search and focus are retried
+# together all the same.
+find_window() {
+  ended "$1" && fail "velkor ended before its window was shown: $(cat "$2")"
+  window=$(xdotool search --all --onlyvisible --pid "$1" --name '^velkor$' 2>/dev/null | head -1) &&
+    [ -n "$window" ] && timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null
+}
+
+# Whether a screenshot of "$window" shows the show as in the reference at size $2; keeps it as $1.png.
+shows_the_show() {
+  import -window "$window" "$1.png" 2>/dev/null && convert "$1.png" "$1.ppm" &&
+    python3 "$work/check_shot.py" "$1.ppm" "$work/reference.ppm" "$2" 2>"$1.why"
+}
+
+# Presses F12, and again every 5 s until a screenshot is saved in directory
+# $1 and named on stderr $2.
+saved_screenshot() {
+  screenshot=$(cd "$1" && ls velkor-frame-*.png 2>/dev/null | grep -v '[.]part-' | head -1)
+  if [ -n "$screenshot" ] && grep -q "$screenshot" "$2"; then return 0; fi
+  if [ "$SECONDS" -ge "$next_f12" ]; then
+    xdotool key F12
+    next_f12=$((SECONDS + 5))
+  fi
+  return 1
+}
+
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
 # One viewing: the window, a screenshot in the frame loop, F12, the keys, the end.
 watch_the_show() {
   local run="$work/run-$1"
   mkdir "$run"
   (cd "$run" && exec "$velkor") >"$run.stdout" 2>"$run.stderr" &
   velkor_pid=$!
-  local window=""
-  for _ in $(seq 100); do
-    window=$(xdotool search --pid "$velkor_pid" --name '^velkor$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "$1: no window appeared: $(cat "$run.stderr")"
-  xdotool windowfocus --sync "$window"
+  window=""
+  poll 60 find_window "$velkor_pid" "$run.stderr" || fail "$1: no window appeared: $(cat "$run.stderr")"
 
-  # The frame loop starts after 400 frames (5.7 s).
-  sleep 8
-  import -window "$window" "$run.png"
-  convert "$run.png" "$run.ppm"
-  python3 "$work/check_shot.py" "$run.ppm" "$work/reference.ppm" 960x720 ||
-    fail "$1: the screenshot does not show the show at 4:3 in 960 x 720"
+  # The frame loop starts after 400 frames (5.7 s of show).
+  poll 120 shows_the_show "$run" 960x720 ||
+    fail "$1: the screenshot does not show the show at 4:3 in 960 x 720: $(cat "$run.why")"
 
   # Made wider, the window shows the same picture letterboxed.
   xdotool windowsize --sync "$window" 1000 600
-  sleep 0.5
-  import -window "$window" "$run-wide.png"
-  convert "$run-wide.png" "$run-wide.ppm"
-  python3 "$work/check_shot.py" "$run-wide.ppm" "$work/reference.ppm" 1000x600 ||
-    fail "$1: the screenshot does not show the show letterboxed in 1000 x 600"
+  poll 60 shows_the_show "$run-wide" 1000x600 ||
+    fail "$1: the screenshot does not show the show letterboxed in 1000 x 600: $(cat "$run-wide.why")"
 
   # F12 saves the frame on screen to the current directory and names it.
-  xdotool key F12
-  sleep 0.5
-  local screenshot
-  screenshot=$(cd "$run" && ls velkor-frame-*.png 2>/dev/null | head -1)
-  [ -n "$screenshot" ] || fail "$1: F12 saved no screenshot: $(cat "$run.stderr")"
-  grep -q "$screenshot" "$run.stderr" || fail "$1: F12 did not say the screenshot's name: $(cat "$run.stderr")"
+  screenshot=""
+  next_f12=0
+  poll 60 saved_screenshot "$run" "$run.stderr" || fail "$1: F12 saved no screenshot: $(cat "$run.stderr")"
   [ "$(identify -format %wx%h "$run/$screenshot")" = 320x400 ] || fail "$1: the screenshot is not 320x400"
 
-  # The space bar ends the show; each further key answers one question.
-  for key in space a Return b; do
-    xdotool key "$key"
-    sleep 0.7
-  done
-  for _ in $(seq 100); do kill -0 "$velkor_pid" 2>/dev/null || break; sleep 0.1; done
+  # The space bar ends the show; each further key answers one question. The
+  # window hands the program one key byte a frame, so none is lost however
+  # quickly they come.
+  xdotool key space a Return b
+  poll 60 ended "$velkor_pid" || fail "$1: velkor did not end after the dialogue: $(cat "$run.stdout")"
   local status=0
   wait "$velkor_pid" || status=$?
   velkor_pid=""
@@ -240,19 +266,13 @@ VELKOR'98+++ by glimmex+kib/pluvanics"
 watch_the_show chosen
 SDL_RENDER_DRIVER=opengl watch_the_show opengl
 
-# Closing the window ends the program at once, with exit code 0.
+# Closing the window ends the program long before the show would end, with exit code 0.
 "$velkor" >"$work/closed.stdout" 2>"$work/closed.stderr" &
 velkor_pid=$!
 window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --pid "$velkor_pid" --name '^velkor$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window appeared: $(cat "$work/closed.stderr")"
-sleep 1
+poll 60 find_window "$velkor_pid" "$work/closed.stderr" || fail "no window appeared: $(cat "$work/closed.stderr")"
 python3 "$work/close_window.py" "$window"
-for _ in $(seq 10); do kill -0 "$velkor_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$velkor_pid" 2>/dev/null && fail "velkor is still running a second after its window was closed"
+poll 30 ended "$velkor_pid" || fail "velkor is still running 30 s after its window was closed"
 status=0
 wait "$velkor_pid" || status=$?
 velkor_pid=""

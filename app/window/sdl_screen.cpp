@@ -101,8 +101,10 @@ SdlScreen::SdlScreen(const WindowOptions& options) : options_(options) {
     throw std::runtime_error("neither X11 nor Wayland answers");
   }
   const PictureSize size = startingSize(options);
+  // Hidden until the way of drawing is chosen: a renderer may make the window
+  // again with another visual, and only the final window is ever shown.
   window_ = SDL_CreateWindow("velkor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                             SDL_WINDOW_RESIZABLE);
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     failWithSdlError("cannot open a window");
@@ -125,6 +127,7 @@ SdlScreen::SdlScreen(const WindowOptions& options) : options_(options) {
   } else {
     SDL_RenderSetVSync(renderer_, 0);
   }
+  SDL_ShowWindow(window_);
   if (options.fullscreen) setFullscreen(true);
 }
 
