@@ -40,8 +40,8 @@ void Console::putAt(std::uint16_t cell, std::uint8_t code, std::uint8_t colour) 
     const unsigned bits = AdapterFont8x8[code * 8 + y];
     for (unsigned x = 0; x < 8; ++x) {
       const bool set = bits & (0x80u >> x);
-      adapter_.writeVideo(static_cast<std::uint16_t>((y0 + y) * VgaAdapter::kWidth + x0 + x),
-                          set ? colour : 0, clock_.now());
+      adapter_.writeVideo(static_cast<std::uint16_t>((y0 + y) * VgaAdapter::kWidth + x0 + x), set ? colour : 0,
+                          clock_.now());
     }
   }
 }

@@ -29,7 +29,7 @@ class PictureBuilder {
   // What the adapter holds that the picture shows.
   struct VideoMemory {
     bool graphicsMode = false;
-    std::array<std::uint8_t, 65536> graphics{};  // mode 13h, one byte a pixel, row after row
+    std::array<std::uint8_t, 65536> graphics{};                  // mode 13h, one byte a pixel, row after row
     std::array<std::uint16_t, kTextColumns * kTextRows> text{};  // character low, attribute high
     std::uint16_t cursorCell = 0;
     Dac dac;

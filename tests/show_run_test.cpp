@@ -47,7 +47,9 @@ class ScriptedFrontEnd : public FrontEnd {
   }
 };
 
-std::vector<std::uint8_t> pressAndRelease(std::uint8_t code) { return {code, static_cast<std::uint8_t>(code | kBreakBit)}; }
+std::vector<std::uint8_t> pressAndRelease(std::uint8_t code) {
+  return {code, static_cast<std::uint8_t>(code | kBreakBit)};
+}
 
 TEST(ShowRun, LiveKeysReachTheProgramOneBytePerFrameAndTheLiveSoundKeepsUp) {
   // Each key is typed whole within one frame, as a quick tap: the frame

@@ -9,12 +9,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/film/progress_line.h"
 #include "app/cli/record_options.h"
+#include "app/film/progress_line.h"
 #include "app/film/video_recorder.h"
+#include "app/sound/opl_synth.h"
 #include "platform/frame.h"
 #include "platform/opl_port.h"
-#include "app/sound/opl_synth.h"
 
 namespace velkor {
 

@@ -78,13 +78,13 @@ enum class RunEnd {
   ProgramExited,  // through DOS, after one more frame shows what it left on screen
   FrameLimit,     // --frames, or the limit of a headless run
   ViewerClosed,
-  Interrupted,    // Ctrl+C or SIGTERM
+  Interrupted,  // Ctrl+C or SIGTERM
 };
 
 struct ShowOutcome {
   RunEnd end = RunEnd::ProgramExited;
-  int exitCode = 0;  // the program's own, 0, or 128 + the signal's number
-  std::uint64_t lastFrame = 0;  // the number of the last frame finished
+  int exitCode = 0;                              // the program's own, 0, or 128 + the signal's number
+  std::uint64_t lastFrame = 0;                   // the number of the last frame finished
   std::vector<std::filesystem::path> committed;  // the sound files and the film, complete
 };
 

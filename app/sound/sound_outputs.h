@@ -8,12 +8,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/sound/dro_writer.h"
 #include "app/cli/sound_options.h"
+#include "app/sound/dro_writer.h"
+#include "app/sound/opl_synth.h"
 #include "app/sound/vgm_writer.h"
 #include "app/sound/wav_writer.h"
 #include "platform/opl_port.h"
-#include "app/sound/opl_synth.h"
 
 namespace velkor {
 

@@ -26,9 +26,7 @@ SoundThread::~SoundThread() {
   thread_.join();
 }
 
-void SoundThread::advanceTo(DotTime now) {
-  hand({std::exchange(log_.writes, {}), now, false});
-}
+void SoundThread::advanceTo(DotTime now) { hand({std::exchange(log_.writes, {}), now, false}); }
 
 void SoundThread::commit(DotTime end) {
   hand({std::exchange(log_.writes, {}), end, true});
