@@ -18,8 +18,9 @@ done
 command -v adplay >/dev/null || { echo "music_bench: adplay is not installed" >&2; exit 2; }
 
 rows=$(sed -n 's/.*SongPassRows = \([0-9]*\);.*/\1/p' "$header")
-# 9 rows every 32 ticks, two ticks a frame.
-frames=$(( (rows * 16 + 8) / 9 ))
+speed=$(sed -n 's/.*SongSpeed = \([0-9]*\);.*/\1/p' "$header")
+# Two ticks a frame, each moving the song on by speed 128ths of a row.
+frames=$(( (rows * 128 + 2 * speed - 1) / (2 * speed) ))
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
