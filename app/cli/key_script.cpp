@@ -11,8 +11,6 @@ namespace velkor {
 
 namespace {
 
-constexpr std::uint64_t kLastFrame = std::uint64_t{1} << 40;  // keeps event times far from overflow
-
 std::uint64_t parseFrame(std::string_view text, std::string_view item) {
   std::uint64_t frame = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frame);

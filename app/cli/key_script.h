@@ -17,6 +17,9 @@ struct ScriptedKey {
 };
 
 inline constexpr std::uint64_t kKeyHoldFrames = 6;
+// The last frame a command line may name, in a key script or --frames: the
+// dot times of its events stay far from overflow.
+inline constexpr std::uint64_t kLastFrame = std::uint64_t{1} << 40;
 
 // Parses "FRAME:KEY[,FRAME:KEY...]". Throws std::invalid_argument with a
 // message naming the faulty item.

@@ -38,10 +38,11 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
       app.add_flag("--headless", options.headless, "Run without window or sound device, as fast as the host allows")
           ->group(kHeadlessGroup);
   addWindowOptions(app, options.window, headless);
-  app.add_option("--frames", options.frames, withDefault("Stop after frame N, with a note on stderr",
+  app.add_option("--frames", options.frames,
+                 withDefault("Stop after frame N, with a note on stderr",
                              std::to_string(kDefaultHeadlessFrames) + ", ten minutes of show"))
       ->type_name("N")
-      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 40))
+      ->check(CLI::Range(std::uint64_t{1}, kLastFrame))
       ->group(kHeadlessGroup);
   app.add_option("--png", options.pngDirectory,
                  "Write the frames as DIR/frame-000001.png and on: 320x400 in graphics mode, 720x400 in text mode")
@@ -57,7 +58,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   addParsedOption(
       app, "--keys", [&options](const std::string& v) { options.keys = parseKeyScript(v); },
       "Scripted keys, headless or in the window: FRAME:KEY items apart by commas, KEY being space, enter,"
-      " escape, a-z or 0-9. The key goes down as that frame's picture starts and comes up 6 frames later")
+      " escape, a-z or 0-9. The key goes down as that frame's picture starts and comes up " +
+          std::to_string(kKeyHoldFrames) + " frames later")
       ->type_name("LIST")
       ->group(kGeneralGroup);
   app.set_help_flag("-h,--help", "Print this help and exit")->group(kGeneralGroup);

@@ -12,8 +12,6 @@ namespace velkor::fuzz {
 
 namespace {
 
-constexpr std::uint64_t kLastScriptFrame = std::uint64_t{1} << 40;
-
 void require(bool holds, const char* what) {
   if (!holds) throw std::logic_error(what);
 }
@@ -25,8 +23,8 @@ void checkCommandLineInput(std::string_view text) {
     const std::vector<ScriptedKey> keys = parseKeyScript(text);
     require(!keys.empty(), "a key script parsed to no keys");
     for (const ScriptedKey& key : keys) {
-      require(key.frame >= 1 && key.frame <= kLastScriptFrame, "a scripted frame out of range");
-      require(key.scanCode != 0 && key.scanCode < 0x80, "a scripted key without a make code");
+      require(key.frame >= 1 && key.frame <= kLastFrame, "a scripted frame out of range");
+      require(key.scanCode != 0 && (key.scanCode & kBreakBit) == 0, "a scripted key without a make code");
     }
     const std::vector<KeyEvent> events = keyEventsFor(keys);
     require(events.size() == 2 * keys.size(), "not one press and one release per key");
