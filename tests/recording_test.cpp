@@ -30,7 +30,7 @@ using testing::TempDir;
 // ffprobe's view of a film: stream fields by "video." and "audio." names.
 std::map<std::string, std::string> probe(const fs::path& film) {
   Process ffprobe({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-show_entries",
-                   "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels,duration,"
+                   "stream=codec_type,codec_name,pix_fmt,width,height,r_frame_rate,sample_rate,channels,duration,"
                    "nb_read_frames",
                    "-of", "flat", film.string()});
   EXPECT_EQ(ffprobe.wait(), 0) << ffprobe.err();
@@ -224,16 +224,46 @@ TEST(Recording, WithoutAWorkingFfmpegTheRunFailsAndLeavesNoFile) {
   }
 }
 
+TEST(Recording, TheFilmIsOfTheKindItsNameAsks) {
+  struct Case {
+    std::string name;
+    bool lossless;
+    std::string video;
+    std::string pixels;
+    std::string audio;
+  };
+  const Case cases[] = {
+      {"film.mp4", false, "h264", "yuv420p", "aac"},  {"film.MKV", false, "h264", "yuv420p", "aac"},
+      {"film.webm", false, "vp9", "yuv420p", "opus"}, {"master.mkv", true, "ffv1", "bgr0", "flac"},
+      {"master.mp4", true, "h264", "gbrp", "alac"},
+  };
+  constexpr std::uint64_t kFrames = 30;
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::vector<std::string> arguments = {"--headless", "--frames", std::to_string(kFrames), "--scale", "1",
+                                          "--quiet", "--record", (dir / c.name).string()};
+    if (c.lossless) arguments.push_back("--lossless");
+    const RunResult run = runVelkor(arguments);
+    ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+    const auto film = probe(dir / c.name);
+    EXPECT_EQ(film.at("video.codec_name"), c.video) << c.name;
+    EXPECT_EQ(film.at("video.pix_fmt"), c.pixels) << c.name;
+    EXPECT_EQ(film.at("video.nb_read_frames"), std::to_string(kFrames)) << c.name;
+    EXPECT_EQ(film.at("audio.codec_name"), c.audio) << c.name;
+    EXPECT_EQ(film.at("audio.sample_rate"), "48000") << c.name;
+  }
+}
+
 TEST(Recording, AnyFileNameIsAFileNotAnOptionOrAProtocolOfFfmpeg) {
   TempDir dir;
-  for (const std::string name : {"-y.mp4", "pipe:1", "tcp:localhost:9"}) {
+  for (const std::string name : {"-y.mp4", "pipe:1.mp4", "tcp:localhost:9.mkv"}) {
     const RunResult run = runVelkor({"--headless", "--frames", "10", "--scale", "1", "--quiet", "--record=" + name},
                                     dir.path());
     ASSERT_EQ(run.exitCode, 0) << name << ": " << run.err;
   }
   std::vector<std::string> names = leftovers(dir.path());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"-y.mp4", "pipe:1", "tcp:localhost:9"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"-y.mp4", "pipe:1.mp4", "tcp:localhost:9.mkv"}));
 }
 
 // ---- Signals --------------------------------------------------------------------------

@@ -2,17 +2,22 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/cli/file_kinds.h"
 #include "app/cli/help_text.h"
 
 namespace velkor {
 
 void addRecordOptions(CLI::App& app, RecordOptions& options) {
   app.add_option("--record", options.file,
-                 "Film the show into FILE: an MP4 of H.264 video and AAC sound at 70.086 frames per second, made by"
-                 " ffmpeg, at the size --scale gives. Without --keys a headless recording watches one pass of the"
-                 " song, presses space and answers each question two seconds later, so that the film holds the"
-                 " whole show")
+                 "Film the show into FILE at 70.086 frames per second, made by ffmpeg, at the size --scale gives,"
+                 " as the extension asks: .mp4 or .mkv, H.264 video and AAC sound; .webm, VP9 and Opus. Without"
+                 " --keys a headless recording watches one pass of the song, presses space and answers each"
+                 " question two seconds later, so that the film holds the whole show")
       ->type_name("FILE")
+      ->group(kFilmGroup);
+  app.add_flag("--lossless", options.lossless,
+               "Make the film a lossless master of its picture and sound: FFV1 video and FLAC sound in .mkv, or"
+               " RGB H.264 and ALAC in .mp4")
       ->group(kFilmGroup);
   app.add_flag("--quiet", options.quiet,
                "No progress line while recording and no note when a headless run stops at its last frame;"
@@ -21,6 +26,17 @@ void addRecordOptions(CLI::App& app, RecordOptions& options) {
 }
 
 void checkRecordOptions(const CLI::App& app, const RecordOptions& options, bool headless) {
+  const std::optional<FilmKind> kind = options.file ? filmKindFor(*options.file) : std::nullopt;
+  if (options.file && !kind) {
+    throw CLI::ValidationError("--record", "makes a " + filmExtensions() + " film; " +
+                                               options.file->filename().string() + " is none of them");
+  }
+  if (options.lossless && !options.file) {
+    throw CLI::ValidationError("--lossless", "is a kind of film; give --record FILE.mkv for it");
+  }
+  if (options.lossless && kind == FilmKind::WebM) {
+    throw CLI::ValidationError("--lossless", "needs a .mkv or .mp4 film; WebM holds only lossy VP9 and Opus");
+  }
   if (headless && !options.file && app.get_option("--scale")->count() > 0) {
     throw CLI::ValidationError("--scale", "sizes the window or a film; a headless run needs --record for it");
   }

@@ -13,13 +13,15 @@ class App;
 namespace velkor {
 
 struct RecordOptions {
-  std::optional<std::filesystem::path> file;
+  std::optional<std::filesystem::path> file;  // .mp4, .mkv or .webm
+  bool lossless = false;
   bool quiet = false;
 };
 
 void addRecordOptions(CLI::App& app, RecordOptions& options);
-// After parsing: in a headless run --scale only sizes a film, so it needs
-// --record. Fails with CLI::ValidationError.
+// After parsing: the film's name must say a kind of film, --lossless needs
+// a film that can hold it, and in a headless run --scale only sizes a film,
+// so it needs --record. Fails with CLI::ValidationError.
 void checkRecordOptions(const CLI::App& app, const RecordOptions& options, bool headless);
 
 }  // namespace velkor

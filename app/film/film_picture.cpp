@@ -1,5 +1,6 @@
 #include "app/film/film_picture.h"
 
+#include <bit>
 #include <cstring>
 
 namespace velkor {
@@ -154,6 +155,22 @@ std::span<const std::uint8_t> FilmPicture::convert(const Frame& frame) {
     }
   }
   return planes_;
+}
+
+std::span<const std::uint8_t> FilmPicture::convertToRgb(const Frame& frame) {
+  static_assert(std::endian::native == std::endian::little, "0x00RRGGBB is blue, green, red, 0 in memory");
+  if (frame.width != sourceWidth_ || frame.height != sourceHeight_) mapFrom(frame.width, frame.height);
+  rgb_.resize(std::size_t{size_.width} * size_.height);
+  std::uint32_t* out = rgb_.data();
+  for (std::uint32_t y = 0; y < size_.height; ++y, out += size_.width) {
+    if (y > 0 && rows_[y] == rows_[y - 1]) {
+      std::memcpy(out, out - size_.width, std::size_t{size_.width} * sizeof *out);
+      continue;
+    }
+    const std::uint32_t* source = frame.pixels.data() + std::size_t{rows_[y]} * frame.width;
+    for (std::uint32_t x = 0; x < size_.width; ++x) out[x] = source[columns_[x]];
+  }
+  return {reinterpret_cast<const std::uint8_t*>(rgb_.data()), rgb_.size() * sizeof(std::uint32_t)};
 }
 
 }  // namespace velkor

@@ -37,12 +37,16 @@ class FilmPicture {
   // The planes Y (width x height), Cb and Cr (each width/2 x height/2) of
   // `frame`, one after the other; valid until the next call.
   std::span<const std::uint8_t> convert(const Frame& frame);
+  // The picture as it is, each pixel four bytes: blue, green, red, 0; valid
+  // until the next call.
+  std::span<const std::uint8_t> convertToRgb(const Frame& frame);
 
  private:
   void mapFrom(std::uint32_t sourceWidth, std::uint32_t sourceHeight);
 
   FilmSize size_;
   std::vector<std::uint8_t> planes_;
+  std::vector<std::uint32_t> rgb_;
   std::uint32_t sourceWidth_ = 0;
   std::uint32_t sourceHeight_ = 0;
   std::vector<std::uint32_t> columns_;  // source x of every film x

@@ -8,7 +8,8 @@ namespace velkor {
 
 ShowRecording::ShowRecording(const RecordOptions& options, unsigned scale, OplEmulator emulator, OplPort& port)
     : synth_(emulator, VideoRecorder::kFilmSampleRate),
-      recorder_(*options.file, filmSizeForScale(scale), VideoRecorder::kFilmSampleRate) {
+      recorder_(*options.file, filmSizeForScale(scale), VideoRecorder::kFilmSampleRate,
+                {*filmKindFor(*options.file), options.lossless}) {
   if (!options.quiet) progress_.emplace(stderr);
   port.addListener(&synth_);
 }

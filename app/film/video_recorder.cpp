@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <initializer_list>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -23,13 +24,51 @@ constexpr int kSoundPipe = 1;
 constexpr int kPollMilliseconds = 1000;
 constexpr std::chrono::seconds kStallLimit{20};
 
-std::vector<std::string> ffmpegArguments(const std::filesystem::path& output, FilmSize size, unsigned sampleRate) {
+// What ffmpeg makes of the frames and the sound for each kind of film.
+std::vector<std::string> encoderArguments(FilmFormat format) {
+  const std::vector<std::string> studioColour = {"-colorspace", "bt709", "-color_primaries", "bt709",
+                                                 "-color_trc",  "bt709", "-color_range",     "tv"};
+  std::vector<std::string> arguments;
+  const auto add = [&arguments](std::initializer_list<std::string> more) {
+    arguments.insert(arguments.end(), more.begin(), more.end());
+  };
+  if (format.lossless && format.kind == FilmKind::Matroska) {
+    // Every frame a key frame, so that any frame of a master can be cut at.
+    add({"-c:v", "ffv1", "-level", "3", "-g", "1", "-slicecrc", "1", "-c:a", "flac"});
+  } else if (format.lossless) {
+    add({"-c:v", "libx264rgb", "-preset", "ultrafast", "-qp", "0", "-c:a", "alac"});
+  } else if (format.kind == FilmKind::WebM) {
+    add({"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-crf", "30", "-b:v",
+         "0"});
+    arguments.insert(arguments.end(), studioColour.begin(), studioColour.end());
+    add({"-c:a", "libopus", "-b:a", "160k"});
+  } else {
+    add({"-c:v", "libx264", "-preset", "superfast", "-x264-params", "bframes=0", "-crf", "18"});
+    arguments.insert(arguments.end(), studioColour.begin(), studioColour.end());
+    add({"-c:a", "aac", "-aac_coder", "fast", "-b:a", "192k"});
+  }
+  switch (format.kind) {
+    case FilmKind::Mp4:
+      add({"-movflags", "+faststart", "-f", "mp4"});
+      break;
+    case FilmKind::Matroska:
+      add({"-f", "matroska"});
+      break;
+    case FilmKind::WebM:
+      add({"-f", "webm"});
+      break;
+  }
+  return arguments;
+}
+
+std::vector<std::string> ffmpegArguments(const std::filesystem::path& output, FilmSize size, unsigned sampleRate,
+                                         FilmFormat format) {
   const std::string frameRate = std::to_string(kDotClockHz) + "/" + std::to_string(VideoTiming::kDotsPerFrame);
   const std::string pipe = "pipe:";
-  return {
+  std::vector<std::string> arguments = {
       "ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
       // The frames, at the adapter's rate.
-      "-f", "rawvideo", "-pixel_format", "yuv420p",
+      "-f", "rawvideo", "-pixel_format", format.lossless ? "bgr0" : "yuv420p",
       "-video_size", std::to_string(size.width) + "x" + std::to_string(size.height),
       "-framerate", frameRate, "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "16",
       "-i", pipe + std::to_string(ChildProcess::kFirstPipeDescriptor + kVideoPipe),
@@ -38,20 +77,20 @@ std::vector<std::string> ffmpegArguments(const std::filesystem::path& output, Fi
       "-f", "s16le", "-sample_rate", std::to_string(sampleRate), "-channels", "2", "-probesize", "32",
       "-analyzeduration", "0", "-thread_queue_size", "256",
       "-i", pipe + std::to_string(ChildProcess::kFirstPipeDescriptor + kSoundPipe),
-      "-map", "0:v", "-map", "1:a",
-      "-c:v", "libx264", "-preset", "superfast", "-x264-params", "bframes=0", "-crf", "18",
-      "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
-      "-c:a", "aac", "-aac_coder", "fast", "-b:a", "192k", "-ar", std::to_string(VideoRecorder::kFilmSampleRate),
-      // "file:" keeps ffmpeg from reading a name like "-x", "pipe:1" or
-      // "tcp://..." as an option or another protocol.
-      "-movflags", "+faststart", "-f", "mp4", "file:" + output.string(),
+      "-map", "0:v", "-map", "1:a", "-ar", std::to_string(VideoRecorder::kFilmSampleRate),
   };
+  const std::vector<std::string> encoders = encoderArguments(format);
+  arguments.insert(arguments.end(), encoders.begin(), encoders.end());
+  // "file:" keeps ffmpeg from reading a name like "-x", "pipe:1" or
+  // "tcp://..." as an option or another protocol.
+  arguments.push_back("file:" + output.string());
+  return arguments;
 }
 
 }  // namespace
 
-VideoRecorder::VideoRecorder(std::filesystem::path path, FilmSize size, unsigned sampleRate)
-    : path_(std::move(path)), picture_(size) {
+VideoRecorder::VideoRecorder(std::filesystem::path path, FilmSize size, unsigned sampleRate, FilmFormat format)
+    : path_(std::move(path)), format_(format), picture_(size) {
   if (std::filesystem::is_directory(path_)) throw RecordingError("cannot write " + path_.string() + ": it is a directory");
   temporary_ = path_;
   temporary_ += ".part-" + std::to_string(::getpid());
@@ -65,7 +104,7 @@ VideoRecorder::VideoRecorder(std::filesystem::path path, FilmSize size, unsigned
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &previousPipeAction_);
   try {
-    ffmpeg_ = std::make_unique<ChildProcess>(ffmpegArguments(temporary_, size, sampleRate), 2);
+    ffmpeg_ = std::make_unique<ChildProcess>(ffmpegArguments(temporary_, size, sampleRate, format), 2);
   } catch (const std::runtime_error& error) {
     sigaction(SIGPIPE, &previousPipeAction_, nullptr);
     std::error_code ignored;
@@ -90,7 +129,7 @@ void VideoRecorder::addSamples(std::span<const std::int16_t> samples) {
 }
 
 void VideoRecorder::addFrame(const Frame& frame) {
-  pendingVideo_ = picture_.convert(frame);
+  pendingVideo_ = format_.lossless ? picture_.convertToRgb(frame) : picture_.convert(frame);
   pump(false);
   ++frames_;
 }

@@ -1,8 +1,10 @@
-// Films of the show: H.264 video with AAC sound in an MP4 file, encoded by
-// the ffmpeg program from raw frames and 16-bit stereo samples written to it
-// through two pipes; the pictures come ready in the encoder's own colour
-// format (FilmPicture), which spares ffmpeg a conversion. The
-// film runs at the adapter's exact rate of 25,175,000 / 359,200 frames per
+// Films of the show, encoded by the ffmpeg program from raw frames and 16-bit
+// stereo samples written to it through two pipes: H.264 video with AAC sound
+// in MP4 or Matroska, VP9 with Opus in WebM, or for masters lossless RGB
+// video with lossless sound: FFV1 with FLAC in Matroska, H.264 with ALAC in
+// MP4. The pictures come ready in the encoder's own colour format
+// (FilmPicture), which spares ffmpeg a conversion. The film runs at the
+// adapter's exact rate of 25,175,000 / 359,200 frames per
 // second; its sound is 48 kHz, resampled by ffmpeg where the samples come at
 // another rate. The file appears whole when finish() succeeds, or not at all.
 #pragma once
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/file_kinds.h"
 #include "app/film/child_process.h"
 #include "app/film/film_picture.h"
 #include "platform/frame.h"
@@ -28,13 +31,18 @@ class RecordingError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+struct FilmFormat {
+  FilmKind kind = FilmKind::Mp4;
+  bool lossless = false;  // Matroska or MP4 only
+};
+
 class VideoRecorder {
  public:
   static constexpr unsigned kFilmSampleRate = 48'000;
 
   // Starts ffmpeg writing to a temporary name beside `path`. Throws
   // RecordingError if ffmpeg is missing or the file cannot be created.
-  VideoRecorder(std::filesystem::path path, FilmSize size, unsigned sampleRate);
+  VideoRecorder(std::filesystem::path path, FilmSize size, unsigned sampleRate, FilmFormat format);
   ~VideoRecorder();  // an unfinished film is abandoned: ffmpeg stopped, no file left
   VideoRecorder(const VideoRecorder&) = delete;
   VideoRecorder& operator=(const VideoRecorder&) = delete;
@@ -58,6 +66,7 @@ class VideoRecorder {
 
   std::filesystem::path path_;
   std::filesystem::path temporary_;
+  FilmFormat format_;
   struct sigaction previousPipeAction_ {};
   std::unique_ptr<ChildProcess> ffmpeg_;
   FilmPicture picture_;
