@@ -124,6 +124,20 @@ TEST(Headless, FramesAreWrittenAsPngsAndTwoRunsAreIdentical) {
   }
 }
 
+TEST(Headless, WithoutKeysARunHoldsTheWholeShowOnceAndEnds) {
+  TempDir dir;
+  const RunResult run = testing::runVelkor({"--headless", "--wav", (dir / "show.wav").string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1), "VELKOR'98+++ by glimmex+kib/pluvanics\n");
+  // Quick, and stderr is no terminal: no progress line.
+  EXPECT_EQ(run.err, "");
+  // The sound up to the credit line's frame, 4603: 65.7 s.
+  const std::vector<std::uint8_t> wav = readBytes(dir / "show.wav");
+  const double seconds = testing::le32(wav, 40) / 4.0 / 49'716;
+  const double frameSeconds = double(VideoTiming::kDotsPerFrame) / kDotClockHz;
+  EXPECT_NEAR(seconds, 4603 * frameSeconds, frameSeconds);
+}
+
 TEST(Headless, StopsAfterTheGivenFrameWithANote) {
   TempDir dir;
   const RunResult run = runVelkor("--headless --frames 5 --png " + dir.path().string());

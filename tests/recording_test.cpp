@@ -58,12 +58,10 @@ constexpr double kFrameSeconds = double(VideoTiming::kDotsPerFrame) / kDotClockH
 
 void expectFilmOfFrames(const std::map<std::string, std::string>& film, std::uint64_t frames, int width,
                         int height) {
-  EXPECT_EQ(film.at("video.codec_name"), "h264");
   EXPECT_EQ(film.at("video.width"), std::to_string(width));
   EXPECT_EQ(film.at("video.height"), std::to_string(height));
   EXPECT_EQ(film.at("video.r_frame_rate"), "125875/1796");  // 25175000/359200
   EXPECT_EQ(film.at("video.nb_read_frames"), std::to_string(frames));
-  EXPECT_EQ(film.at("audio.codec_name"), "aac");
   EXPECT_EQ(film.at("audio.sample_rate"), "48000");
   EXPECT_EQ(film.at("audio.channels"), "2");
   const double video = std::stod(film.at("video.duration"));
@@ -161,27 +159,45 @@ TEST(FilmPicture, ConvertingOnlyChangedRowsGivesWhatAFreshConversionGives) {
 
 // ---- Films of runs ------------------------------------------------------------------
 
-TEST(Recording, AHeadlessRecordingWithoutKeysFilmsTheWholeShow) {
+TEST(Recording, AHeadlessRecordingWithoutKeysFilmsTheWholeShowAndHoldsItsLastScreen) {
   TempDir dir;
+  // A master, so that pictures that were the same come out the same.
   const fs::path film = dir / "show.mp4";
-  const RunResult run = runVelkor({"--headless", "--record", film.string(), "--scale", "1", "--quiet"}, dir.path());
+  const RunResult run =
+      runVelkor({"--headless", "--record", film.string(), "--lossless", "--scale", "1", "--quiet"}, dir.path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   // The viewer watched one pass of the song, then answered all three questions.
   EXPECT_NE(run.out.find("UNLIMITED BEER ?????????? YESSSSS!"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("VELKOR'98+++ by glimmex+kib/pluvanics"), std::string::npos) << run.out;
   // Space at frame 4043, answers 140 frames apart, 140 frames of pause after
-  // the last, and the credit line's frame.
-  expectFilmOfFrames(probe(film), 4603, 320, 240);
+  // the last, and the credit line's frame 4603; then three seconds of it.
+  constexpr std::uint64_t kCreditFrame = 4603;
+  constexpr std::uint64_t kHeldFrames = 210;
+  expectFilmOfFrames(probe(film), kCreditFrame + kHeldFrames, 320, 240);
   EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{"show.mp4"});
+  // Every frame from the credit line's on is the same picture.
+  Process hashes({"/usr/bin/ffmpeg", "-v", "error", "-i", film.string(), "-an", "-vf",
+                  "select=gte(n\\," + std::to_string(kCreditFrame - 2) + ")", "-vsync", "passthrough", "-f",
+                  "framemd5", "-"});
+  ASSERT_EQ(hashes.wait(), 0) << hashes.err();
+  std::vector<std::string> pictures;
+  std::istringstream lines(hashes.out());
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line[0] != '#') pictures.push_back(line.substr(line.rfind(',') + 1));
+  }
+  ASSERT_EQ(pictures.size(), kHeldFrames + 2);
+  EXPECT_NE(pictures[0], pictures[1]) << "the credit line's frame is the first of the held ones";
+  EXPECT_EQ(std::count(pictures.begin(), pictures.end(), pictures[1]), static_cast<long>(kHeldFrames + 1));
 }
 
 TEST(Recording, AStoppedRunIsFilmedUpToItsLastFrameWithAProgressLine) {
   TempDir dir;
   const fs::path film = dir / "part.mp4";
-  const RunResult run = runVelkor({"--headless", "--frames", "150", "--record", film.string()}, dir.path());
+  const RunResult run =
+      runVelkor({"--headless", "--frames", "150", "--record", film.string(), "--progress"}, dir.path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.err.find("velkor: recorded 150 frames, 2.1 s of show, "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("velkor: 150 frames, 2.1 s of show in "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("stopped after frame 150"), std::string::npos) << run.err;
   expectFilmOfFrames(probe(film), 150, 960, 720);
 }

@@ -35,12 +35,16 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
 
   Options options;
   CLI::Option* headless =
-      app.add_flag("--headless", options.headless, "Run without window or sound device, as fast as the host allows")
+      app.add_flag("--headless", options.headless,
+                   "Run without window or sound device, as fast as the host allows. Without --keys a viewer watches"
+                   " the song play once, presses the space bar and answers each question two seconds later, so"
+                   " that the run holds the whole show once and ends")
           ->group(kHeadlessGroup);
   addWindowOptions(app, options.window, headless);
   app.add_option("--frames", options.frames,
                  withDefault("Stop after frame N, with a note on stderr",
-                             std::to_string(kDefaultHeadlessFrames) + ", ten minutes of show"))
+                             "the show's end; with --keys " + std::to_string(kDefaultHeadlessFrames) +
+                                 ", ten minutes of show"))
       ->type_name("N")
       ->check(CLI::Range(std::uint64_t{1}, kLastFrame))
       ->group(kHeadlessGroup);

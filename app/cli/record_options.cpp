@@ -10,18 +10,22 @@ namespace velkor {
 void addRecordOptions(CLI::App& app, RecordOptions& options) {
   app.add_option("--record", options.file,
                  "Film the show into FILE at 70.086 frames per second, made by ffmpeg, at the size --scale gives,"
-                 " as the extension asks: .mp4 or .mkv, H.264 video and AAC sound; .webm, VP9 and Opus. Without"
-                 " --keys a headless recording watches one pass of the song, presses space and answers each"
-                 " question two seconds later, so that the film holds the whole show")
+                 " as the extension asks: .mp4 or .mkv, H.264 video and AAC sound; .webm, VP9 and Opus. The film"
+                 " keeps the credit line on screen three seconds after the program ends")
       ->type_name("FILE")
       ->group(kFilmGroup);
   app.add_flag("--lossless", options.lossless,
                "Make the film a lossless master of its picture and sound: FFV1 video and FLAC sound in .mkv, or"
                " RGB H.264 and ALAC in .mp4")
       ->group(kFilmGroup);
+  CLI::Option* progress =
+      app.add_flag("--progress", options.progress,
+                   "Show the progress line (frames done, speed, time left) also on a run of less than two seconds"
+                   " or when stderr is no terminal")
+          ->group(kHeadlessGroup);
   app.add_flag("--quiet", options.quiet,
-               "No progress line while recording and no note when a headless run stops at its last frame;"
-               " errors still show")
+               "No progress line and no note when a run stops at its last frame; errors still show")
+      ->excludes(progress)
       ->group(kHeadlessGroup);
 }
 

@@ -15,7 +15,8 @@ namespace velkor {
 struct RecordOptions {
   std::optional<std::filesystem::path> file;  // .mp4, .mkv or .webm
   bool lossless = false;
-  bool quiet = false;
+  bool quiet = false;     // no progress line, no note at the frame limit
+  bool progress = false;  // the progress line even where it would not show
 };
 
 void addRecordOptions(CLI::App& app, RecordOptions& options);

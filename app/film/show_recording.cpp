@@ -1,7 +1,5 @@
 #include "app/film/show_recording.h"
 
-#include <cstdio>
-
 #include "platform/video_timing.h"
 
 namespace velkor {
@@ -10,7 +8,6 @@ ShowRecording::ShowRecording(const RecordOptions& options, unsigned scale, OplEm
     : synth_(emulator, VideoRecorder::kFilmSampleRate),
       recorder_(*options.file, filmSizeForScale(scale), VideoRecorder::kFilmSampleRate,
                 {*filmKindFor(*options.file), options.lossless}) {
-  if (!options.quiet) progress_.emplace(stderr);
   port.addListener(&synth_);
 }
 
@@ -19,7 +16,16 @@ void ShowRecording::frameDone(const Frame& frame) {
   synth_.renderUntil(frame.end, samples_);
   recorder_.addSamples(samples_);
   recorder_.addFrame(frame);
-  if (progress_) progress_->update(recorder_.framesAdded());
+  last_ = frame;
+}
+
+void ShowRecording::holdLastFrame(std::uint64_t frames) {
+  for (std::uint64_t i = 0; i < frames; ++i) {
+    samples_.clear();
+    synth_.renderUntil((recorder_.framesAdded() + 1) * VideoTiming::kDotsPerFrame, samples_);
+    recorder_.addSamples(samples_);
+    recorder_.addFrame(last_);
+  }
 }
 
 void ShowRecording::finish() {
@@ -29,7 +35,6 @@ void ShowRecording::finish() {
   synth_.renderUntil(recorder_.framesAdded() * VideoTiming::kDotsPerFrame, samples_);
   recorder_.addSamples(samples_);
   recorder_.finish();
-  if (progress_) progress_->finish(recorder_.framesAdded());
 }
 
 }  // namespace velkor

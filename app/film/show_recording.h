@@ -1,8 +1,7 @@
 // The show filmed as it runs, for either front end: a synthesiser of its own
-// renders the AdLib card's sound at the film's rate, each finished frame goes
-// into the film with the sound up to its time, and a progress line follows
-// on stderr unless quiet. Sound and picture both follow the machine's clock,
-// so they stay in step however long the film.
+// renders the AdLib card's sound at the film's rate, and each finished frame
+// goes into the film with the sound up to its time. Sound and picture both
+// follow the machine's clock, so they stay in step however long the film.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +27,8 @@ class ShowRecording {
 
   // `frame` has just been finished: it goes in with the sound up to its end.
   void frameDone(const Frame& frame);
+  // The last frame again for `frames` more frames, with the sound going on.
+  void holdLastFrame(std::uint64_t frames);
   // Adds the sound up to the end of the last frame's period and completes
   // the film; throws RecordingError on failure.
   void finish();
@@ -35,8 +36,8 @@ class ShowRecording {
  private:
   OplSynth synth_;
   VideoRecorder recorder_;
-  std::optional<ProgressLine> progress_;
   std::vector<std::int16_t> samples_;
+  Frame last_;
 };
 
 }  // namespace velkor

@@ -21,4 +21,10 @@ std::vector<ScriptedKey> wholeShowViewer() {
           {space + 3 * kAnswerDelayFrames, set1::kEnter}};
 }
 
+std::uint64_t wholeShowFrames() {
+  // The last answer is seen in the frame its key goes down; the program
+  // pauses, then draws the credit line in text mode, which one more frame shows.
+  return wholeShowViewer().back().frame + kFinalPauseFrames;
+}
+
 }  // namespace velkor

@@ -1,9 +1,11 @@
 #include "app/run/show_run.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/run/scripted_viewer.h"
 #include "intro/intro_sequence.h"
+#include "platform/video_timing.h"
 
 namespace velkor {
 
@@ -41,9 +43,13 @@ ShowOutcome ShowRun::play(FrontEnd& frontEnd) {
     liveSound_.emplace(options_.sound.emulator.value_or(kDefaultLiveEmulator), *rate);
     machine_.opl().addListener(&*liveSound_);
   }
-  const bool watchWholeShow = viewer_ == Viewer::Scripted && options_.record.file && options_.keys.empty();
+  const bool watchWholeShow = viewer_ == Viewer::Scripted && options_.keys.empty();
   for (const KeyEvent& event : keyEventsFor(watchWholeShow ? wholeShowViewer() : options_.keys)) {
     machine_.scheduleKeyEvent(event);
+  }
+  if (viewer_ == Viewer::Scripted && !options_.record.quiet) {
+    progress_.emplace(stderr, watchWholeShow ? std::min(*frameLimit_, wholeShowFrames()) : *frameLimit_,
+                      options_.record.progress);
   }
 
   frontEnd_ = &frontEnd;
@@ -53,7 +59,15 @@ ShowOutcome ShowRun::play(FrontEnd& frontEnd) {
   } playing{frontEnd_};
   try {
     ShowOutcome outcome = playToEnd();
+    if (outcome.end == RunEnd::ProgramExited) holdFinalScreen();
+    if (progress_) progress_->finish(lastFrame_);
+    progress_.reset();
     outcome.committed = commitFiles();
+    // A signal while the last screen was held ends the run as at any time.
+    if (const int signal = InterruptSignals::caught(); signal != 0 && outcome.end == RunEnd::ProgramExited) {
+      outcome.end = RunEnd::Interrupted;
+      outcome.exitCode = exitCodeFor(RunInterrupted{signal});
+    }
     return outcome;
   } catch (const ShowError&) {
     throw;
@@ -85,6 +99,14 @@ ShowOutcome ShowRun::playToEnd() {
   }
 }
 
+void ShowRun::holdFinalScreen() {
+  if (film_) {
+    film_->holdLastFrame(static_cast<std::uint64_t>(kFinalScreenHold.count()) * kDotClockHz /
+                         (std::chrono::milliseconds::period::den * VideoTiming::kDotsPerFrame));
+  }
+  frontEnd_->holdFinalScreen(lastPicture_, kFinalScreenHold);
+}
+
 std::vector<std::filesystem::path> ShowRun::commitFiles() {
   std::vector<std::filesystem::path> committed;
   if (soundFiles_) {
@@ -102,6 +124,7 @@ std::vector<std::filesystem::path> ShowRun::commitFiles() {
 
 void ShowRun::frameDone(const Frame& frame) {
   lastFrame_ = frame.number;
+  lastPicture_ = frame;
   if (soundFiles_) soundFiles_->advanceTo(frame.end);
   if (film_) film_->frameDone(frame);
   liveSamples_.clear();
@@ -119,6 +142,7 @@ void ShowRun::frameDone(const Frame& frame) {
     machine_.keyEvent(pendingKeys_.front());
     pendingKeys_.pop_front();
   }
+  if (progress_) progress_->update(frame.number);
   if (frameLimit_ && frame.number >= *frameLimit_) stop(RunEnd::FrameLimit);
 }
 

@@ -9,6 +9,7 @@
 // source of keys.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "app/film/show_recording.h"
 #include "app/run/console_echo.h"
 #include "app/run/interrupt_signals.h"
+#include "app/run/progress_line.h"
 #include "app/sound/opl_synth.h"
 #include "app/sound/sound_thread.h"
 #include "music/music_player.h"
@@ -44,9 +46,9 @@ class ShowError : public std::runtime_error {
 };
 
 // Who watches. Scripted: nobody but the keys of the command line, as in a
-// headless run; a film without --keys gets the viewer who sees the whole
-// show, and the run stops at --frames or else at the limit of a headless
-// run. Live: a person at the front end, who types keys and may close the
+// headless run; without --keys the viewer who sees the whole show once, and
+// the run stops at --frames or else at the limit of a headless run, with a
+// progress line on stderr. Live: a person at the front end, who types keys and may close the
 // show; --keys are pressed as well, and nothing but the program or the
 // viewer ends the run.
 enum class Viewer { Scripted, Live };
@@ -72,7 +74,15 @@ class FrontEnd {
   // machine's.
   virtual bool frameDone(const Frame& frame, std::span<const std::int16_t> liveSound,
                          std::vector<std::uint8_t>& typed) = 0;
+
+  // The program has ended with `frame` on screen: a front end that people
+  // watch keeps it there for `hold`, or until the viewer is done with it.
+  virtual void holdFinalScreen(const Frame& /*frame*/, std::chrono::milliseconds /*hold*/) {}
 };
+
+// How long the film and the window keep the program's last screen, the
+// credit line, after it has ended, so that it can be read.
+inline constexpr std::chrono::milliseconds kFinalScreenHold{3'000};
 
 enum class RunEnd {
   ProgramExited,  // through DOS, after one more frame shows what it left on screen
@@ -105,6 +115,7 @@ class ShowRun final : private MachineHost {
   void frameDone(const Frame& frame) override;
   [[noreturn]] void stop(RunEnd end);
   ShowOutcome playToEnd();
+  void holdFinalScreen();
   std::vector<std::filesystem::path> commitFiles();
 
   const Options& options_;
@@ -117,11 +128,13 @@ class ShowRun final : private MachineHost {
   std::optional<SoundThread> soundFiles_;
   std::optional<OplSynth> liveSound_;
   std::optional<ShowRecording> film_;
+  std::optional<ProgressLine> progress_;
   FrontEnd* frontEnd_ = nullptr;  // while playing
   std::vector<std::int16_t> liveSamples_;
   std::vector<std::uint8_t> typed_;
   std::deque<std::uint8_t> pendingKeys_;
   std::uint64_t lastFrame_ = 0;
+  Frame lastPicture_;
   RunEnd stoppedFor_ = RunEnd::FrameLimit;
 };
 

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -16,6 +18,7 @@
 
 #include "app/audio_device/audio_output.h"
 #include "app/files/png_writer.h"
+#include "app/run/interrupt_signals.h"
 #include "app/window/frame_pacer.h"
 #include "app/window/sdl_keys.h"
 #include "app/window/sdl_screen.h"
@@ -23,6 +26,8 @@
 namespace velkor {
 
 namespace {
+
+constexpr std::chrono::milliseconds kHoldPoll{50};
 
 // A name in the current directory that no file has yet.
 std::filesystem::path screenshotPath(std::uint64_t frameNumber) {
@@ -75,6 +80,31 @@ class WindowFrontEnd : public FrontEnd {
     return true;
   }
 
+  void holdFinalScreen(const Frame& frame, std::chrono::milliseconds hold) override {
+    screen_.show(frame);
+    const WallTime until = WallClock::now() + hold;
+    for (WallTime now = WallClock::now(); now < until; now = WallClock::now()) {
+      // A signal is seen within a poll's time.
+      const auto wait = std::min(std::chrono::duration_cast<std::chrono::milliseconds>(until - now), kHoldPoll);
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(wait.count()) + 1) == 0) {
+        if (InterruptSignals::caught() != 0) return;
+        continue;
+      }
+      if (event.type == SDL_QUIT) return;
+      if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+        // The window's own keys still do their work; any other ends the wait.
+        if (!isWindowKey(event.key)) return;
+        useWindowKey(event.key.keysym.scancode, frame);
+        screen_.show(frame);
+      }
+      if (event.type == SDL_WINDOWEVENT) {
+        screen_.repaintAll();
+        screen_.show(frame);
+      }
+    }
+  }
+
   std::string framesSummary() const {
     return stats_.summary() + "; " + std::to_string(pacer_.resyncs()) + " restarts of the schedule";
   }
@@ -116,17 +146,21 @@ class WindowFrontEnd : public FrontEnd {
     const SDL_Scancode code = key.keysym.scancode;
     if (down && !key.repeat && isWindowKey(key)) {
       windowKeysDown_.insert(code);
-      if (code == SDL_SCANCODE_F12) {
-        saveScreenshot(frame);
-      } else {
-        screen_.toggleFullscreen();
-      }
+      useWindowKey(code, frame);
       return;
     }
     if (!down && windowKeysDown_.erase(code) > 0) return;
     // Typematic repeat is not modelled.
     if (key.repeat) return;
     if (const std::optional<Set1Key> set1 = set1KeyFor(code)) appendSet1Bytes(*set1, !down, typed);
+  }
+
+  void useWindowKey(SDL_Scancode code, const Frame& frame) {
+    if (code == SDL_SCANCODE_F12) {
+      saveScreenshot(frame);
+    } else {
+      screen_.toggleFullscreen();
+    }
   }
 
   static bool isWindowKey(const SDL_KeyboardEvent& key) {
