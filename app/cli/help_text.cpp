@@ -1,8 +1,8 @@
 #include "app/cli/help_text.h"
 
-#include <CLI/CLI.hpp>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <array>
@@ -53,8 +53,7 @@ constexpr std::array<std::array<std::string_view, 2>, 4> kExitStatuses{{
 // Appends `text` in lines of at most `width` columns, each indented by
 // `indent`; the first line goes on from column `column`, where the caller
 // has already written. A word too long for a line gets one of its own.
-void appendWrapped(std::string& out, std::string_view text, std::size_t indent, std::size_t column,
-                   std::size_t width) {
+void appendWrapped(std::string& out, std::string_view text, std::size_t indent, std::size_t column, std::size_t width) {
   bool lineEmpty = true;
   while (!text.empty()) {
     const std::size_t end = text.find(' ');

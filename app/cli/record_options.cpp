@@ -32,8 +32,8 @@ void addRecordOptions(CLI::App& app, RecordOptions& options) {
 void checkRecordOptions(const CLI::App& app, const RecordOptions& options, bool headless) {
   const std::optional<FilmKind> kind = options.file ? filmKindFor(*options.file) : std::nullopt;
   if (options.file && !kind) {
-    throw CLI::ValidationError("--record", "makes a " + filmExtensions() + " film; " +
-                                               options.file->filename().string() + " is none of them");
+    throw CLI::ValidationError(
+        "--record", "makes a " + filmExtensions() + " film; " + options.file->filename().string() + " is none of them");
   }
   if (options.lossless && !options.file) {
     throw CLI::ValidationError("--lossless", "is a kind of film; give --record FILE.mkv for it");

@@ -24,24 +24,24 @@ void addWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option* headle
       ->check(CLI::Range(1u, kLargestScale))
       ->group(kWindowGroup);
   CLI::Option* windowOnly[] = {
-    app.add_flag("--fullscreen", options.fullscreen,
-                 "Start in fullscreen, at a 70 Hz display mode where there is one; F11 or Alt+Enter toggles it")
-        ->group(kWindowGroup),
-    app.add_flag("--integer-scale", options.integerScale,
-                 "Size the picture in whole multiples of 320x240 (of the raw grid with --aspect square) only")
-        ->group(kWindowGroup),
-    app.add_option_function<std::string>(
-           "--aspect",
-           [&options](const std::string& name) {
-             options.aspect = name == "square" ? PictureAspect::Square : PictureAspect::Monitor;
-           },
-           withDefault("Picture shape: 4:3, as on a VGA monitor, or square, the raw 320x400 or 720x400 grid", "4:3"))
-        ->type_name("SHAPE")
-        ->check(CLI::IsMember({"4:3", "square"}))
-        ->group(kWindowGroup),
-    app.add_flag("--stats", options.stats,
-                 "At exit, print the frame pacing, audio latency and CPU use of the window run on stderr")
-        ->group(kWindowGroup),
+      app.add_flag("--fullscreen", options.fullscreen,
+                   "Start in fullscreen, at a 70 Hz display mode where there is one; F11 or Alt+Enter toggles it")
+          ->group(kWindowGroup),
+      app.add_flag("--integer-scale", options.integerScale,
+                   "Size the picture in whole multiples of 320x240 (of the raw grid with --aspect square) only")
+          ->group(kWindowGroup),
+      app.add_option_function<std::string>(
+             "--aspect",
+             [&options](const std::string& name) {
+               options.aspect = name == "square" ? PictureAspect::Square : PictureAspect::Monitor;
+             },
+             withDefault("Picture shape: 4:3, as on a VGA monitor, or square, the raw 320x400 or 720x400 grid", "4:3"))
+          ->type_name("SHAPE")
+          ->check(CLI::IsMember({"4:3", "square"}))
+          ->group(kWindowGroup),
+      app.add_flag("--stats", options.stats,
+                   "At exit, print the frame pacing, audio latency and CPU use of the window run on stderr")
+          ->group(kWindowGroup),
   };
   for (CLI::Option* option : windowOnly) option->excludes(headless);
 }

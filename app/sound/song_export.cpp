@@ -45,8 +45,7 @@ std::string_view trimmed(std::string_view text) {
 }
 
 std::string headerText(std::size_t offset) {
-  return std::string(
-      trimmed({reinterpret_cast<const char*>(SongModule.data()) + offset, kHeaderTextLength}));
+  return std::string(trimmed({reinterpret_cast<const char*>(SongModule.data()) + offset, kHeaderTextLength}));
 }
 
 std::string infoText() {
@@ -59,8 +58,9 @@ std::string infoText() {
 }
 
 Gd3Tag songTag() {
-  return {headerText(kTitleOffset), std::string(trimmed(TitleLines[kIntroNameLine])), std::string(kSystem),
-          headerText(kComposerOffset), std::string(kYear), infoText()};
+  return {headerText(kTitleOffset), std::string(trimmed(TitleLines[kIntroNameLine])),
+          std::string(kSystem),     headerText(kComposerOffset),
+          std::string(kYear),       infoText()};
 }
 
 // The song alone at the show's tempo: the player set up as the intro sets it
@@ -153,7 +153,8 @@ void writeWav(const SoundOptions& options) {
       const std::uint64_t left = fadeStart + fadeSamples - sample;
       for (std::size_t side = 0; side < 2; ++side) {
         std::int16_t& value = samples[2 * (sample - first) + side];
-        value = static_cast<std::int16_t>(value * static_cast<std::int64_t>(left) / static_cast<std::int64_t>(fadeSamples));
+        value =
+            static_cast<std::int16_t>(value * static_cast<std::int64_t>(left) / static_cast<std::int64_t>(fadeSamples));
       }
     }
     wav.append(std::span(samples).first(2 * (end - first)));
