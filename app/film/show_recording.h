@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/cli/record_options.h"
-#include "app/film/progress_line.h"
 #include "app/film/video_recorder.h"
 #include "app/sound/opl_synth.h"
 #include "platform/frame.h"
