@@ -92,15 +92,13 @@ class SoakHost : public MachineHost, public OplListener {
   SoakHost(std::uint64_t lastFrame, std::uint64_t referenceEnd)
       : lastFrame_(lastFrame), referenceEnd_(referenceEnd), start_(std::chrono::steady_clock::now()) {}
 
-  void attach(const VirtualClock& clock) { clock_ = &clock; }
-
   void oplWrite(const OplWrite& write) override { writes_.push_back(write); }
 
   void frameDone(const Frame& frame) override {
     ++framesSeen_;
     if (frame.number != framesSeen_) numberedRight_ = false;
     samples_.clear();
-    synth_.renderUntil(clock_->now(), samples_);
+    synth_.renderUntil(frame.end, samples_);
     keepWrites(frame.number);
     // Memory is sampled once the early frames compared are kept, and again
     // as the last frames compared begin.
@@ -194,7 +192,6 @@ class SoakHost : public MachineHost, public OplListener {
   std::uint64_t lastFrame_;
   std::uint64_t referenceEnd_;
   std::chrono::steady_clock::time_point start_;
-  const VirtualClock* clock_ = nullptr;
   OplSynth synth_;
   std::vector<std::int16_t> samples_;
   std::vector<OplWrite> writes_;
@@ -216,7 +213,6 @@ int soak(std::uint64_t lastFrame) {
   const std::uint64_t referenceEnd = lastFrame - cycles * kSongCycleFrames;
   SoakHost host(lastFrame, referenceEnd);
   Machine machine(&host);
-  host.attach(machine.clock());
   machine.opl().addListener(&host.synth());
   machine.opl().addListener(&host);
   MusicPlayer music(machine);
