@@ -87,8 +87,8 @@ inline constexpr std::chrono::milliseconds kFinalScreenHold{3'000};
 enum class RunEnd {
   ProgramExited,  // through DOS, after one more frame shows what it left on screen
   FrameLimit,     // --frames, or the limit of a headless run
-  ViewerClosed,
-  Interrupted,  // Ctrl+C or SIGTERM
+  ViewerClosed,   // the viewer closed the show
+  Interrupted,    // Ctrl+C or SIGTERM
 };
 
 struct ShowOutcome {
