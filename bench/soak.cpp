@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/sound/opl_synth.h"
+#include "app/sound/song_pass.h"
 #include "data/intro_data.h"
 #include "data/show_timeline.h"
 #include "intro/intro_sequence.h"
@@ -39,7 +40,6 @@ namespace {
 
 // Loop pass k draws frame kTitleFrame + k.
 constexpr std::uint64_t kFrameBeforeLoop = kTitleFrame;
-constexpr std::uint64_t kRowStepsPerFrame = std::uint64_t{kMusicTicksPerPass} * SongSpeed;
 constexpr std::uint64_t kRowStepsPerPass = std::uint64_t{SongPassRows} * kRowSteps;
 constexpr std::uint64_t kSongCycleFrames = kRowStepsPerPass / std::gcd(kRowStepsPerPass, kRowStepsPerFrame);
 constexpr std::uint64_t kComparedFrames = 700;
