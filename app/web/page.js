@@ -1,0 +1,318 @@
+// The page around the show. The module runs the program and hands over each
+// frame's picture and sound; this script plays the sound, shows each picture
+// when the sound reaches the end of its frame, passes keys and taps on as
+// the PC keyboard's set-1 scan codes, and lets the program run only a little
+// ahead of what is heard. Query: ?opl=NAME picks the synthesiser's emulator,
+// ?keys=FRAME:KEY,... plays a scripted viewer as --keys does.
+
+// How far, in seconds of show, the program may run ahead of what is heard:
+// enough that the sound never runs dry between two animation frames.
+const kLead = 0.1;
+// Pictures kept for showing: those made ahead, and the one on screen.
+const kPictures = 12;
+const kKeyBreak = 0x80;
+const kExtendedPrefix = 0xe0;
+const kSpace = 0x39;
+const kGraphicsWidth = 320;
+
+// DOM key codes (named by the key's place, as set 1 does) in make-code order.
+const kPlainKeys = [
+  null, "Escape", "Digit1", "Digit2", "Digit3", "Digit4", "Digit5", "Digit6", "Digit7", "Digit8", "Digit9",
+  "Digit0", "Minus", "Equal", "Backspace", "Tab", "KeyQ", "KeyW", "KeyE", "KeyR", "KeyT", "KeyY", "KeyU", "KeyI",
+  "KeyO", "KeyP", "BracketLeft", "BracketRight", "Enter", "ControlLeft", "KeyA", "KeyS", "KeyD", "KeyF", "KeyG",
+  "KeyH", "KeyJ", "KeyK", "KeyL", "Semicolon", "Quote", "Backquote", "ShiftLeft", "Backslash", "KeyZ", "KeyX",
+  "KeyC", "KeyV", "KeyB", "KeyN", "KeyM", "Comma", "Period", "Slash", "ShiftRight", "NumpadMultiply", "AltLeft",
+  "Space", "CapsLock", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "NumLock", "ScrollLock",
+  "Numpad7", "Numpad8", "Numpad9", "NumpadSubtract", "Numpad4", "Numpad5", "Numpad6", "NumpadAdd", "Numpad1",
+  "Numpad2", "Numpad3", "Numpad0", "NumpadDecimal", null, null, "IntlBackslash", "F11", "F12",
+];
+// The grey keys of the enhanced keyboard, sent after an E0h prefix.
+const kGreyKeys = {
+  NumpadEnter: 0x1c, ControlRight: 0x1d, NumpadDivide: 0x35, AltRight: 0x38, Home: 0x47, ArrowUp: 0x48,
+  PageUp: 0x49, ArrowLeft: 0x4b, ArrowRight: 0x4d, End: 0x4f, ArrowDown: 0x50, PageDown: 0x51, Insert: 0x52,
+  Delete: 0x53,
+};
+
+function set1Bytes(code, released) {
+  const breakBit = released ? kKeyBreak : 0;
+  if (code in kGreyKeys) return [kExtendedPrefix, kGreyKeys[code] | breakBit];
+  const make = kPlainKeys.indexOf(code);
+  return make > 0 ? [make | breakBit] : [];
+}
+
+const params = new URLSearchParams(location.search);
+const canvas = document.getElementById("screen");
+const context2d = canvas.getContext("2d", { alpha: false });
+const notice = document.getElementById("notice");
+
+const shown = { frame: 0, mode: "graphics", samples: 0, ended: false, exitCode: null, transcript: "" };
+let audio = null;  // { context, feed } once the sound plays
+let module = null;
+let running = false;
+let pictures = [];  // made ahead, oldest first: { number, end, image }
+let spare = [];  // ImageData to reuse
+let lastMade = 0;  // the number of the newest frame made
+let finalFrame = -1;  // the number of the program's last frame, once it has ended
+let exitCode = null;
+let keyBytes = [];
+let waiting = null;  // resolves the program's wait for room to run ahead
+let keysHeld = new Set();  // page keys (F) held, whose release goes nowhere
+
+// The show's clock in seconds: the sound's, or the wall clock's when there is
+// no sound. Both stand still while the page is hidden.
+const clock = {
+  queued: 0,  // sample frames handed to the sound
+  played: 0,  // as last reported, at context time `reportedAt`
+  reportedAt: 0,
+  rate: 48000,
+  wallBase: 0,  // show time at wallStart
+  wallStart: null,  // performance.now() when the wall clock last started; null: standing
+  useWall: true,
+  now() {
+    if (!this.useWall) {
+      const heard = this.played + (audio.context.currentTime - this.reportedAt) * this.rate;
+      return Math.min(heard, this.queued) / this.rate;
+    }
+    if (this.wallStart === null) return this.wallBase;
+    return this.wallBase + (performance.now() - this.wallStart) / 1000;
+  },
+  stand() {
+    if (this.useWall && this.wallStart !== null) {
+      this.wallBase = this.now();
+      this.wallStart = null;
+    }
+  },
+  go() {
+    if (this.useWall && this.wallStart === null) this.wallStart = performance.now();
+  },
+  // Goes on from the sound's time by the wall clock (the sound went away).
+  toWall() {
+    if (this.useWall) return;
+    this.wallBase = this.now();
+    this.useWall = true;
+    this.wallStart = document.hidden ? null : performance.now();
+  },
+  reset() {
+    this.queued = 0;
+    this.played = 0;
+    this.reportedAt = audio ? audio.context.currentTime : 0;
+    this.wallBase = 0;
+    this.wallStart = document.hidden ? null : performance.now();
+  },
+};
+
+function showNotice(html) {
+  notice.innerHTML = html;
+  notice.hidden = false;
+}
+
+// Starts the sound; the show goes on in silence if there is none.
+async function startSound() {
+  try {
+    const context = new AudioContext({ latencyHint: "interactive" });
+    const resumed = context.resume();
+    // A data URL: a page opened from a file may not load blob URLs into a worklet.
+    await context.audioWorklet.addModule(`data:text/javascript,${encodeURIComponent(audioFeedSource)}`);
+    const feed = new AudioWorkletNode(context, "velkor-feed", { numberOfInputs: 0, outputChannelCount: [2] });
+    feed.connect(context.destination);
+    await resumed;
+    audio = { context, feed };
+    clock.rate = context.sampleRate;
+    feed.port.onmessage = (event) => {
+      clock.played = event.data.played;
+      clock.reportedAt = event.data.time;
+      heard = true;
+      pump();
+    };
+    // A context with no device behind it never plays: go on by the wall clock.
+    let heard = false;
+    setTimeout(() => {
+      if (!heard) clock.toWall();
+    }, 1000);
+    clock.useWall = false;
+  } catch (error) {
+    console.warn("velkor: no sound:", error);
+  }
+}
+
+function takePicture(width, height) {
+  const index = spare.findIndex((image) => image.width === width && image.height === height);
+  return index >= 0 ? spare.splice(index, 1)[0] : new ImageData(width, height);
+}
+
+function roomAhead() {
+  if (pictures.length >= kPictures - 1) return false;
+  const newest = pictures.length ? pictures[pictures.length - 1].end : 0;
+  return newest - clock.now() < kLead;
+}
+
+function nextKey() {
+  return keyBytes.length ? keyBytes.shift() : -1;
+}
+
+// Lets the waiting program go on once there is room.
+function pump() {
+  if (waiting && roomAhead()) {
+    const resolve = waiting;
+    waiting = null;
+    resolve(nextKey());
+  }
+}
+
+const page = {
+  frame(number, width, height, rgba, samples, end) {
+    const sampleFrames = samples.length / 2;
+    const image = takePicture(width, height);
+    image.data.set(rgba);
+    pictures.push({ number, end, image });
+    lastMade = number;
+    if (sampleFrames) {
+      if (audio) {
+        audio.feed.port.postMessage(samples.slice());
+        shown.samples += sampleFrames;
+      }
+      clock.queued += sampleFrames;
+    }
+    if (roomAhead()) return nextKey();
+    return new Promise((resolve) => {
+      waiting = resolve;
+    });
+  },
+  console(text) {
+    shown.transcript += text;
+  },
+};
+
+function showEnd() {
+  shown.ended = true;
+  shown.exitCode = exitCode;
+  if (exitCode !== 0) {
+    showNotice(`The show could not run (exit code ${exitCode}).`);
+    return;
+  }
+  showNotice('<button id="again">Play again</button>');
+  document.getElementById("again").onclick = (event) => {
+    event.stopPropagation();
+    play();
+  };
+}
+
+function draw() {
+  requestAnimationFrame(draw);
+  const now = clock.now();
+  let due = -1;
+  while (due + 1 < pictures.length && pictures[due + 1].end <= now) ++due;
+  if (due >= 0) {
+    const picture = pictures[due];
+    if (canvas.width !== picture.image.width || canvas.height !== picture.image.height) {
+      canvas.width = picture.image.width;
+      canvas.height = picture.image.height;
+    }
+    context2d.putImageData(picture.image, 0, 0);
+    shown.frame = picture.number;
+    shown.mode = picture.image.width === kGraphicsWidth ? "graphics" : "text";
+    spare.push(...pictures.splice(0, due + 1).map((old) => old.image));
+  }
+  if (!shown.ended && shown.frame === finalFrame) showEnd();
+  pump();
+}
+
+async function play() {
+  notice.hidden = true;
+  Object.assign(shown, { frame: 0, samples: 0, ended: false, exitCode: null, transcript: "" });
+  spare.push(...pictures.map((picture) => picture.image));
+  pictures = [];
+  lastMade = 0;
+  finalFrame = -1;
+  exitCode = null;
+  keyBytes = [];
+  if (audio) audio.feed.port.postMessage("reset");
+  clock.reset();
+  running = true;
+  exitCode = await module.ccall("velkor_play", "number", ["string", "string", "number"],
+                                [params.get("opl") || "", params.get("keys") || "", clock.rate], { async: true });
+  running = false;
+  finalFrame = lastMade;
+}
+
+function toggleFullscreen() {
+  if (document.fullscreenElement) {
+    document.exitFullscreen();
+  } else if (document.documentElement.requestFullscreen) {
+    document.documentElement.requestFullscreen().catch(() => {});
+  }
+}
+
+let started = false;
+async function start() {
+  if (started) return;
+  started = true;
+  showNotice("Loading&hellip;");
+  const sound = startSound();
+  module = await createVelkor({ page, print: () => {}, printErr: (text) => console.warn(text) });
+  await sound;
+  requestAnimationFrame(draw);
+  play().catch((error) => console.error("velkor:", error));
+}
+
+function sendKey(bytes) {
+  if (running) keyBytes.push(...bytes);
+}
+
+document.addEventListener("keydown", (event) => {
+  if (!started) {
+    keysHeld.add(event.code);
+    start();
+    return;
+  }
+  if (event.repeat || event.ctrlKey || event.metaKey) return;
+  if (event.code === "KeyF" && !event.altKey) {
+    keysHeld.add(event.code);
+    toggleFullscreen();
+    return;
+  }
+  if (event.code === "Escape" && document.fullscreenElement) {
+    keysHeld.add(event.code);
+    document.exitFullscreen();
+    return;
+  }
+  const bytes = set1Bytes(event.code, false);
+  if (bytes.length) {
+    event.preventDefault();
+    sendKey(bytes);
+  }
+});
+document.addEventListener("keyup", (event) => {
+  if (keysHeld.delete(event.code)) return;
+  const bytes = set1Bytes(event.code, true);
+  if (bytes.length) {
+    event.preventDefault();
+    sendKey(bytes);
+  }
+});
+document.addEventListener("pointerdown", (event) => {
+  if (!started) {
+    start();
+  } else if (event.pointerType === "touch" && event.target.id !== "again") {
+    sendKey([kSpace]);
+  }
+});
+document.addEventListener("pointerup", (event) => {
+  if (started && event.pointerType === "touch" && event.target.id !== "again") sendKey([kSpace | kKeyBreak]);
+});
+document.addEventListener("dblclick", toggleFullscreen);
+document.addEventListener("visibilitychange", () => {
+  if (document.hidden) {
+    clock.stand();
+    if (audio) audio.context.suspend();
+  } else {
+    clock.go();
+    if (audio) audio.context.resume();
+  }
+});
+
+Object.defineProperty(window, "velkor", {
+  value: Object.freeze({
+    state: () => ({ ...shown, audio: audio ? audio.context.state : "none" }),
+  }),
+});

@@ -1,0 +1,162 @@
+// Runs the page's WebAssembly under node for a scripted run and holds it
+// against the native program's run with the same keys: every frame byte for
+// byte against the native PNG frames, every register write of the song (with
+// its time) against the native VGM capture, and the console text against
+// the native program's standard output.
+//   node exactness.js MODULE NATIVE_DIR KEYS
+// NATIVE_DIR holds frame-NNNNNN.png, song.vgm and stdout.txt from
+//   velkor --headless --keys KEYS --png NATIVE_DIR --vgm NATIVE_DIR/song.vgm
+"use strict";
+const fs = require("fs");
+const path = require("path");
+const zlib = require("zlib");
+
+const [modulePath, nativeDir, keys] = process.argv.slice(2);
+if (!keys) {
+  console.error("usage: node exactness.js MODULE NATIVE_DIR KEYS");
+  process.exit(2);
+}
+
+// The RGB bytes of a PNG as velkor writes it: 8-bit RGB, not interlaced.
+function decodePng(file) {
+  const bytes = fs.readFileSync(file);
+  let offset = 8;
+  let width = 0;
+  let height = 0;
+  const data = [];
+  while (offset < bytes.length) {
+    const length = bytes.readUInt32BE(offset);
+    const type = bytes.toString("latin1", offset + 4, offset + 8);
+    const body = bytes.subarray(offset + 8, offset + 8 + length);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[9] !== 2 || body[12] !== 0) throw new Error(`${file}: not 8-bit RGB`);
+    } else if (type === "IDAT") {
+      data.push(body);
+    }
+    offset += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * 3;
+  const rgb = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const left = x >= 3 ? rgb[y * stride + x - 3] : 0;
+      const up = y > 0 ? rgb[(y - 1) * stride + x] : 0;
+      const upLeft = x >= 3 && y > 0 ? rgb[(y - 1) * stride + x - 3] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = left;
+      else if (filter === 2) predicted = up;
+      else if (filter === 3) predicted = (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - upLeft;
+        const pa = Math.abs(p - left);
+        const pb = Math.abs(p - up);
+        const pc = Math.abs(p - upLeft);
+        predicted = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      } else if (filter !== 0) throw new Error(`${file}: filter ${filter}`);
+      rgb[y * stride + x] = (line[x] + predicted) & 0xff;
+    }
+  }
+  return { width, height, rgb };
+}
+
+// The YM3812 writes of a VGM file, each with the sample (1/44,100 s) it falls on.
+function vgmWrites(file) {
+  const bytes = fs.readFileSync(file);
+  if (bytes.toString("latin1", 0, 4) !== "Vgm ") throw new Error(`${file}: not a VGM file`);
+  const writes = [];
+  let sample = 0n;
+  let offset = 0x34 + bytes.readUInt32LE(0x34);
+  for (;;) {
+    const command = bytes[offset];
+    if (command === 0x5a) {
+      writes.push(`${sample} ${bytes[offset + 1]} ${bytes[offset + 2]}`);
+      offset += 3;
+    } else if (command === 0x61) {
+      sample += BigInt(bytes.readUInt16LE(offset + 1));
+      offset += 3;
+    } else if (command === 0x62) {
+      sample += 735n;
+      offset += 1;
+    } else if (command >= 0x70 && command <= 0x7f) {
+      sample += BigInt(command - 0x6f);
+      offset += 1;
+    } else if (command === 0x66) {
+      return writes;
+    } else {
+      throw new Error(`${file}: unexpected VGM command ${command} at ${offset}`);
+    }
+  }
+}
+
+function framePath(number) {
+  return path.join(nativeDir, `frame-${String(number).padStart(6, "0")}.png`);
+}
+
+async function main() {
+  const nativeWrites = vgmWrites(path.join(nativeDir, "song.vgm"));
+  const nativeText = fs.readFileSync(path.join(nativeDir, "stdout.txt"), "latin1");
+  const writes = [];
+  let transcript = "";
+  let frames = 0;
+  const faults = [];
+  const page = {
+    frame(number, width, height, rgba) {
+      ++frames;
+      if (number !== frames) faults.push(`frame ${frames} came as number ${number}`);
+      const file = framePath(number);
+      if (!fs.existsSync(file)) {
+        faults.push(`frame ${number}: the native run has no such frame`);
+        return -1;
+      }
+      const native = decodePng(file);
+      if (native.width !== width || native.height !== height) {
+        faults.push(`frame ${number}: ${width}x${height}, native ${native.width}x${native.height}`);
+        return -1;
+      }
+      for (let i = 0, j = 0; i < native.rgb.length; i += 3, j += 4) {
+        if (rgba[j] !== native.rgb[i] || rgba[j + 1] !== native.rgb[i + 1] || rgba[j + 2] !== native.rgb[i + 2] ||
+            rgba[j + 3] !== 255) {
+          const pixel = i / 3;
+          faults.push(`frame ${number}: pixel (${pixel % width}, ${Math.floor(pixel / width)}) differs`);
+          break;
+        }
+      }
+      return -1;
+    },
+    console(text) {
+      transcript += text;
+    },
+    oplWrite(time, reg, value) {
+      writes.push(`${(BigInt(time) * 44100n) / 25175000n} ${reg} ${value}`);
+    },
+  };
+  const createVelkor = require(path.resolve(modulePath));
+  const module = await createVelkor({ page });
+  const exitCode = await module.ccall("velkor_play", "number", ["string", "string", "number"],
+                                      ["woody", keys, 48000], { async: true });
+  if (exitCode !== 0) faults.push(`exit code ${exitCode}`);
+  if (fs.existsSync(framePath(frames + 1))) faults.push(`the native run has more frames than ${frames}`);
+  if (transcript !== nativeText) {
+    faults.push(`console text differs:\n${JSON.stringify(transcript)}\nnative:\n${JSON.stringify(nativeText)}`);
+  }
+  if (writes.length !== nativeWrites.length) {
+    faults.push(`${writes.length} register writes, native ${nativeWrites.length}`);
+  }
+  const firstOff = writes.findIndex((write, i) => write !== nativeWrites[i]);
+  if (firstOff >= 0) faults.push(`register write ${firstOff}: "${writes[firstOff]}", native "${nativeWrites[firstOff]}"`);
+  if (faults.length) {
+    console.error(faults.slice(0, 20).join("\n"));
+    process.exit(1);
+  }
+  console.log(`exactness: ${frames} frames, ${writes.length} register writes and the console text as native`);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
