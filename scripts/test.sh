@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up (scripts/setup.sh) and runs the whole test suite: the
-# normal build, then the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-sanitize/, then each fuzz target for
-# VELKOR_FUZZ_SECONDS (default 25) in build-fuzz/.
+# normal build; the page (built by scripts/web.sh in build-web/) under node
+# against the native program, and in headless Chromium; the same suite built
+# with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/;
+# then each fuzz target for VELKOR_FUZZ_SECONDS (default 25) in build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -10,6 +11,12 @@ jobs="$(nproc)"
 
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== the page: its WebAssembly against the native program, then in Chromium"
+scripts/web.sh
+tests/web/exactness.sh build/app/velkor build-web/velkor-node.js
+# Debian's python, which python3-selenium is installed for.
+/usr/bin/python3 tests/web/browser_test.py build-web/velkor.html build/app/velkor
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKOR_SANITIZE=ON

@@ -13,7 +13,9 @@ scripts/setup.sh
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
-packages=(emscripten node-acorn dpkg-dev)
+# The compiler, the tools that unpack source packages, and the browser and
+# its driver that the page's test runs in (scripts/test.sh).
+packages=(emscripten node-acorn dpkg-dev nodejs chromium chromium-driver python3-selenium)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -160,12 +160,8 @@ function pump() {
 }
 
 const page = {
-  frame(number, width, height, rgba, samples, end) {
+  frame(number, width, height, rgba, samples) {
     const sampleFrames = samples.length / 2;
-    const image = takePicture(width, height);
-    image.data.set(rgba);
-    pictures.push({ number, end, image });
-    lastMade = number;
     if (sampleFrames) {
       if (audio) {
         audio.feed.port.postMessage(samples.slice());
@@ -173,6 +169,11 @@ const page = {
       }
       clock.queued += sampleFrames;
     }
+    // Due once the sound has been heard up to the frame's end.
+    const image = takePicture(width, height);
+    image.data.set(rgba);
+    pictures.push({ number, end: clock.queued / clock.rate, image });
+    lastMade = number;
     if (roomAhead()) return nextKey();
     return new Promise((resolve) => {
       waiting = resolve;

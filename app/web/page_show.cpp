@@ -26,10 +26,12 @@
 namespace {
 
 // clang-format off
+// The frame's picture and its sound (interleaved stereo) to the page; returns
+// the next key byte once the page wants the next frame, or -1.
 EM_ASYNC_JS(int, pageFrame, (double number, int width, int height, const std::uint8_t* rgba,
-                             const std::int16_t* samples, int sampleFrames, double endSeconds), {
+                             const std::int16_t* samples, int sampleFrames), {
   return await Module.page.frame(number, width, height, HEAPU8.subarray(rgba, rgba + width * height * 4),
-                                 HEAP16.subarray(samples >> 1, (samples >> 1) + sampleFrames * 2), endSeconds);
+                                 HEAP16.subarray(samples >> 1, (samples >> 1) + sampleFrames * 2));
 });
 EM_JS(void, pageConsole, (const char* text, int length), {
   Module.page.console(UTF8ToString(text, length));
@@ -94,7 +96,7 @@ class PageHost : public MachineHost {
     toRgba(frame, rgba_);
     const int key = pageFrame(static_cast<double>(frame.number), static_cast<int>(frame.width),
                               static_cast<int>(frame.height), rgba_.data(), samples_.data(),
-                              static_cast<int>(samples_.size() / 2), static_cast<double>(now) / kDotClockHz);
+                              static_cast<int>(samples_.size() / 2));
     if (key >= 0) machine_->keyEvent(static_cast<std::uint8_t>(key));
   }
 

@@ -1,0 +1,223 @@
+"""The page in a real browser: headless Chromium, driven through chromedriver.
+
+  browser_test.py PAGE NATIVE_VELKOR
+
+For the page opened from file:// and from a loopback static server: the prompt
+until a click, the show from frame 1 after it, the canvas against the native
+frame shown at that moment, the picture's place on the page, the space bar and
+three answers as keys, the console text against the native program's, and the
+end (ended, exit code 0, the final text screen, the offer to play again). Also:
+an unknown ?opl= ends at once with exit code 2, and ?opl=nuked plays.
+"""
+
+import base64
+import functools
+import http.server
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+DEADLINE_SECONDS = 120
+WINDOW = (1000, 600)  # wider than 4:3: the picture is 800 x 600 in the middle
+TITLE_SCREEN_FRAME = 450  # well into the title screen, before any key
+
+
+def decode_png(path):
+    """The RGB bytes of an 8-bit RGB PNG as velkor writes it."""
+    data = open(path, "rb").read()
+    offset, idat, width, height = 8, b"", 0, 0
+    while offset < len(data):
+        length = int.from_bytes(data[offset:offset + 4], "big")
+        kind = data[offset + 4:offset + 8]
+        body = data[offset + 8:offset + 8 + length]
+        if kind == b"IHDR":
+            width, height = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
+        elif kind == b"IDAT":
+            idat += body
+        offset += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * 3
+    rgb = bytearray(stride * height)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)]
+        row = y * stride
+        for x in range(stride):
+            left = rgb[row + x - 3] if x >= 3 else 0
+            up = rgb[row - stride + x] if y else 0
+            up_left = rgb[row - stride + x - 3] if x >= 3 and y else 0
+            if kind == 0:
+                predicted = 0
+            elif kind == 1:
+                predicted = left
+            elif kind == 2:
+                predicted = up
+            elif kind == 3:
+                predicted = (left + up) >> 1
+            else:
+                p = left + up - up_left
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
+                predicted = left if pa <= pb and pa <= pc else up if pb <= pc else up_left
+            rgb[row + x] = (line[x] + predicted) & 0xFF
+    return width, height, bytes(rgb)
+
+
+def native_frame(velkor, number, work):
+    directory = os.path.join(work, f"native-{number}")
+    os.makedirs(directory, exist_ok=True)
+    subprocess.run([velkor, "--headless", "--quiet", "--frames", str(number), "--png", directory,
+                                    "--png-frames", f"{number}-{number}"], check=True, stdout=subprocess.DEVNULL)
+    return decode_png(os.path.join(directory, f"frame-{number:06d}.png"))
+
+
+def start_browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                      "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}",
+                      f"--window-size={WINDOW[0]},{WINDOW[1]}"]
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
+    for flag in flags:
+        options.add_argument(flag)
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+class Page:
+    def __init__(self, driver, url):
+        self.driver = driver
+        driver.get(url)
+
+    def state(self):
+        return self.driver.execute_script("return window.velkor.state()")
+
+    def wait_for(self, what, condition):
+        deadline = time.monotonic() + DEADLINE_SECONDS
+        while True:
+            state = self.state()
+            if condition(state):
+                return state
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {what}; state: {state}")
+            time.sleep(0.05)
+
+    def canvas(self):
+        """The state and the canvas's RGB bytes, read at one moment."""
+        frame, width, height, encoded = self.driver.execute_script("""
+            const canvas = document.getElementById("screen");
+            const rgba = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+            let text = "";
+            for (let i = 0; i < rgba.length; i += 4) {
+                text += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
+            }
+            return [window.velkor.state().frame, canvas.width, canvas.height, btoa(text)];""")
+        return frame, width, height, base64.b64decode(encoded)
+
+    def press(self, key):
+        ActionChains(self.driver).key_down(key).pause(0.1).key_up(key).perform()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def play_whole_show(driver, url, velkor, native_text, work):
+    page = Page(driver, url)
+    state = page.state()
+    check(state["frame"] == 0 and not state["ended"], f"{url}: the show started before a click: {state}")
+    check(driver.find_element(By.ID, "notice").is_displayed(), f"{url}: no prompt before the click")
+    check(sorted(state) == ["audio", "ended", "exitCode", "frame", "mode", "samples", "transcript"],
+                f"{url}: state() has {sorted(state)}")
+    check(driver.execute_script("return Object.keys(window.velkor).join()") == "state" and
+                driver.execute_script("window.velkor.state = null; return typeof window.velkor.state") == "function",
+                f"{url}: window.velkor is not read-only")
+    rect = driver.execute_script("""
+        const r = document.getElementById("screen").getBoundingClientRect();
+        return [r.left, r.top, r.width, r.height, innerWidth, innerHeight,
+                getComputedStyle(document.getElementById("screen")).imageRendering];""")
+    left, top, width, height, inner_width, inner_height, rendering = rect
+    fit = min(inner_width, inner_height * 4 / 3)
+    check(abs(width - fit) < 1 and abs(height - fit * 3 / 4) < 1 and abs(left - (inner_width - width) / 2) < 1 and
+                abs(top - (inner_height - height) / 2) < 1 and rendering == "pixelated",
+                f"{url}: the picture is at {rect}, not the largest 4:3 in the middle, pixelated")
+
+    ActionChains(driver).move_to_element(driver.find_element(By.ID, "screen")).click().perform()
+    first = page.wait_for("the first frame", lambda s: s["frame"] >= 1)
+    check(first["frame"] < 35, f"{url}: the show did not start from frame 1: {first}")
+    page.wait_for("the title screen", lambda s: s["frame"] >= TITLE_SCREEN_FRAME)
+    number, width, height, rgb = page.canvas()
+    check((width, height) == (320, 400), f"{url}: canvas {width}x{height} in the title screen")
+    native = native_frame(velkor, number, work)
+    check(native == (width, height, rgb), f"{url}: the canvas differs from the native frame {number}")
+
+    page.press(Keys.SPACE)
+    page.wait_for("the first question", lambda s: "UNLIMITED" in s["transcript"])
+    for answer in range(native_text.count("UNLIMITED")):
+        shown = page.state()["transcript"]
+        page.press(Keys.ENTER)
+        page.wait_for(f"answer {answer + 1}", lambda s: len(s["transcript"]) > len(shown))
+    end = page.wait_for("the end", lambda s: s["ended"])
+    check(end["exitCode"] == 0, f"{url}: exit code {end['exitCode']}")
+    check(end["mode"] == "text", f"{url}: the show ended in {end['mode']} mode")
+    check(end["transcript"] == native_text,
+                f"{url}: console text {end['transcript']!r}, native {native_text!r}")
+    check(end["audio"] != "running" or end["samples"] > 0, f"{url}: the sound plays but was handed no samples")
+    number, width, height, _ = page.canvas()
+    check((number, width, height) == (end["frame"], 720, 400), f"{url}: the final text screen is not on the canvas")
+    again = driver.find_element(By.ID, "again")
+    check(again.is_displayed(), f"{url}: no offer to play again")
+    return end
+
+
+def check_emulator_choice(driver, base):
+    page = Page(driver, base + "?opl=bogus")
+    driver.find_element(By.ID, "screen").click()
+    end = page.wait_for("an unknown emulator to end the run", lambda s: s["ended"])
+    check(end["exitCode"] == 2 and end["frame"] == 0, f"?opl=bogus: {end}")
+    page = Page(driver, base + "?opl=nuked")
+    driver.find_element(By.ID, "screen").click()
+    page.wait_for("the show with Nuked OPL3", lambda s: s["frame"] >= 100)
+
+
+def main():
+    page_path, velkor = sys.argv[1:3]
+    page_path = os.path.abspath(page_path)
+    native_text = subprocess.run([velkor, "--headless", "--quiet", "--keys", "700:space,800:enter,900:enter,1000:enter"],
+                                                              check=True, capture_output=True, text=True).stdout
+    handler = functools.partial(QuietHandler, directory=os.path.dirname(page_path))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    name = os.path.basename(page_path)
+    urls = [f"file://{page_path}", f"http://127.0.0.1:{server.server_address[1]}/{name}"]
+    with tempfile.TemporaryDirectory() as work:
+        for index, url in enumerate(urls):
+            driver = start_browser(os.path.join(work, f"profile-{index}"))
+            try:
+                end = play_whole_show(driver, url, velkor, native_text, work)
+                print(f"browser: {url}: frames 1..{end['frame']}, sound {end['audio']} ({end['samples']} samples), exit 0")
+                if index == len(urls) - 1:
+                    check_emulator_choice(driver, url)
+                    print("browser: ?opl=bogus ends with exit code 2, ?opl=nuked plays")
+            finally:
+                driver.quit()
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()
