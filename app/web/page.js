@@ -146,16 +146,13 @@ function roomAhead() {
   return newest - clock.now() < kLead;
 }
 
-function nextKey() {
-  return keyBytes.length ? keyBytes.shift() : -1;
-}
 
 // Lets the waiting program go on once there is room.
 function pump() {
   if (waiting && roomAhead()) {
     const resolve = waiting;
     waiting = null;
-    resolve(nextKey());
+    resolve();
   }
 }
 
@@ -174,13 +171,13 @@ const page = {
     image.data.set(rgba);
     pictures.push({ number, end: clock.queued / clock.rate, image });
     lastMade = number;
-    if (roomAhead()) return nextKey();
+    if (roomAhead()) return undefined;
     return new Promise((resolve) => {
       waiting = resolve;
     });
   },
-  console(text) {
-    shown.transcript += text;
+  takeKeys(room) {
+    return keyBytes.splice(0, room);
   },
 };
 
@@ -250,7 +247,14 @@ async function start() {
   started = true;
   showNotice("Loading&hellip;");
   const sound = startSound();
-  module = await createVelkor({ page, print: () => {}, printErr: (text) => console.warn(text) });
+  // The program's console text comes byte by byte on its standard output.
+  module = await createVelkor({
+    page,
+    stdout: (byte) => {
+      shown.transcript += String.fromCharCode(byte);
+    },
+    printErr: (line) => console.warn(line),
+  });
   await sound;
   requestAnimationFrame(draw);
   play().catch((error) => console.error("velkor:", error));

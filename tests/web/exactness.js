@@ -1,19 +1,21 @@
 // Runs the page's WebAssembly under node for a scripted run and holds it
 // against the native program's run with the same keys: every frame byte for
-// byte against the native PNG frames, every register write of the song (with
-// its time) against the native VGM capture, and the console text against
-// the native program's standard output.
-//   node exactness.js MODULE NATIVE_DIR KEYS
-// NATIVE_DIR holds frame-NNNNNN.png, song.vgm and stdout.txt from
-//   velkor --headless --keys KEYS --png NATIVE_DIR --vgm NATIVE_DIR/song.vgm
+// byte against the native PNG frames, the live sound sample for sample
+// against the native WAV file, every register write of the song (with its
+// time) against the native VGM capture, and the console text against the
+// native program's standard output.
+//   node exactness.js MODULE NATIVE_DIR KEYS EMULATOR RATE
+// NATIVE_DIR holds frame-NNNNNN.png, song.wav, song.vgm and stdout.txt from
+//   velkor --headless --keys KEYS --png NATIVE_DIR --opl EMULATOR --rate RATE
+//          --wav NATIVE_DIR/song.wav --vgm NATIVE_DIR/song.vgm
 "use strict";
 const fs = require("fs");
 const path = require("path");
 const zlib = require("zlib");
 
-const [modulePath, nativeDir, keys] = process.argv.slice(2);
-if (!keys) {
-  console.error("usage: node exactness.js MODULE NATIVE_DIR KEYS");
+const [modulePath, nativeDir, keys, emulator, rate] = process.argv.slice(2);
+if (!rate) {
+  console.error("usage: node exactness.js MODULE NATIVE_DIR KEYS EMULATOR RATE");
   process.exit(2);
 }
 
@@ -93,6 +95,19 @@ function vgmWrites(file) {
   }
 }
 
+// The sample data of a WAV file as velkor writes it.
+function wavSamples(file) {
+  const bytes = fs.readFileSync(file);
+  let offset = 12;
+  while (offset < bytes.length) {
+    const id = bytes.toString("latin1", offset, offset + 4);
+    const size = bytes.readUInt32LE(offset + 4);
+    if (id === "data") return bytes.subarray(offset + 8, offset + 8 + size);
+    offset += 8 + size + (size & 1);
+  }
+  throw new Error(`${file}: no data chunk`);
+}
+
 function framePath(number) {
   return path.join(nativeDir, `frame-${String(number).padStart(6, "0")}.png`);
 }
@@ -100,23 +115,31 @@ function framePath(number) {
 async function main() {
   const nativeWrites = vgmWrites(path.join(nativeDir, "song.vgm"));
   const nativeText = fs.readFileSync(path.join(nativeDir, "stdout.txt"), "latin1");
+  const nativeSound = wavSamples(path.join(nativeDir, "song.wav"));
+  let soundAt = 0;  // bytes of the native sound matched so far
+  let soundFault = null;
   const writes = [];
   let transcript = "";
   let frames = 0;
   const faults = [];
   const page = {
-    frame(number, width, height, rgba) {
+    frame(number, width, height, rgba, samples) {
+      const bytes = Buffer.from(samples.buffer, samples.byteOffset, samples.byteLength);
+      if (!soundFault && !bytes.equals(nativeSound.subarray(soundAt, soundAt + bytes.length))) {
+        soundFault = `the sound of frame ${number} differs from the native sound`;
+      }
+      soundAt += bytes.length;
       ++frames;
       if (number !== frames) faults.push(`frame ${frames} came as number ${number}`);
       const file = framePath(number);
       if (!fs.existsSync(file)) {
         faults.push(`frame ${number}: the native run has no such frame`);
-        return -1;
+        return;
       }
       const native = decodePng(file);
       if (native.width !== width || native.height !== height) {
         faults.push(`frame ${number}: ${width}x${height}, native ${native.width}x${native.height}`);
-        return -1;
+        return;
       }
       for (let i = 0, j = 0; i < native.rgb.length; i += 3, j += 4) {
         if (rgba[j] !== native.rgb[i] || rgba[j + 1] !== native.rgb[i + 1] || rgba[j + 2] !== native.rgb[i + 2] ||
@@ -126,20 +149,30 @@ async function main() {
           break;
         }
       }
-      return -1;
     },
-    console(text) {
-      transcript += text;
+    takeKeys() {
+      return [];
     },
     oplWrite(time, reg, value) {
       writes.push(`${(BigInt(time) * 44100n) / 25175000n} ${reg} ${value}`);
     },
   };
   const createVelkor = require(path.resolve(modulePath));
-  const module = await createVelkor({ page });
+  const module = await createVelkor({
+    page,
+    stdout: (byte) => {
+      transcript += String.fromCharCode(byte);
+    },
+  });
   const exitCode = await module.ccall("velkor_play", "number", ["string", "string", "number"],
-                                      ["woody", keys, 48000], { async: true });
+                                      [emulator, keys, Number(rate)], { async: true });
   if (exitCode !== 0) faults.push(`exit code ${exitCode}`);
+  if (soundFault) faults.push(soundFault);
+  if (!soundFault && soundAt !== nativeSound.length) {
+    faults.push(`${soundAt / 4} sound samples, native ${nativeSound.length / 4}`);
+  }
+  const captured = await module.ccall("velkor_capture_writes", "number", ["string"], [keys], { async: true });
+  if (captured !== 0) faults.push(`the run for the register writes ended with exit code ${captured}`);
   if (fs.existsSync(framePath(frames + 1))) faults.push(`the native run has more frames than ${frames}`);
   if (transcript !== nativeText) {
     faults.push(`console text differs:\n${JSON.stringify(transcript)}\nnative:\n${JSON.stringify(nativeText)}`);
@@ -153,7 +186,8 @@ async function main() {
     console.error(faults.slice(0, 20).join("\n"));
     process.exit(1);
   }
-  console.log(`exactness: ${frames} frames, ${writes.length} register writes and the console text as native`);
+  console.log(`exactness: ${frames} frames, ${soundAt / 4} samples of sound, ${writes.length} register writes ` +
+              "and the console text as native");
 }
 
 main().catch((error) => {
