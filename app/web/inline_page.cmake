@@ -1,11 +1,12 @@
 # Puts the page together: page.html with the module (its WebAssembly already
-# inlined), the sound's worklet and the page's script written into it, all
-# inside one function so that the page adds nothing to the window but
-# window.velkor. Run as cmake -DPAGE_DIR=... -DMODULE=... -DOUTPUT=... -P.
+# inlined), the sound's worklet and the page's script (SCRIPT) written into
+# it, all inside one function so that the page adds nothing to the window but
+# what the script adds. Run as
+#   cmake -DPAGE_DIR=... -DMODULE=... -DSCRIPT=... -DOUTPUT=... -P inline_page.cmake
 file(READ ${PAGE_DIR}/page.html page)
 file(READ ${MODULE} module)
 file(READ ${PAGE_DIR}/audio_feed.js audio_feed)
-file(READ ${PAGE_DIR}/page.js page_script)
+file(READ ${SCRIPT} page_script)
 foreach(part module audio_feed page_script)
   string(FIND "${${part}}" "</script" closing)
   if(NOT closing EQUAL -1)

@@ -46,6 +46,15 @@ namespace {
 
 constexpr int kKeyRoom = 64;
 
+// The canvas's bytes are R, G, B, A, as the PNG frames have the colours, and
+// opaque: 0x00RRGGBB becomes the little-endian word 0xFFBBGGRR.
+void toCanvasPixels(std::span<const std::uint32_t> pixels, std::uint32_t* out) {
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const std::uint32_t pixel = pixels[i];
+    out[i] = 0xFF000000u | (pixel & 0xFFu) << 16 | (pixel & 0xFF00u) | (pixel >> 16 & 0xFFu);
+  }
+}
+
 class PageFrontEnd : public FrontEnd {
  public:
   explicit PageFrontEnd(unsigned sampleRate) : sampleRate_(sampleRate) {}
@@ -54,18 +63,10 @@ class PageFrontEnd : public FrontEnd {
 
   bool frameDone(const Frame& frame, std::span<const std::int16_t> liveSound,
                  std::vector<std::uint8_t>& typed) override {
-    // The canvas's bytes: R, G, B as the PNG frames have them, opaque.
-    rgba_.resize(frame.pixels.size() * 4);
-    std::uint8_t* out = rgba_.data();
-    for (const std::uint32_t pixel : frame.pixels) {
-      out[0] = static_cast<std::uint8_t>(pixel >> 16);
-      out[1] = static_cast<std::uint8_t>(pixel >> 8);
-      out[2] = static_cast<std::uint8_t>(pixel);
-      out[3] = 0xFF;
-      out += 4;
-    }
+    canvas_.resize(frame.pixels.size());
+    toCanvasPixels(frame.pixels, canvas_.data());
     pageFrame(static_cast<double>(frame.number), static_cast<int>(frame.width), static_cast<int>(frame.height),
-              rgba_.data(), liveSound.data(), static_cast<int>(liveSound.size() / 2));
+              reinterpret_cast<const std::uint8_t*>(canvas_.data()), liveSound.data(), static_cast<int>(liveSound.size() / 2));
     std::uint8_t keys[kKeyRoom];
     const int count = pageTakeKeys(keys, kKeyRoom);
     typed.insert(typed.end(), keys, keys + count);
@@ -74,7 +75,7 @@ class PageFrontEnd : public FrontEnd {
 
  private:
   unsigned sampleRate_;
-  std::vector<std::uint8_t> rgba_;
+  std::vector<std::uint32_t> canvas_;
 };
 
 }  // namespace

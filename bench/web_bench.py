@@ -1,0 +1,126 @@
+"""The page in headless Chromium: what a frame costs and what playing costs.
+
+  bench/web_bench.py [--build-web DIR] [--build DIR] [--seconds N]
+
+1. The cost of one model frame with live sound in WebAssembly: the module run
+   flat out (build-web/velkor-bench.html, the short show at 48,000 Hz, best of
+   three), against the same run natively (velkor_bench's RunWithLiveSound).
+2. The browser's processor time while the show plays (velkor.html, opened from
+   file:// and clicked), against a page that only shows a still canvas scaled
+   the same way: the time of every Chromium process, over N seconds (default
+   20), as a share of one core.
+Chromium runs as the test runs it: headless, software rendering, no GPU.
+"""
+
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "web"))
+from browser_test import start_browser  # noqa: E402
+
+STILL_PAGE = """<!doctype html><html><head><style>
+html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
+body { display: flex; align-items: center; justify-content: center; }
+#screen { width: min(100vw, calc(100vh * 4 / 3)); height: min(100vh, calc(100vw * 3 / 4));
+          image-rendering: pixelated; }
+</style></head><body><canvas id="screen" width="320" height="400"></canvas><script>
+const context = document.getElementById("screen").getContext("2d");
+for (let y = 0; y < 400; y += 8) { context.fillStyle = `rgb(${y % 256}, 80, 160)`; context.fillRect(0, y, 320, 8); }
+</script></body></html>"""
+
+
+def descendants(pid):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                fields = open(f"/proc/{entry}/stat").read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            children.setdefault(int(fields[1]), []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def cpu_seconds(pids):
+    total = 0
+    for pid in pids:
+        try:
+            fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        total += int(fields[11]) + int(fields[12])  # utime, stime
+    return total / os.sysconf("SC_CLK_TCK")
+
+
+def browser_share(driver, seconds):
+    """The share of one core all of the browser's processes take over `seconds`."""
+    pids = descendants(driver.service.process.pid)
+    start_cpu, start = cpu_seconds(pids), time.monotonic()
+    time.sleep(seconds)
+    pids = set(pids) | set(descendants(driver.service.process.pid))
+    return (cpu_seconds(pids) - start_cpu) / (time.monotonic() - start)
+
+
+def native_frame_ms(build):
+    out = subprocess.run([os.path.join(build, "bench", "velkor_bench"), "--benchmark_filter=RunWithLiveSound",
+                          "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"],
+                         check=True, capture_output=True, text=True).stdout
+    figures = {}
+    for emulator in ("woody", "nuked"):
+        match = re.search(rf"RunWithLiveSound/{emulator}_median .*frame=([0-9.]+)(u|m)", out)
+        figures[emulator] = float(match.group(1)) * (0.001 if match.group(2) == "u" else 1.0)
+    return figures
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-web", default="build-web")
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--seconds", type=float, default=20)
+    args = parser.parse_args()
+    native = native_frame_ms(args.build)
+    with tempfile.TemporaryDirectory() as work:
+        driver = start_browser(os.path.join(work, "profile"))
+        try:
+            driver.get("file://" + os.path.abspath(os.path.join(args.build_web, "velkor-bench.html")))
+            deadline = time.monotonic() + 300
+            while not driver.title.startswith("{") and time.monotonic() < deadline:
+                time.sleep(0.2)
+            wasm = json.loads(driver.title)
+            for emulator in ("woody", "nuked"):
+                print(f"one frame with live sound ({emulator}): WebAssembly {wasm[emulator] * 1000:.1f} us, "
+                      f"native {native[emulator] * 1000:.1f} us: {wasm[emulator] / native[emulator]:.2f}x")
+
+            driver.get("file://" + os.path.abspath(os.path.join(args.build_web, "velkor.html")))
+            driver.find_element("id", "screen").click()
+            while driver.execute_script("return window.velkor.state().frame") < 100:
+                time.sleep(0.1)
+            first = driver.execute_script("return window.velkor.state()")
+            share = browser_share(driver, args.seconds)
+            last = driver.execute_script("return window.velkor.state()")
+            fps = (last["frame"] - first["frame"]) / args.seconds
+            print(f"browser while the show plays: {share * 100:.1f} % of one core "
+                  f"({fps:.1f} model frames/s, sound {last['audio']})")
+
+            still = os.path.join(work, "still.html")
+            open(still, "w").write(STILL_PAGE)
+            driver.get("file://" + still)
+            time.sleep(1)
+            print(f"browser showing a still canvas: {browser_share(driver, args.seconds) * 100:.1f} % of one core")
+        finally:
+            driver.quit()
+
+
+if __name__ == "__main__":
+    main()
