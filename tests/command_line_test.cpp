@@ -204,6 +204,8 @@ TEST(Headless, BadOptionsAndUnwritableOutputsFailWithAMessageNamingThem) {
         "--scale big", "--scale 17"}},
       {"--aspect", 2, {"--aspect 16:9"}},
       {"--fullscreen", 2, {"--headless --fullscreen"}},
+      {"--screenshots", 2, {"--headless --screenshots " + directory}},
+      {"--screenshots", 1, {"--screenshots " + file.string(), "--screenshots /proc/velkor-shots"}},
       {"--no-such-option", 2, {"--headless --no-such-option"}},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Plays the show in a real window on a virtual X display: looks at
-# screenshots taken during the frame loop, at the starting size and made
-# wider, takes one with F12, ends the show with the space bar and answers
-# the dialogue with three more keys, all as a viewer would; then closes the
-# window of another run. Also checks the message when there is no display.
+# screenshots taken during the frame loop, at the starting size, made wider
+# and in fullscreen, takes one with F12, pauses, mutes, ends the show with
+# the space bar and answers the dialogue with three more keys, all as a
+# viewer would; then closes the window of another run and ends a third with
+# Escape. Also checks the message when there is no display.
 # Usage: window_test.sh VELKOR_BINARY. Exits 77 (skipped) without Xvfb,
 # xdotool or ImageMagick.
 set -euo pipefail
@@ -193,7 +194,7 @@ PYTHON
 # together all the same.
 find_window() {
   ended "$1" && fail "velkor ended before its window was shown: $(cat "$2")"
-  window=$(xdotool search --all --onlyvisible --pid "$1" --name '^velkor$' 2>/dev/null | head -1) &&
+  window=$(xdotool search --all --onlyvisible --pid "$1" --name '^velkor( |$)' 2>/dev/null | head -1) &&
     [ -n "$window" ] && timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null
 }
 
@@ -217,11 +218,30 @@ saved_screenshot() {
 
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
-# One viewing: the window, a screenshot in the frame loop, F12, the keys, the end.
+title_says() { [[ $(xdotool getwindowname "$window") == *"$1"* ]]; }
+title_lacks() { ! title_says "$1"; }
+
+# Whether two screenshots of "$window" a moment apart are the same ($1 "still")
+# or differ ($1 "moving"); the scroller moves a pixel every frame.
+picture_is() {
+  import -window "$window" "$work/first.png" 2>/dev/null || return 1
+  sleep 0.3
+  import -window "$window" "$work/second.png" 2>/dev/null || return 1
+  if cmp -s <(convert "$work/first.png" ppm:-) <(convert "$work/second.png" ppm:-); then
+    [ "$1" = still ]
+  else
+    [ "$1" = moving ]
+  fi
+}
+
+# One viewing: the window, a screenshot in the frame loop, F12, the keys, the
+# end. F12 saves into the current directory, or with a second argument into
+# that directory below it, given with --screenshots.
 watch_the_show() {
   local run="$work/run-$1"
+  local shots="$run${2:+/$2}"
   mkdir "$run"
-  (cd "$run" && exec "$velkor") >"$run.stdout" 2>"$run.stderr" &
+  (cd "$run" && exec "$velkor" ${2:+--screenshots "$2"}) >"$run.stdout" 2>"$run.stderr" &
   velkor_pid=$!
   window=""
   poll 60 find_window "$velkor_pid" "$run.stderr" || fail "$1: no window appeared: $(cat "$run.stderr")"
@@ -235,16 +255,46 @@ watch_the_show() {
   poll 60 shows_the_show "$run-wide" 1000x600 ||
     fail "$1: the screenshot does not show the show letterboxed in 1000 x 600: $(cat "$run-wide.why")"
 
-  # F12 saves the frame on screen to the current directory and names it.
+  # F12 saves the frame on screen and names it.
   screenshot=""
   next_f12=0
-  poll 60 saved_screenshot "$run" "$run.stderr" || fail "$1: F12 saved no screenshot: $(cat "$run.stderr")"
-  [ "$(identify -format %wx%h "$run/$screenshot")" = 320x400 ] || fail "$1: the screenshot is not 320x400"
+  poll 60 saved_screenshot "$shots" "$run.stderr" || fail "$1: F12 saved no screenshot: $(cat "$run.stderr")"
+  [ "$(identify -format %wx%h "$shots/$screenshot")" = 320x400 ] || fail "$1: the screenshot is not 320x400"
+
+  # The title names the window's own keys.
+  for key in Esc P M F11 F12; do title_says "$key" || fail "$1: the title does not name $key: $(xdotool getwindowname "$window")"; done
+
+  # F11: with no window manager on this display, the window itself is made
+  # to cover the screen, and the picture fits the size it then has; F11
+  # again brings back the window as it was.
+  xdotool key F11
+  poll 60 shows_the_show "$run-full" 1280x1024 ||
+    fail "$1: in fullscreen the screenshot does not show the show in 1280 x 1024: $(cat "$run-full.why")"
+  xdotool key F11
+  poll 60 shows_the_show "$run-back" 1000x600 ||
+    fail "$1: out of fullscreen the window is not back at 1000 x 600: $(cat "$run-back.why")"
+
+  # P pauses: the title says so and the picture stands; P again and it goes on.
+  xdotool key p
+  poll 60 title_says paused || fail "$1: P did not pause: $(xdotool getwindowname "$window")"
+  poll 60 picture_is still || fail "$1: the picture moves while paused"
+  xdotool key p
+  poll 60 title_lacks paused || fail "$1: P again did not resume"
+  poll 60 picture_is moving || fail "$1: the picture stands after the pause"
+
+  # M mutes and M again brings the sound back.
+  xdotool key m
+  poll 60 title_says muted || fail "$1: M did not mute: $(xdotool getwindowname "$window")"
+  xdotool key m
+  poll 60 title_lacks muted || fail "$1: M again did not bring the sound back"
 
   # The space bar ends the show; each further key answers one question. The
   # window hands the program one key byte a frame, so none is lost however
   # quickly they come.
   xdotool key space a Return b
+  # The credit line stays on screen three seconds, or until a key is pressed.
+  poll 60 grep -q "VELKOR'98+++" "$run.stdout" || fail "$1: no credit line after the dialogue: $(cat "$run.stdout")"
+  ended "$velkor_pid" || xdotool key x
   poll 60 ended "$velkor_pid" || fail "$1: velkor did not end after the dialogue: $(cat "$run.stdout")"
   local status=0
   wait "$velkor_pid" || status=$?
@@ -264,7 +314,7 @@ VELKOR'98+++ by glimmex+kib/pluvanics"
 # through SDL's OpenGL renderer as on a host with a GPU (where the display has
 # no OpenGL, SDL falls back on the first way again).
 watch_the_show chosen
-SDL_RENDER_DRIVER=opengl watch_the_show opengl
+SDL_RENDER_DRIVER=opengl watch_the_show opengl shots
 
 # Closing the window ends the program long before the show would end, with exit code 0.
 "$velkor" >"$work/closed.stdout" 2>"$work/closed.stderr" &
@@ -277,4 +327,17 @@ status=0
 wait "$velkor_pid" || status=$?
 velkor_pid=""
 [ "$status" -eq 0 ] || fail "closing the window ended velkor with $status: $(cat "$work/closed.stderr")"
+
+# Escape ends the program at once too, with exit code 0 and nothing more of the show.
+"$velkor" >"$work/escaped.stdout" 2>"$work/escaped.stderr" &
+velkor_pid=$!
+window=""
+poll 60 find_window "$velkor_pid" "$work/escaped.stderr" || fail "no window appeared: $(cat "$work/escaped.stderr")"
+xdotool key Escape
+poll 30 ended "$velkor_pid" || fail "velkor is still running 30 s after Escape"
+status=0
+wait "$velkor_pid" || status=$?
+velkor_pid=""
+[ "$status" -eq 0 ] || fail "Escape ended velkor with $status: $(cat "$work/escaped.stderr")"
+[ ! -s "$work/escaped.stdout" ] || fail "after Escape the show went on: $(cat "$work/escaped.stdout")"
 echo "ok"

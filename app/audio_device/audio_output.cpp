@@ -97,6 +97,12 @@ void AudioOutput::restart() {
   SDL_UnlockAudioDevice(device_);
 }
 
+void AudioOutput::pause() { SDL_PauseAudioDevice(device_, 1); }
+
+void AudioOutput::resume() {
+  if (playing_) SDL_PauseAudioDevice(device_, 0);
+}
+
 std::string AudioOutput::summary() const {
   SDL_LockAudioDevice(device_);
   const std::uint64_t underruns = ring_.underruns();

@@ -39,6 +39,11 @@ void addWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option* headle
           ->type_name("SHAPE")
           ->check(CLI::IsMember({"4:3", "square"}))
           ->group(kWindowGroup),
+      app.add_option("--screenshots", options.screenshots,
+                     withDefault("Where F12 saves the frame on screen, as velkor-frame-000001.png and on",
+                                 "the current directory"))
+          ->type_name("DIR")
+          ->group(kWindowGroup),
       app.add_flag("--stats", options.stats,
                    "At exit, print the frame pacing, audio latency and CPU use of the window run on stderr")
           ->group(kWindowGroup),

@@ -2,6 +2,9 @@
 // picture is scaled into it, and the opt-in pacing report.
 #pragma once
 
+#include <filesystem>
+#include <optional>
+
 namespace CLI {
 class App;
 class Option;
@@ -15,6 +18,7 @@ enum class PictureAspect { Monitor, Square };
 
 struct WindowOptions {
   unsigned scale = 3;  // 960 x 720 at the monitor's aspect
+  std::optional<std::filesystem::path> screenshots;  // where F12 saves, else the current directory
   bool fullscreen = false;
   bool integerScale = false;
   PictureAspect aspect = PictureAspect::Monitor;

@@ -35,6 +35,9 @@ class FramePacer {
   // Whether the frame due at `due` is still the newest when it is `now`: its
   // successor, one frame period later, is not due yet.
   static bool isNewest(WallTime due, WallTime now);
+  // The show stood still for `pause`: every frame from now on is due that
+  // much later.
+  void delay(WallClock::duration pause) { anchor_ += pause; }
   // Whether the last dueTime() started the schedule again.
   bool resynced() const { return resynced_; }
   std::uint64_t resyncs() const { return resyncs_; }

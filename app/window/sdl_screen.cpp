@@ -1,5 +1,9 @@
 #include "app/window/sdl_screen.h"
 
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -60,6 +64,27 @@ bool showsOnScreen(const char* driver) {
   return (name != "offscreen" && name != "dummy") || (asked != nullptr && name == asked);
 }
 
+// Whether a window manager looks after `window`'s screen: on X, one that
+// names itself on the root window as the desktop standard asks.
+bool hasWindowManager(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_FALSE || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  const bool named = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                        &format, &items, &left, &data) == Success &&
+                     data != nullptr && items == 1;
+  if (data != nullptr) XFree(data);
+  return named;
+}
+
 long long area(const SDL_DisplayMode& mode) { return static_cast<long long>(mode.w) * mode.h; }
 
 // The starting window size, shrunk to fit the display's usable area keeping its shape.
@@ -103,7 +128,7 @@ SdlScreen::SdlScreen(const WindowOptions& options) : options_(options) {
   const PictureSize size = startingSize(options);
   // Hidden until the way of drawing is chosen: a renderer may make the window
   // again with another visual, and only the final window is ever shown.
-  window_ = SDL_CreateWindow("velkor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+  window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -225,6 +250,10 @@ void SdlScreen::showConverted(const Frame& frame, SDL_Surface* surface, PictureR
 }
 
 void SdlScreen::setFullscreen(bool on) {
+  if (!hasWindowManager(window_)) {
+    fillScreenWithoutWindowManager(on);
+    return;
+  }
   std::optional<SDL_DisplayMode> mode;
   if (on) {
     const int display = SDL_GetWindowDisplayIndex(window_);
@@ -240,6 +269,28 @@ void SdlScreen::setFullscreen(bool on) {
   if (renderer_ == nullptr) return;
   // Present in step with the display only at a mode of the adapter's rate.
   if (!mode || SDL_RenderSetVSync(renderer_, 1) != 0) SDL_RenderSetVSync(renderer_, 0);
+}
+
+void SdlScreen::fillScreenWithoutWindowManager(bool on) {
+  if (on == windowed_.has_value()) return;
+  SDL_Rect target{};
+  if (on) {
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &target) != 0) return;
+    SDL_Rect windowed{};
+    SDL_GetWindowPosition(window_, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(window_, &windowed.w, &windowed.h);
+    windowed_ = windowed;
+  } else {
+    target = *windowed_;
+    windowed_.reset();
+  }
+  // With nobody to frame or place it, the window takes the size and place it is given.
+  SDL_SetWindowBordered(window_, on ? SDL_FALSE : SDL_TRUE);
+  SDL_SetWindowPosition(window_, target.x, target.y);
+  SDL_SetWindowSize(window_, target.w, target.h);
+  if (on) SDL_RaiseWindow(window_);
+  fullscreen_ = on;
+  repaintAll_ = true;
 }
 
 }  // namespace velkor

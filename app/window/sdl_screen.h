@@ -7,7 +7,10 @@
 // fullscreen it takes a display mode within 0.5 Hz of the adapter's 70.086
 // Hz where the display has one, and then presents in step with the display's
 // refresh so that every frame is shown exactly once; elsewhere it presents
-// at once and the desktop shows the newest frame at each refresh.
+// at once and the desktop shows the newest frame at each refresh. On an X
+// display with no window manager, which would leave a fullscreen window at
+// its size while SDL lays the picture out for the screen's, fullscreen is a
+// window moved and sized to cover the screen instead.
 #pragma once
 
 #include <SDL.h>
@@ -23,6 +26,9 @@
 
 namespace velkor {
 
+// The window's title names the keys that are the window's own.
+inline constexpr const char* kWindowTitle = "velkor - Esc quits, P pauses, M mutes, F11 fullscreen, F12 screenshot";
+
 // The mode to take for fullscreen among `modes`: one whose rate is within
 // 0.5 Hz of 70.086 Hz, at the desktop's size if it has one, else the largest.
 std::optional<SDL_DisplayMode> choose70HzMode(std::span<const SDL_DisplayMode> modes, const SDL_DisplayMode& desktop);
@@ -37,6 +43,7 @@ class SdlScreen {
 
   void show(const Frame& frame);
   void toggleFullscreen() { setFullscreen(!fullscreen_); }
+  void setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
   // The window was uncovered or resized: the next frame is drawn whole.
   void repaintAll() { repaintAll_ = true; }
 
@@ -45,6 +52,7 @@ class SdlScreen {
   void showOnSurface(const Frame& frame);
   void showConverted(const Frame& frame, SDL_Surface* surface, PictureRect fit);
   void setFullscreen(bool on);
+  void fillScreenWithoutWindowManager(bool on);
 
   WindowOptions options_;
   SDL_Window* window_ = nullptr;
@@ -53,6 +61,8 @@ class SdlScreen {
   int textureWidth_ = 0;
   int textureHeight_ = 0;
   bool fullscreen_ = false;
+  // Where the window was before it was made to fill the screen by hand.
+  std::optional<SDL_Rect> windowed_;
   // Drawing on the window's image: what is on it, to redraw only the rows that change.
   std::vector<std::uint32_t> shown_;
   std::vector<std::uint8_t> changedRows_;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/audio_device/audio_output.h"
+#include "app/files/output_file.h"
 #include "app/files/png_writer.h"
 #include "app/run/interrupt_signals.h"
 #include "app/window/frame_pacer.h"
@@ -29,14 +30,14 @@ namespace {
 
 constexpr std::chrono::milliseconds kHoldPoll{50};
 
-// A name in the current directory that no file has yet.
-std::filesystem::path screenshotPath(std::uint64_t frameNumber) {
+// A name in `directory` that no file has yet.
+std::filesystem::path screenshotPath(const std::filesystem::path& directory, std::uint64_t frameNumber) {
   char name[64];
   std::snprintf(name, sizeof name, "velkor-frame-%06llu.png", static_cast<unsigned long long>(frameNumber));
-  std::filesystem::path path = name;
+  std::filesystem::path path = directory / name;
   for (int copy = 2; std::filesystem::exists(path); ++copy) {
     std::snprintf(name, sizeof name, "velkor-frame-%06llu-%d.png", static_cast<unsigned long long>(frameNumber), copy);
-    path = name;
+    path = directory / name;
   }
   return path;
 }
@@ -50,13 +51,15 @@ double cpuSeconds() {
 
 // Shows each frame at its time, plays the live sound on the host's device
 // and takes the viewer's keys. Should the device go away, the show goes on
-// in silence. F11, F12 and Alt+Enter are the window's own; the other keys go
+// in silence. Escape (ends the program as closing the window does), P or
+// Pause, M, F11, F12 and Alt+Enter are the window's own; the other keys go
 // to the run.
 class WindowFrontEnd : public FrontEnd {
  public:
   // `audio` may be null: there is no sound device.
-  WindowFrontEnd(SdlScreen& screen, std::unique_ptr<AudioOutput> audio)
-      : screen_(screen), audio_(std::move(audio)), hadAudio_(audio_ != nullptr) {}
+  // F12 saves into `screenshots`.
+  WindowFrontEnd(SdlScreen& screen, std::unique_ptr<AudioOutput> audio, std::filesystem::path screenshots)
+      : screen_(screen), audio_(std::move(audio)), hadAudio_(audio_ != nullptr), screenshots_(std::move(screenshots)) {}
 
   std::optional<unsigned> liveSampleRate() const override {
     if (!audio_) return std::nullopt;
@@ -66,11 +69,18 @@ class WindowFrontEnd : public FrontEnd {
   bool frameDone(const Frame& frame, std::span<const std::int16_t> liveSound,
                  std::vector<std::uint8_t>& typed) override {
     // Sound first, before the wait: the device must have it before its time comes.
-    if (audio_) audio_->push(liveSound);
+    if (audio_) {
+      if (muted_) {
+        silence_.assign(liveSound.size(), 0);
+        liveSound = silence_;
+      }
+      audio_->push(liveSound);
+    }
     const WallTime due = pacer_.dueTime(frame.end, WallClock::now());
     if (pacer_.resynced() && audio_) audio_->restart();
     std::this_thread::sleep_until(due);
     if (!handleEvents(frame, typed)) return false;
+    if (paused_ && !waitWhilePaused(frame, typed)) return false;
     if (FramePacer::isNewest(due, WallClock::now())) {
       screen_.show(frame);
       stats_.presented(WallClock::now());
@@ -93,9 +103,10 @@ class WindowFrontEnd : public FrontEnd {
       }
       if (event.type == SDL_QUIT) return;
       if (event.type == SDL_KEYDOWN && !event.key.repeat) {
-        // The window's own keys still do their work; any other ends the wait.
-        if (!isWindowKey(event.key)) return;
-        useWindowKey(event.key.keysym.scancode, frame);
+        // F11, F12 and Alt+Enter still do their work; any other key ends the wait.
+        const SDL_Scancode code = event.key.keysym.scancode;
+        if (!isWindowKey(event.key) || code == SDL_SCANCODE_ESCAPE) return;
+        useWindowKey(code, frame);
         screen_.show(frame);
       }
       if (event.type == SDL_WINDOWEVENT) {
@@ -114,7 +125,31 @@ class WindowFrontEnd : public FrontEnd {
   }
 
  private:
-  // Returns false when the window has been closed.
+  // Holds picture, model and sound where they are until P or Pause comes
+  // again; the show then goes on as if no time had passed. Returns false
+  // when the window is closed meanwhile.
+  bool waitWhilePaused(const Frame& frame, std::vector<std::uint8_t>& typed) {
+    const WallTime start = WallClock::now();
+    if (audio_) audio_->pause();
+    screen_.show(frame);
+    while (paused_ && InterruptSignals::caught() == 0) {
+      SDL_WaitEventTimeout(nullptr, static_cast<int>(kHoldPoll.count()));
+      if (!handleEvents(frame, typed)) return false;
+      screen_.show(frame);
+    }
+    pacer_.delay(WallClock::now() - start);
+    if (audio_) audio_->resume();
+    return true;
+  }
+
+  void showState() {
+    std::string title = kWindowTitle;
+    if (paused_) title += " - paused";
+    if (muted_) title += " - muted";
+    screen_.setTitle(title);
+  }
+
+  // Returns false when the window has been closed, or Escape pressed.
   bool handleEvents(const Frame& frame, std::vector<std::uint8_t>& typed) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -123,6 +158,7 @@ class WindowFrontEnd : public FrontEnd {
           return false;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
+          if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) return false;
           handleKey(event.key, frame, typed);
           break;
         case SDL_WINDOWEVENT:
@@ -156,21 +192,34 @@ class WindowFrontEnd : public FrontEnd {
   }
 
   void useWindowKey(SDL_Scancode code, const Frame& frame) {
-    if (code == SDL_SCANCODE_F12) {
-      saveScreenshot(frame);
-    } else {
-      screen_.toggleFullscreen();
+    switch (code) {
+      case SDL_SCANCODE_F12:
+        saveScreenshot(frame);
+        break;
+      case SDL_SCANCODE_P:
+      case SDL_SCANCODE_PAUSE:
+        paused_ = !paused_;
+        showState();
+        break;
+      case SDL_SCANCODE_M:
+        muted_ = !muted_;
+        showState();
+        break;
+      default:
+        screen_.toggleFullscreen();
+        break;
     }
   }
 
   static bool isWindowKey(const SDL_KeyboardEvent& key) {
     const SDL_Scancode code = key.keysym.scancode;
-    return code == SDL_SCANCODE_F11 || code == SDL_SCANCODE_F12 ||
+    return code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_P || code == SDL_SCANCODE_PAUSE ||
+           code == SDL_SCANCODE_M || code == SDL_SCANCODE_F11 || code == SDL_SCANCODE_F12 ||
            ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT));
   }
 
-  static void saveScreenshot(const Frame& frame) {
-    const std::filesystem::path path = screenshotPath(frame.number);
+  void saveScreenshot(const Frame& frame) const {
+    const std::filesystem::path path = screenshotPath(screenshots_, frame.number);
     try {
       writePng(frame, path);
       std::fprintf(stderr, "velkor: screenshot %s\n", path.string().c_str());
@@ -182,14 +231,25 @@ class WindowFrontEnd : public FrontEnd {
   SdlScreen& screen_;
   std::unique_ptr<AudioOutput> audio_;
   bool hadAudio_;
+  std::filesystem::path screenshots_;
   FramePacer pacer_;
   PacingStats stats_;
   std::unordered_set<int> windowKeysDown_;
+  bool paused_ = false;
+  bool muted_ = false;
+  std::vector<std::int16_t> silence_;
 };
 
 }  // namespace
 
 ShowOutcome runWindowed(const Options& options) {
+  if (options.window.screenshots) {
+    try {
+      ensureWritableDirectory(*options.window.screenshots);
+    } catch (const std::runtime_error& error) {
+      throw ShowError("--screenshots", error.what());
+    }
+  }
   ShowRun run(options, Viewer::Live);
   // Ctrl+C in the terminal ends the show as in a headless run, not SDL's way.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -208,7 +268,7 @@ ShowOutcome runWindowed(const Options& options) {
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "velkor: no sound (%s); the show goes on in silence\n", error.what());
   }
-  WindowFrontEnd window(*screen, std::move(audio));
+  WindowFrontEnd window(*screen, std::move(audio), options.window.screenshots.value_or(std::filesystem::path{}));
   const ShowOutcome outcome = run.play(window);
   if (options.window.stats) {
     const double seconds = std::chrono::duration<double>(WallClock::now() - start).count();
