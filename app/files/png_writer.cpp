@@ -28,10 +28,6 @@ void recordPngError(png_structp png, png_const_charp message) {
 
 void ignorePngWarning(png_structp, png_const_charp) {}
 
-// The screen a frame fills, 4 wide and 3 high.
-constexpr std::uint32_t kScreenWidthShare = 4;
-constexpr std::uint32_t kScreenHeightShare = 3;
-
 // Pixels per unit across (x) and down (y), in lowest terms: 3:5 for a
 // 320 x 400 frame, 27:20 for a 720 x 400 one.
 struct PixelAspect {
@@ -40,9 +36,11 @@ struct PixelAspect {
 };
 
 PixelAspect pixelAspect(std::uint32_t width, std::uint32_t height) {
-  // Pixels per unit across are width / 4 of a 4:3 screen, down height / 3.
-  const std::uint32_t x = kScreenHeightShare * width;
-  const std::uint32_t y = kScreenWidthShare * height;
+  // A frame fills the monitor's picture, kMonitorWidth x kMonitorHeight
+  // square units: pixels per unit go as width / kMonitorWidth across and
+  // height / kMonitorHeight down.
+  const std::uint32_t x = kMonitorHeight * width;
+  const std::uint32_t y = kMonitorWidth * height;
   const std::uint32_t divisor = std::gcd(x, y);
   return {x / divisor, y / divisor};
 }
