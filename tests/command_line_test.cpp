@@ -205,6 +205,7 @@ TEST(Headless, BadOptionsAndUnwritableOutputsFailWithAMessageNamingThem) {
       {"--aspect", 2, {"--aspect 16:9"}},
       {"--fullscreen", 2, {"--headless --fullscreen"}},
       {"--screenshots", 2, {"--headless --screenshots " + directory}},
+      {"--progress", 2, {"--progress", "--headless --progress --quiet"}},
       {"--screenshots", 1, {"--screenshots " + file.string(), "--screenshots /proc/velkor-shots"}},
       {"--no-such-option", 2, {"--headless --no-such-option"}},
   };

@@ -35,6 +35,9 @@ void checkRecordOptions(const CLI::App& app, const RecordOptions& options, bool 
     throw CLI::ValidationError(
         "--record", "makes a " + filmExtensions() + " film; " + options.file->filename().string() + " is none of them");
   }
+  if (options.progress && !headless) {
+    throw CLI::ValidationError("--progress", "is the progress line of a headless run; give --headless too");
+  }
   if (options.lossless && !options.file) {
     throw CLI::ValidationError("--lossless", "is a kind of film; give --record FILE.mkv for it");
   }

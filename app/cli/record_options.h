@@ -21,8 +21,9 @@ struct RecordOptions {
 
 void addRecordOptions(CLI::App& app, RecordOptions& options);
 // After parsing: the film's name must say a kind of film, --lossless needs
-// a film that can hold it, and in a headless run --scale only sizes a film,
-// so it needs --record. Fails with CLI::ValidationError.
+// a film that can hold it, --progress a headless run, and in a headless run
+// --scale only sizes a film, so it needs --record. Fails with
+// CLI::ValidationError.
 void checkRecordOptions(const CLI::App& app, const RecordOptions& options, bool headless);
 
 }  // namespace velkor
