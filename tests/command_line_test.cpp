@@ -172,7 +172,7 @@ TEST(Headless, BadOptionsAndUnwritableOutputsFailWithAMessageNamingThem) {
        {"--headless --frames 0", "--headless --frames -4", "--headless --frames many", "--headless --frames 1.5",
         "--headless --frames"}},
       {"--png-frames", 2, {"--headless --png-frames 9-3", "--headless --png-frames 0-4"}},
-      {"--png", 1, {"--headless --png " + file.string(), "--headless --png /proc/velkor-frames"}},
+      {"--png", 2, {"--headless --png " + file.string(), "--headless --png /proc/velkor-frames"}},
       {"--wav", 2, {"--headless --wav " + directory, "--headless --wav " + missing, "--headless --wav /dev/null"}},
       {"--vgm",
        2,

@@ -32,6 +32,6 @@ complete_line 'velkor --export-'
 complete_line 'velkor --opl '
 [[ ${#COMPREPLY[@]} -eq 4 ]] || { echo "completed --opl to: ${COMPREPLY[*]}" >&2; exit 1; }
 for name in "${COMPREPLY[@]}"; do
-  "$velkor" --headless --quiet --frames 1 --opl "$name" >/dev/null
+  "$velkor" --headless --quiet --frames 1 --opl "$name" --wav "$prefix/check.wav" >/dev/null
 done
 echo "install test: binary, manual page and completion are in place"

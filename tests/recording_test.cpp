@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using testing::le32;
 using testing::Process;
 using testing::readBytes;
+using testing::readFile;
 using testing::RunResult;
 using testing::runVelkor;
 using testing::TempDir;
@@ -284,15 +285,19 @@ TEST(Recording, AnyFileNameIsAFileNotAnOptionOrAProtocolOfFfmpeg) {
 
 // ---- Signals --------------------------------------------------------------------------
 
-void waitForGrowth(const fs::path& directory, const std::string& suffix, std::uintmax_t bytes) {
+// Waits until the run's temporary file that starts with `magic` holds `bytes`.
+void waitForGrowth(const fs::path& directory, const std::string& magic, std::uintmax_t bytes) {
   for (int attempt = 0; attempt < 3000; ++attempt) {
     for (const auto& entry : fs::directory_iterator(directory)) {
       const std::string name = entry.path().filename().string();
-      if (name.find(suffix) != std::string::npos && entry.file_size() >= bytes) return;
+      if (name.rfind(".velkor-", 0) == 0 && entry.file_size() >= bytes &&
+          readFile(entry.path()).substr(0, magic.size()) == magic) {
+        return;
+      }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  FAIL() << "nothing named *" << suffix << "* grew to " << bytes << " bytes";
+  FAIL() << "no temporary file starting with " << magic << " grew to " << bytes << " bytes";
 }
 
 TEST(Interrupt, ASignalEndsTheRunWithEveryFileComplete) {
@@ -309,7 +314,7 @@ TEST(Interrupt, ASignalEndsTheRunWithEveryFileComplete) {
                     vgm.string(), "--record", film.string(), "--scale", "1", "--quiet"},
                    dir.path());
     // Half a megabyte of sound: about 180 frames into the show.
-    waitForGrowth(dir.path(), "show.wav.part", 500'000);
+    waitForGrowth(dir.path(), "RIFF", 500'000);
     velkor.signal(c.signal);
     EXPECT_EQ(velkor.wait(), c.exitCode) << velkor.err();
     EXPECT_NE(velkor.err().find("interrupted after frame"), std::string::npos) << velkor.err();

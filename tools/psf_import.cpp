@@ -15,9 +15,6 @@
 #include <CLI/CLI.hpp>
 #include <zlib.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -36,6 +33,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "app/files/output_file.h"
 
 namespace {
 
@@ -467,61 +466,6 @@ std::string renderHeader(const std::vector<const GlyphSource*>& sources,
     return out.str();
 }
 
-// A file created beside its destination that is removed again unless it is renamed
-// into place.
-class PendingFile {
-public:
-    explicit PendingFile(const std::filesystem::path& destination)
-        : destination_(destination), temporary_(destination.string() + ".XXXXXX") {
-        descriptor_ = mkstemp(temporary_.data());
-        if (descriptor_ < 0) {
-            throw std::runtime_error(destination_.string() + ": cannot create a file beside it: " +
-                                     std::strerror(errno));
-        }
-        fchmod(descriptor_, 0644);
-    }
-
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    ~PendingFile() {
-        if (descriptor_ >= 0) close(descriptor_);
-        if (!committed_) std::remove(temporary_.c_str());
-    }
-
-    void write(std::string_view text) {
-        while (!text.empty()) {
-            const ssize_t written = ::write(descriptor_, text.data(), text.size());
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                fail("cannot write");
-            }
-            text.remove_prefix(static_cast<std::size_t>(written));
-        }
-    }
-
-    void commit() {
-        if (fsync(descriptor_) != 0) fail("cannot flush");
-        const int result = close(descriptor_);
-        descriptor_ = -1;
-        if (result != 0) fail("cannot close");
-        if (std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
-            fail("cannot rename into place");
-        }
-        committed_ = true;
-    }
-
-private:
-    [[noreturn]] void fail(const std::string& what) const {
-        throw std::runtime_error(destination_.string() + ": " + what + ": " + std::strerror(errno));
-    }
-
-    std::filesystem::path destination_;
-    std::string temporary_;
-    int descriptor_ = -1;
-    bool committed_ = false;
-};
-
 struct Options {
     std::string font8x8;
     std::string font8x16;
@@ -551,8 +495,9 @@ void run(const Options& options) {
     for (const auto& source : sources8x8) all.push_back(&source);
     for (const auto& source : sources8x16) all.push_back(&source);
 
-    PendingFile header(options.output);
-    header.write(renderHeader(all, set8x8, set8x16));
+    velkor::OutputFile header(options.output);
+    const std::string text = renderHeader(all, set8x8, set8x16);
+    std::fwrite(text.data(), 1, text.size(), header.stream());
     header.commit();
 }
 

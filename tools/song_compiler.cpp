@@ -7,11 +7,10 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
-#include <system_error>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "app/files/output_file.h"
 #include "tools/song_assembler.h"
 
 namespace {
@@ -20,54 +19,6 @@ constexpr const char* kUsage =
     "Usage: velkor_song_compiler SONG_TEXT HEADER_OUT MODULE_OUT\n"
     "Compiles the song text into an EdLib D00 module, written both as a C++ header\n"
     "defining velkor::SongModule and as a .d00 file.\n";
-
-class OutputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A file written next to its final path and renamed over it on commit; it
-// removes itself if it is never committed.
-class PendingFile {
- public:
-  explicit PendingFile(std::filesystem::path target) : target_(std::move(target)) {
-    std::string pattern = target_.string() + ".tmp-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) throw OutputError("cannot create a file next to " + target_.string());
-    // mkstemp makes the file private; give it the mode a plain create would.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    temporary_ = pattern;
-  }
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
-  ~PendingFile() {
-    if (!temporary_.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary_, ignored);
-    }
-  }
-
-  void write(const std::string& bytes) {
-    std::ofstream out(temporary_, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw OutputError("cannot write " + target_.string());
-  }
-
-  void commit() {
-    std::error_code error;
-    std::filesystem::rename(temporary_, target_, error);
-    if (error) throw OutputError("cannot write " + target_.string() + ": " + error.message());
-    temporary_.clear();
-  }
-
- private:
-  std::filesystem::path target_;
-  std::filesystem::path temporary_;
-};
 
 std::string headerText(const velkor::AssembledSong& song, const std::string& source) {
   std::ostringstream out;
@@ -112,24 +63,22 @@ int main(int argc, char** argv) {
 
   try {
     const velkor::AssembledSong song = velkor::assembleSong(text.str());
-    PendingFile header(argv[2]);
-    PendingFile module(argv[3]);
-    header.write(headerText(song, std::filesystem::path(source).filename().string()));
-    module.write(std::string(song.module.begin(), song.module.end()));
-    header.commit();
-    try {
-      module.commit();
-    } catch (const OutputError&) {
-      std::error_code ignored;
-      std::filesystem::remove(argv[2], ignored);
-      throw;
-    }
+    velkor::OutputFile header(argv[2]);
+    velkor::OutputFile module(argv[3]);
+    const std::string text = headerText(song, std::filesystem::path(source).filename().string());
+    std::fwrite(text.data(), 1, text.size(), header.stream());
+    std::fwrite(song.module.data(), 1, song.module.size(), module.stream());
+    // Both are written out before either takes its name.
+    header.finish();
+    module.finish();
+    header.publish();
+    module.publish();
   } catch (const velkor::SongTextError& error) {
     std::cerr << source << ':';
     if (error.line() > 0) std::cerr << error.line() << ':';
     std::cerr << " error: " << error.what() << '\n';
     return 1;
-  } catch (const OutputError& error) {
+  } catch (const std::runtime_error& error) {
     std::cerr << "velkor_song_compiler: " << error.what() << '\n';
     return 1;
   }

@@ -1,21 +1,21 @@
 #include "app/cli/frame_ranges.h"
 
-#include <charconv>
 #include <stdexcept>
 #include <string>
+
+#include "app/cli/decimal.h"
 
 namespace velkor {
 
 namespace {
 
 std::uint64_t parseNumber(std::string_view text, std::string_view item) {
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value == 0) {
-    throw std::invalid_argument("bad frame range \"" + std::string(item) +
-                                "\" (want A-B with frames counted from 1)");
+  try {
+    return parseDecimal(text, 1, UINT64_MAX);
+  } catch (const std::invalid_argument& error) {
+    throw std::invalid_argument("bad frame range \"" + std::string(item) + "\": " + error.what() +
+                                " (want A-B with frames counted from 1)");
   }
-  return value;
 }
 
 }  // namespace
@@ -37,6 +37,14 @@ FrameRanges FrameRanges::parse(std::string_view text) {
     text.remove_prefix(comma + 1);
   }
   return result;
+}
+
+bool FrameRanges::anyUpTo(std::uint64_t last) const {
+  if (all_) return last >= 1;
+  for (const Range& range : ranges_) {
+    if (range.first <= last) return true;
+  }
+  return false;
 }
 
 bool FrameRanges::contains(std::uint64_t frame) const {

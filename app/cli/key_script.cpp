@@ -1,9 +1,9 @@
 #include "app/cli/key_script.h"
 
 #include <algorithm>
-#include <charconv>
 #include <stdexcept>
 
+#include "app/cli/decimal.h"
 #include "app/cli/key_names.h"
 #include "platform/video_timing.h"
 
@@ -12,14 +12,12 @@ namespace velkor {
 namespace {
 
 std::uint64_t parseFrame(std::string_view text, std::string_view item) {
-  std::uint64_t frame = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frame);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || frame == 0 ||
-      frame > kLastFrame) {
-    throw std::invalid_argument("bad frame number in \"" + std::string(item) +
-                                "\" (frames are counted from 1)");
+  try {
+    return parseDecimal(text, 1, kLastFrame);
+  } catch (const std::invalid_argument& error) {
+    throw std::invalid_argument("bad frame number in \"" + std::string(item) + "\": " + error.what() +
+                                " (frames are counted from 1)");
   }
-  return frame;
 }
 
 }  // namespace

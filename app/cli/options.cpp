@@ -4,7 +4,10 @@
 
 #include <stdexcept>
 
+#include "app/cli/decimal.h"
+#include "app/cli/file_kinds.h"
 #include "app/cli/help_text.h"
+#include "app/cli/mode_checks.h"
 #include "app/files/output_checks.h"
 
 namespace velkor {
@@ -27,6 +30,13 @@ CLI::Option* addParsedOption(CLI::App& app, const std::string& name, Parse parse
       description);
 }
 
+// The module is written in one go; a VGM or WAV of the song fills in its
+// header at the end.
+FileAccess exportAccess(const SoundOptions& options) {
+  const bool stored = options.exportSong && songFileKindFor(*options.exportSong) == SongFileKind::D00;
+  return stored ? FileAccess::Sequential : FileAccess::Rewound;
+}
+
 }  // namespace
 
 ParsedCommandLine parseCommandLine(int argc, char** argv) {
@@ -46,7 +56,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                              "the show's end; with --keys " + std::to_string(kDefaultHeadlessFrames) +
                                  ", ten minutes of show"))
       ->type_name("N")
-      ->check(CLI::Range(std::uint64_t{1}, kLastFrame))
+      ->transform(decimalIn(1, kLastFrame))
       ->group(kHeadlessGroup);
   app.add_option("--png", options.pngDirectory,
                  "Write the frames as DIR/frame-000001.png and on: 320x400 in graphics mode, 720x400 in text mode")
@@ -76,13 +86,18 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
 
   try {
     app.parse(argc, argv);
+    refuseEmptyPaths(options);
     checkSoundOptions(app, options.sound);
     checkRecordOptions(app, options.record, options.headless);
-    checkOutputFiles({{"--wav", &options.sound.wav},
-                      {"--vgm", &options.sound.vgm},
-                      {"--dro", &options.sound.dro},
-                      {"--export-song", &options.sound.exportSong},
-                      {"--record", &options.record.file}});
+    checkOptionsHaveEffect(app, options);
+    checkOutputFiles({{"--wav", &options.sound.wav, FileAccess::Rewound},
+                      {"--vgm", &options.sound.vgm, FileAccess::Rewound},
+                      {"--dro", &options.sound.dro, FileAccess::Rewound},
+                      {"--export-song", &options.sound.exportSong, exportAccess(options.sound)},
+                      {"--record", &options.record.file, FileAccess::Rewound}},
+                     {"--png", &options.pngDirectory,
+                      [&options](std::uint64_t frame) { return options.pngFrames.contains(frame); },
+                      lastHeadlessFrame(options)});
   } catch (const CLI::ParseError& error) {
     // --help and --version are "errors" that exit 0.
     const int status = app.exit(error);

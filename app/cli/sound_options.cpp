@@ -3,9 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "app/cli/decimal.h"
 #include "app/cli/file_kinds.h"
 #include "app/cli/help_text.h"
 
@@ -26,7 +25,7 @@ void addSoundOptions(CLI::App& app, SoundOptions& options) {
                  withDefault("Sample rate in Hz of --wav and of a song exported as WAV",
                              std::to_string(kOplChipRate) + ", the chip's own"))
       ->type_name("HZ")
-      ->check(CLI::Range(kLowestRate, kHighestRate))
+      ->transform(decimalIn(kLowestRate, kHighestRate))
       ->group(kSoundGroup);
   app.add_option_function<std::string>(
          "--opl", [&options](const std::string& name) { options.emulator = *oplEmulatorNamed(name); },

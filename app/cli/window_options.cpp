@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/cli/decimal.h"
 #include "app/cli/help_text.h"
 
 namespace velkor {
@@ -21,7 +22,7 @@ void addWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option* headle
                              " size of a --record film",
                              "3, 960x720"))
       ->type_name("N")
-      ->check(CLI::Range(1u, kLargestScale))
+      ->transform(decimalIn(1, kLargestScale))
       ->group(kWindowGroup);
   CLI::Option* windowOnly[] = {
       app.add_flag("--fullscreen", options.fullscreen,

@@ -4,53 +4,165 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "app/files/frame_names.h"
 
 namespace velkor {
 
-void checkCreatableFile(const std::filesystem::path& path) {
-  const auto failure = [&path](const std::string& why) {
-    return std::runtime_error("cannot write " + path.string() + ": " + why);
-  };
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (std::filesystem::is_directory(status)) throw failure("it is a directory");
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    throw failure("it is not a regular file");
-  }
-  // Outputs are written beside their final name and renamed into place, so
-  // the directory must take a new file: try one.
-  std::filesystem::path probe = path;
-  probe += ".probe-" + std::to_string(::getpid());
-  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) throw failure(std::strerror(errno));
-  ::close(fd);
-  ::unlink(probe.c_str());
+namespace fs = std::filesystem;
+
+namespace {
+
+std::runtime_error failure(const fs::path& path, const std::string& why) {
+  return std::runtime_error("cannot write " + path.string() + ": " + why);
 }
 
-void checkOutputFiles(const std::vector<NamedOutput>& outputs) {
-  std::vector<std::pair<const char*, std::filesystem::path>> seen;
-  for (const auto& [option, path] : outputs) {
-    if (!*path) continue;
+// Outputs are written beside their final name and renamed into place, so
+// the folder must take a new file: try one.
+void probeFolder(const fs::path& path, const fs::path& folder) {
+  const RunSignalsHeld held;
+  const Temporary probe = createTemporary(folder);
+  if (probe.fd < 0) throw failure(path, std::strerror(probe.error));
+  ::close(probe.fd);
+  ::unlink(probe.path.c_str());
+}
+
+bool isRegularOrMissing(const fs::path& resolved) {
+  struct stat status {};
+  return ::stat(resolved.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+}
+
+// What the outputs checked so far are, by file.
+class Claims {
+ public:
+  Claims() {
+    for (const auto& [fd, name] : {std::pair{STDOUT_FILENO, "standard output"}, {STDERR_FILENO, "standard error"}}) {
+      struct stat status {};
+      if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) claims_[{status.st_dev, status.st_ino, {}}] = name;
+    }
+  }
+
+  void claim(const char* option, const std::string& who, const FileIdentity& identity) {
+    const auto [earlier, added] = claims_.emplace(identity, who);
+    if (!added) {
+      throw CLI::ValidationError(option, (who == option ? "" : who + " ") + "names the same file as " + earlier->second);
+    }
+  }
+
+ private:
+  std::map<FileIdentity, std::string> claims_;
+};
+
+fs::path checkFrameFolder(const FrameFolderOutput& frames) {
+  const fs::path& folder = **frames.folder;
+  if (folder.empty()) throw std::runtime_error("an empty path names no folder");
+  const fs::path resolved = resolveOutputPath(folder);
+  std::error_code error;
+  const fs::file_status status = fs::status(resolved, error);
+  if (fs::exists(status)) {
+    if (!fs::is_directory(status)) throw std::runtime_error("cannot write into " + folder.string() + ": not a directory");
+    probeFolder(folder, resolved);
+    return resolved;
+  }
+  // The run creates it, and any folders above it that are missing.
+  fs::path existing = resolved.parent_path();
+  while (!fs::exists(existing, error) && existing.has_relative_path()) existing = existing.parent_path();
+  if (!fs::is_directory(existing, error)) {
+    throw std::runtime_error("cannot create " + folder.string() + ": " + existing.string() + " is not a directory");
+  }
+  probeFolder(folder, existing);
+  return resolved;
+}
+
+// The number of the frame named `name`, if it is one the run writes.
+std::optional<std::uint64_t> writtenFrameNamed(const std::string& name, const FrameFolderOutput& frames) {
+  constexpr std::string_view kPrefix = "frame-";
+  if (name.rfind(kPrefix, 0) != 0) return std::nullopt;
+  std::uint64_t number = 0;
+  for (std::size_t i = kPrefix.size(); i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) {
+    if (number > frames.lastFrame) return std::nullopt;
+    number = number * 10 + static_cast<std::uint64_t>(name[i] - '0');
+  }
+  if (number == 0 || number > frames.lastFrame || pngFrameName(number) != name || !frames.writes(number)) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+// Whether `resolved` is the name of a frame the run writes into the folder.
+bool isWrittenFrame(const fs::path& resolved, const fs::path& folder, const FileIdentity& folderIdentity,
+                    const FrameFolderOutput& frames) {
+  const bool inFolder = resolved.parent_path() == folder || identityOf(resolved.parent_path()) == folderIdentity;
+  return inFolder && writtenFrameNamed(resolved.filename().string(), frames).has_value();
+}
+
+}  // namespace
+
+void checkCreatableFile(const fs::path& path, FileAccess access) {
+  const fs::path resolved = resolveOutputPath(path);
+  checkOutputKind(path, resolved, access);
+  if (isRegularOrMissing(resolved)) probeFolder(path, resolved.parent_path());
+}
+
+void checkOutputFiles(const std::vector<NamedOutput>& outputs, const FrameFolderOutput& frames) {
+  Claims claims;
+  std::optional<FileIdentity> frameFolder;
+  fs::path frameFolderPath;
+  if (*frames.folder) {
     try {
-      checkCreatableFile(**path);
+      frameFolderPath = checkFrameFolder(frames);
     } catch (const std::runtime_error& error) {
-      throw CLI::ValidationError(option, error.what());
+      throw CLI::ValidationError(frames.option, error.what());
     }
-    std::error_code error;
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(**path, error);
-    if (error) canonical = **path;
-    for (const auto& [earlier, earlierPath] : seen) {
-      if (earlierPath == canonical) {
-        throw CLI::ValidationError(option, std::string("names the same file as ") + earlier);
+    frameFolder = identityOf(frameFolderPath);
+    claims.claim(frames.option, frames.option, *frameFolder);
+  }
+  for (const NamedOutput& output : outputs) {
+    if (!*output.path) continue;
+    fs::path resolved;
+    try {
+      resolved = resolveOutputPath(**output.path);
+    } catch (const std::runtime_error& error) {
+      throw CLI::ValidationError(output.option, error.what());
+    }
+    if (frameFolder && isWrittenFrame(resolved, frameFolderPath, *frameFolder, frames)) {
+      throw CLI::ValidationError(output.option,
+                                 std::string("names the same file as one of the frames of ") + frames.option);
+    }
+    try {
+      checkCreatableFile(**output.path, output.access);
+    } catch (const std::runtime_error& error) {
+      throw CLI::ValidationError(output.option, error.what());
+    }
+    claims.claim(output.option, output.option, identityOf(resolved));
+  }
+  if (!frameFolder) return;
+  // Frames the run will write that exist already, as files or links.
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(frameFolderPath, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!writtenFrameNamed(name, frames)) continue;
+    const std::string who = std::string(frames.option) + "'s " + name;
+    try {
+      const bool link = fs::is_symlink(entry.symlink_status(error));
+      const fs::path resolved = link ? resolveOutputPath(entry.path()) : frameFolderPath / name;
+      if (link && resolved != frameFolderPath / name && isWrittenFrame(resolved, frameFolderPath, *frameFolder, frames)) {
+        throw std::runtime_error(name + " names the same file as " + resolved.filename().string() +
+                                 ", another of the frames");
       }
+      checkOutputKind(entry.path(), resolved, FileAccess::Sequential);
+      if (link && isRegularOrMissing(resolved)) probeFolder(entry.path(), resolved.parent_path());
+      claims.claim(frames.option, who, identityOf(resolved));
+    } catch (const std::runtime_error& failure) {
+      throw CLI::ValidationError(frames.option, failure.what());
     }
-    seen.emplace_back(option, std::move(canonical));
   }
 }
 

@@ -1,24 +1,42 @@
 // Checks, made while the command line is read, that every file it names for
-// output can be created: a run that would fail at its end after minutes of
-// work fails at once instead, with the option named.
+// output can be written, and that no two of them are one file: a run that
+// would fail at its end after minutes of work fails at once instead, with
+// the option named. Names are compared by the file they lead to (folder,
+// links, device and inode), never by their spelling.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
-#include <utility>
 #include <vector>
+
+#include "app/files/output_file.h"
 
 namespace velkor {
 
-// Throws std::runtime_error saying why `path` cannot be written whole: it is
-// a directory or another non-regular file (a device is never replaced), or
-// no file can be created in its directory.
-void checkCreatableFile(const std::filesystem::path& path);
+// Throws std::runtime_error saying why `path` cannot be written whole with
+// `access`: it is empty, a directory or another kind of file that is never
+// replaced, or no file can be created in its folder.
+void checkCreatableFile(const std::filesystem::path& path, FileAccess access);
 
-using NamedOutput = std::pair<const char*, const std::optional<std::filesystem::path>*>;
+struct NamedOutput {
+  const char* option;
+  const std::optional<std::filesystem::path>* path;
+  FileAccess access = FileAccess::Sequential;
+};
 
-// Fails with CLI::ValidationError naming the option of the first output
-// that cannot be created, or of one that names the same file as another.
-void checkOutputFiles(const std::vector<NamedOutput>& outputs);
+// The folder a run writes frames into, and which frame numbers it writes.
+struct FrameFolderOutput {
+  const char* option;
+  const std::optional<std::filesystem::path>* folder;
+  std::function<bool(std::uint64_t)> writes;
+  std::uint64_t lastFrame = 0;
+};
+
+// Fails with CLI::ValidationError naming the option of the first output that
+// cannot be written, or that names the same file as another output, one of
+// the frames, or the file standard output or error is written to.
+void checkOutputFiles(const std::vector<NamedOutput>& outputs, const FrameFolderOutput& frames);
 
 }  // namespace velkor

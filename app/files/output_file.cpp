@@ -4,72 +4,217 @@
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velkor {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-std::runtime_error failure(const std::filesystem::path& path, const std::string& what) {
+// As many links as the kernel follows in one name.
+constexpr int kMostLinks = 40;
+// ".velkor-" and eight letters: short, so that any name the folder takes
+// has a temporary it takes too.
+constexpr int kTemporaryLetters = 8;
+constexpr int kCreateAttempts = 100;
+
+std::runtime_error failure(const fs::path& path, const std::string& what) {
   return std::runtime_error("cannot write " + path.string() + ": " + what);
+}
+
+std::string temporaryName() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[kTemporaryLetters];
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    throw std::runtime_error(std::string("no random numbers for a temporary name: ") + std::strerror(errno));
+  }
+  std::string name = ".velkor-";
+  for (unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
+  return name;
+}
+
+bool isStream(const struct stat& status) { return S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode); }
+
+// The stream writes through these, which keep the first error the system
+// reported, so that a full disk is named as such at the end.
+ssize_t writeAll(void* cookie, const char* bytes, std::size_t size) {
+  auto* file = static_cast<OutputFile::Descriptor*>(cookie);
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = ::write(file->fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (file->error == 0) file->error = n < 0 ? errno : EIO;
+      return done > 0 ? static_cast<ssize_t>(done) : -1;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(size);
+}
+
+int seekTo(void* cookie, off64_t* offset, int whence) {
+  auto* file = static_cast<OutputFile::Descriptor*>(cookie);
+  const off64_t at = ::lseek64(file->fd, *offset, whence);
+  if (at < 0) {
+    if (file->error == 0) file->error = errno;
+    return -1;
+  }
+  *offset = at;
+  return 0;
 }
 
 }  // namespace
 
-OutputFile::OutputFile(std::filesystem::path path) : path_(std::move(path)) {
+fs::path resolveOutputPath(const fs::path& path) {
+  if (path.empty()) throw std::runtime_error("an empty path names no file");
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path_, error);
-  if (std::filesystem::is_directory(status)) throw failure(path_, "it is a directory");
-  // Renaming over a device or pipe would replace it with a plain file.
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    throw failure(path_, "it is not a regular file");
+  fs::path current = fs::absolute(path, error);
+  if (error) throw failure(path, error.message());
+  for (int link = 0; link <= kMostLinks; ++link) {
+    const fs::path name = current.filename();
+    if (name.empty() || name == "." || name == "..") return fs::weakly_canonical(current, error);
+    const fs::path folder = fs::weakly_canonical(current.parent_path(), error);
+    if (error) throw failure(path, error.message());
+    current = folder / name;
+    if (!fs::is_symlink(fs::symlink_status(current, error))) break;
+    // A link to a pipe or device (such as /dev/stdout) is opened through;
+    // /proc's links to them name no path.
+    struct stat status {};
+    if (::stat(current.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+      return current;
+    }
+    const fs::path target = fs::read_symlink(current, error);
+    if (error) throw failure(path, error.message());
+    current = target.is_absolute() ? target : folder / target;
   }
-  temporary_ = path_;
-  temporary_ += ".part-" + std::to_string(::getpid());
-  stream_ = std::fopen(temporary_.c_str(), "wb");
-  if (stream_ == nullptr) throw failure(path_, std::strerror(errno));
+  if (fs::is_symlink(fs::symlink_status(current, error))) throw failure(path, std::strerror(ELOOP));
+  // The text of a link in /proc may name no file (one deleted, say): the
+  // path found must be the file the name opens.
+  struct stat named {};
+  struct stat found {};
+  if (::stat(path.c_str(), &named) == 0 &&
+      (::stat(current.c_str(), &found) != 0 || found.st_dev != named.st_dev || found.st_ino != named.st_ino)) {
+    throw failure(path, "it leads to a file with no name");
+  }
+  return current;
+}
+
+FileIdentity identityOf(const fs::path& resolved) {
+  struct stat status {};
+  if (::stat(resolved.c_str(), &status) == 0) return {status.st_dev, status.st_ino, {}};
+  if (::stat(resolved.parent_path().c_str(), &status) == 0) {
+    return {status.st_dev, status.st_ino, resolved.filename().string()};
+  }
+  return {0, 0, resolved.string()};
+}
+
+void checkOutputKind(const fs::path& path, const fs::path& resolved, FileAccess access) {
+  struct stat status {};
+  if (::stat(resolved.c_str(), &status) != 0) return;
+  if (S_ISDIR(status.st_mode)) throw failure(path, "it is a directory");
+  if (S_ISREG(status.st_mode)) return;
+  if (!isStream(status)) throw failure(path, "it is not a regular file, pipe or character device");
+  if (access == FileAccess::Rewound) {
+    throw failure(path, "it is a pipe or device, and this file must be rewound to be completed");
+  }
+}
+
+Temporary createTemporary(const fs::path& folder) {
+  Temporary temporary;
+  for (int attempt = 0;; ++attempt) {
+    const fs::path candidate = folder / temporaryName();
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      try {
+        temporary.listed = ListedTemporary(candidate);
+      } catch (const std::runtime_error&) {
+        ::close(fd);
+        ::unlink(candidate.c_str());
+        throw;
+      }
+      temporary.fd = fd;
+      temporary.path = candidate;
+      return temporary;
+    }
+    if (errno != EEXIST || attempt == kCreateAttempts) {
+      temporary.error = errno;
+      return temporary;
+    }
+  }
+}
+
+OutputFile::OutputFile(fs::path path, FileAccess access) : path_(std::move(path)) {
+  target_ = resolveOutputPath(path_);
+  checkOutputKind(path_, target_, access);
+  struct stat status {};
+  if (::stat(target_.c_str(), &status) == 0 && isStream(status)) {
+    // A blocking open: a FIFO waits for its reader, or for a signal.
+    descriptor_.fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (descriptor_.fd < 0) fail(errno);
+  } else {
+    const RunSignalsHeld held;
+    Temporary temporary = createTemporary(target_.parent_path());
+    if (temporary.fd < 0) fail(temporary.error);
+    descriptor_.fd = temporary.fd;
+    temporary_ = std::move(temporary.path);
+    listed_ = std::move(temporary.listed);
+  }
+  stream_ = ::fopencookie(&descriptor_, "wb", {nullptr, writeAll, seekTo, nullptr});
+  if (stream_ == nullptr) {
+    const int error = errno;
+    ::close(descriptor_.fd);
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    fail(error);
+  }
 }
 
 OutputFile::~OutputFile() {
-  if (stream_ != nullptr) {
-    std::fclose(stream_);
-    std::error_code ignored;
-    std::filesystem::remove(temporary_, ignored);
+  if (stream_ != nullptr) std::fclose(stream_);
+  if (descriptor_.fd >= 0) ::close(descriptor_.fd);
+  if (!temporary_.empty()) {
+    const RunSignalsHeld held;
+    ::unlink(temporary_.c_str());
   }
 }
+
+void OutputFile::fail(int error) const { throw failure(path_, std::strerror(error)); }
 
 void OutputFile::rewind() {
-  if (std::fseek(stream_, 0, SEEK_SET) != 0) throw failure(path_, "it cannot be rewound");
+  if (std::fseek(stream_, 0, SEEK_SET) != 0) fail(descriptor_.error != 0 ? descriptor_.error : errno);
 }
 
-void OutputFile::commit() {
-  std::FILE* stream = stream_;
-  stream_ = nullptr;
-  const bool written = std::fflush(stream) == 0 && std::ferror(stream) == 0;
-  const int savedErrno = errno;
-  const bool closed = std::fclose(stream) == 0;
-  std::error_code error;
-  if (!written || !closed) {
-    std::filesystem::remove(temporary_, error);
-    throw failure(path_, std::strerror(written ? errno : savedErrno));
-  }
-  std::filesystem::rename(temporary_, path_, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary_, ignored);
-    throw failure(path_, error.message());
-  }
+void OutputFile::finish() {
+  if (finished_) return;
+  const bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
+  std::fclose(std::exchange(stream_, nullptr));
+  const bool closed = ::close(std::exchange(descriptor_.fd, -1)) == 0;
+  if (!written) fail(descriptor_.error != 0 ? descriptor_.error : EIO);
+  if (!closed) fail(errno);
+  finished_ = true;
 }
 
-void ensureWritableDirectory(const std::filesystem::path& directory) {
+void OutputFile::publish() {
+  finish();
+  if (temporary_.empty()) return;
+  const RunSignalsHeld held;
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+  temporary_.clear();
+  listed_ = ListedTemporary();
+}
+
+void ensureWritableDirectory(const fs::path& directory) {
   std::error_code error;
-  if (std::filesystem::exists(directory, error) && !std::filesystem::is_directory(directory, error)) {
+  if (fs::exists(directory, error) && !fs::is_directory(directory, error)) {
     throw std::runtime_error("cannot write into " + directory.string() + ": not a directory");
   }
-  std::filesystem::create_directories(directory, error);
+  fs::create_directories(directory, error);
   if (error) throw std::runtime_error("cannot create " + directory.string() + ": " + error.message());
-  if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+  if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     throw std::runtime_error("cannot write into " + directory.string() + ": " + std::strerror(errno));
   }
 }

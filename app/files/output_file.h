@@ -1,33 +1,96 @@
-// Files that appear whole or not at all: written under a temporary name in
-// the same directory and renamed into place once complete.
+// Files that appear whole or not at all. A regular file is written under a
+// short unpredictable temporary name created exclusively in its target's
+// folder, and renamed over the target once complete. A name that is a
+// symlink writes the file it leads to and stays a link. A FIFO or character
+// device is written to as a stream where the file is written in one go;
+// nothing else that is not a regular file is ever written or replaced.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "app/files/temporary_files.h"
+
 namespace velkor {
+
+// What a name leads to: its folder made canonical, and every symlink at its
+// end followed, also one to a file that does not exist yet. Throws
+// std::runtime_error naming the path for a loop of links.
+std::filesystem::path resolveOutputPath(const std::filesystem::path& path);
+
+// Which file a name is, whatever its spelling: the device and inode of an
+// existing file, or those of its folder and its name for one to be created.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;
+  friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+};
+FileIdentity identityOf(const std::filesystem::path& resolved);
+
+// Whether the writer goes back to fill in a header (which a stream cannot).
+enum class FileAccess { Sequential, Rewound };
+
+// Throws std::runtime_error saying why `resolved` cannot be written as an
+// output used with `access`: a directory, socket or block device, or a
+// stream where the file is rewound.
+void checkOutputKind(const std::filesystem::path& path, const std::filesystem::path& resolved, FileAccess access);
+
+// An empty file created exclusively (never through a link, never over a
+// name that exists) under a new unpredictable name in `folder`, and listed
+// until it is renamed or removed.
+struct Temporary {
+  int fd = -1;  // -1 and `error` set when it cannot be created
+  int error = 0;
+  std::filesystem::path path;
+  ListedTemporary listed;
+};
+// Call with the run's signals held (RunSignalsHeld).
+Temporary createTemporary(const std::filesystem::path& folder);
 
 class OutputFile {
  public:
   // Throws std::runtime_error naming the path if it cannot be created.
-  explicit OutputFile(std::filesystem::path path);
+  explicit OutputFile(std::filesystem::path path, FileAccess access = FileAccess::Sequential);
   ~OutputFile();  // an output never committed is removed
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // The file's descriptor and the first error a write through the stream met.
+  struct Descriptor {
+    int fd = -1;
+    int error = 0;
+  };
+
   std::FILE* stream() { return stream_; }
+  int descriptor() const { return descriptor_.fd; }
   const std::filesystem::path& path() const { return path_; }
   // Goes back to the start, to fill in a header whose sizes are known at the
   // end; throws std::runtime_error naming the path on failure.
   void rewind();
-  // Flushes, closes and renames into place; throws std::runtime_error on failure.
-  void commit();
+  // Writes out and closes the file, still under its temporary name; throws
+  // std::runtime_error saying why on failure.
+  void finish();
+  // Renames a finished file into place; throws std::runtime_error.
+  void publish();
+  void commit() {
+    finish();
+    publish();
+  }
 
  private:
+  [[noreturn]] void fail(int error) const;
+
   std::filesystem::path path_;
-  std::filesystem::path temporary_;
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;  // empty for a stream
+  ListedTemporary listed_;
+  Descriptor descriptor_;
   std::FILE* stream_ = nullptr;
+  bool finished_ = false;
 };
 
 // Fails with std::runtime_error unless files can be created in `directory`,

@@ -1,13 +1,17 @@
 #include "app/film/child_process.h"
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,99 +36,155 @@ int moveHigh(int fd) {
   return high;
 }
 
-// Owns the spawn attributes and file actions until the child is started.
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawnattr_init(&attributes_);
-    // Its own process group; default handling of the signals velkor catches
-    // or ignores; nothing blocked.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGPIPE);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes_, &defaults);
-    posix_spawnattr_setsigmask(&attributes_, &none);
-    posix_spawnattr_setpgroup(&attributes_, 0);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions_);
-    posix_spawnattr_destroy(&attributes_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
+// Helpers running, for a handler that ends them all.
+constexpr std::size_t kChildSlots = 8;
+std::array<std::atomic<pid_t>, kChildSlots> runningChildren{};
 
-  posix_spawn_file_actions_t* actions() { return &actions_; }
-  const posix_spawnattr_t* attributes() const { return &attributes_; }
+// What execve needs: `name` itself if it holds a slash, or else the first
+// executable file of that name on PATH; empty if there is none.
+std::string findProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (true) {
+    const std::size_t colon = folders.find(':');
+    const std::string_view folder = folders.substr(0, colon);
+    const std::string candidate = (folder.empty() ? std::string(".") : std::string(folder)) + "/" + name;
+    struct stat status {};
+    if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    if (colon == std::string_view::npos) return {};
+    folders.remove_prefix(colon + 1);
+  }
+}
 
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attributes_;
-};
+// Everything the child does between fork and exec: only calls that are
+// safe in a child of a process with threads.
+[[noreturn]] void becomeChild(const char* program, char* const* argv, int output, const std::vector<int>& sources,
+                              int report, pid_t parent) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);
+  ::setpgid(0, 0);
+  // Default handling of the signals velkor catches or ignores; nothing blocked.
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::sigaction(signal, &defaults, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  const int nothing = ::open("/dev/null", O_RDONLY);
+  ::dup2(nothing, STDIN_FILENO);
+  ::dup2(output, STDOUT_FILENO);
+  ::dup2(output, STDERR_FILENO);
+  for (std::size_t index = 0; index < sources.size(); ++index) {
+    ::dup2(sources[index], ChildProcess::kFirstPipeDescriptor + static_cast<int>(index));
+  }
+  ::execve(program, argv, environ);
+  const int error = errno;
+  [[maybe_unused]] const ssize_t ignored = ::write(report, &error, sizeof error);
+  ::_exit(127);
+}
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& arguments, int pipeCount) {
+ChildProcess::ChildProcess(const std::vector<std::string>& arguments, int pipeCount, const std::vector<int>& files) {
   std::FILE* output = std::tmpfile();
   if (output == nullptr) throw std::runtime_error(std::string("cannot make a temporary file: ") + std::strerror(errno));
   output_ = ::fcntl(::fileno(output), F_DUPFD_CLOEXEC, kHighDescriptor);
   std::fclose(output);
   if (output_ < 0) throw std::runtime_error(std::string("cannot make a temporary file: ") + std::strerror(errno));
-  std::vector<int> readEnds;
+  std::vector<int> sources;
   try {
-    start(arguments, pipeCount, readEnds);
+    start(arguments, pipeCount, files, sources);
   } catch (...) {
-    for (int fd : readEnds) ::close(fd);
+    for (int fd : sources) ::close(fd);
     closePipes();
     ::close(output_);
     throw;
   }
-  for (int fd : readEnds) ::close(fd);
+  for (int fd : sources) ::close(fd);
 }
 
-void ChildProcess::start(const std::vector<std::string>& arguments, int pipeCount, std::vector<int>& readEnds) {
-  SpawnSetup setup;
-  posix_spawn_file_actions_addopen(setup.actions(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(setup.actions(), output_, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(setup.actions(), output_, STDERR_FILENO);
+void ChildProcess::start(const std::vector<std::string>& arguments, int pipeCount, const std::vector<int>& files,
+                         std::vector<int>& sources) {
   for (int index = 0; index < pipeCount; ++index) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
-    readEnds.push_back(moveHigh(ends[0]));
+    sources.push_back(moveHigh(ends[0]));
     pipes_.push_back(moveHigh(ends[1]));
     ::fcntl(pipes_.back(), F_SETPIPE_SZ, kPipeBytes);
     ::fcntl(pipes_.back(), F_SETFL, O_NONBLOCK);
-    posix_spawn_file_actions_adddup2(setup.actions(), readEnds.back(), kFirstPipeDescriptor + index);
   }
+  for (int fd : files) {
+    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, kHighDescriptor);
+    if (high < 0) throw std::runtime_error(std::string("cannot hand over a file: ") + std::strerror(errno));
+    sources.push_back(high);
+  }
+  const std::string program = findProgram(arguments[0]);
+  if (program.empty()) throw std::runtime_error(arguments[0] + " is not installed (not found on PATH)");
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  const int error = posix_spawnp(&pid_, argv[0], setup.actions(), setup.attributes(), argv.data(), environ);
-  if (error != 0) {
-    pid_ = -1;
-    throw std::runtime_error(error == ENOENT ? arguments[0] + " is not installed (not found on PATH)"
-                                             : "cannot start " + arguments[0] + ": " + std::strerror(error));
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  report[0] = moveHigh(report[0]);
+  report[1] = moveHigh(report[1]);
+  for (std::size_t slot = 0; slot < kChildSlots && slot_ < 0; ++slot) {
+    if (runningChildren[slot].load() == 0) slot_ = static_cast<int>(slot);
+  }
+  const pid_t parent = ::getpid();
+  pid_ = ::fork();
+  if (pid_ == 0) becomeChild(program.c_str(), argv.data(), output_, sources, report[1], parent);
+  const int forkError = errno;
+  ::close(report[1]);
+  if (pid_ < 0) {
+    ::close(report[0]);
+    throw std::runtime_error("cannot start " + arguments[0] + ": " + std::strerror(forkError));
+  }
+  // Also here, so that the group exists before anything signals it.
+  ::setpgid(pid_, pid_);
+  if (slot_ >= 0) runningChildren[static_cast<std::size_t>(slot_)].store(pid_);
+  int execError = 0;
+  ssize_t n;
+  while ((n = ::read(report[0], &execError, sizeof execError)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (n > 0) {
+    wait();
+    throw std::runtime_error("cannot start " + arguments[0] + ": " + std::strerror(execError));
   }
 }
 
 ChildProcess::~ChildProcess() {
   closePipes();
   if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
+    ::kill(-pid_, SIGKILL);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
+    reap(status);
   }
   if (output_ >= 0) ::close(output_);
 }
 
 void ChildProcess::kill() {
-  if (pid_ > 0) ::kill(pid_, SIGKILL);
+  if (pid_ > 0) ::kill(-pid_, SIGKILL);
+}
+
+void ChildProcess::reap(int status) {
+  if (slot_ >= 0) runningChildren[static_cast<std::size_t>(slot_)].store(0);
+  slot_ = -1;
+  pid_ = -1;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool ChildProcess::hasEnded() {
+  if (pid_ < 0) return true;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+  reap(status);
+  return true;
 }
 
 void ChildProcess::closePipe(int index) {
@@ -147,8 +207,7 @@ int ChildProcess::wait() {
   while (::waitpid(pid_, &status, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error(std::string("cannot wait for a helper program: ") + std::strerror(errno));
   }
-  pid_ = -1;
-  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  reap(status);
   return status_;
 }
 
@@ -169,6 +228,13 @@ std::string ChildProcess::lastLine() const {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   const std::size_t newline = text.find_last_of("\r\n");
   return newline == std::string::npos ? text : text.substr(newline + 1);
+}
+
+void killAllChildren() {
+  for (const std::atomic<pid_t>& child : runningChildren) {
+    const pid_t pid = child.load();
+    if (pid > 0) ::kill(-pid, SIGKILL);
+  }
 }
 
 }  // namespace velkor

@@ -35,6 +35,7 @@ void ShowRecording::finish() {
   synth_.renderUntil(recorder_.framesAdded() * VideoTiming::kDotsPerFrame, samples_);
   recorder_.addSamples(samples_);
   recorder_.finish();
+  recorder_.publish();
 }
 
 }  // namespace velkor

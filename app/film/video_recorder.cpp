@@ -6,10 +6,10 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
-#include <system_error>
+#include <thread>
 
-#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/clock.h"
@@ -21,8 +21,10 @@ namespace {
 
 constexpr int kVideoPipe = 0;
 constexpr int kSoundPipe = 1;
+constexpr int kFilmDescriptor = ChildProcess::kFirstPipeDescriptor + 2;
 constexpr int kPollMilliseconds = 1000;
 constexpr std::chrono::seconds kStallLimit{20};
+constexpr std::chrono::milliseconds kFinishPoll{20};
 
 // What ffmpeg makes of the frames and the sound for each kind of film.
 std::vector<std::string> encoderArguments(FilmFormat format) {
@@ -61,8 +63,7 @@ std::vector<std::string> encoderArguments(FilmFormat format) {
   return arguments;
 }
 
-std::vector<std::string> ffmpegArguments(const std::filesystem::path& output, FilmSize size, unsigned sampleRate,
-                                         FilmFormat format) {
+std::vector<std::string> ffmpegArguments(FilmSize size, unsigned sampleRate, FilmFormat format) {
   const std::string frameRate = std::to_string(kDotClockHz) + "/" + std::to_string(VideoTiming::kDotsPerFrame);
   const std::string pipe = "pipe:";
   std::vector<std::string> arguments = {
@@ -81,47 +82,32 @@ std::vector<std::string> ffmpegArguments(const std::filesystem::path& output, Fi
   };
   const std::vector<std::string> encoders = encoderArguments(format);
   arguments.insert(arguments.end(), encoders.begin(), encoders.end());
-  // "file:" keeps ffmpeg from reading a name like "-x", "pipe:1" or
-  // "tcp://..." as an option or another protocol.
-  arguments.push_back("file:" + output.string());
+  // The film's file, created by us and handed over open, so that ffmpeg
+  // writes the very file we made whatever is done meanwhile to names in its
+  // folder. It reopens the file (to move an MP4's index to the front), so it
+  // gets a name that opens the descriptor rather than the descriptor itself.
+  arguments.push_back("file:/proc/self/fd/" + std::to_string(kFilmDescriptor));
   return arguments;
 }
 
 }  // namespace
 
 VideoRecorder::VideoRecorder(std::filesystem::path path, FilmSize size, unsigned sampleRate, FilmFormat format)
-    : path_(std::move(path)), format_(format), picture_(size) {
-  if (std::filesystem::is_directory(path_)) throw RecordingError("cannot write " + path_.string() + ": it is a directory");
-  temporary_ = path_;
-  temporary_ += ".part-" + std::to_string(::getpid());
-  const int probe = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (probe < 0) throw RecordingError("cannot write " + path_.string() + ": " + std::strerror(errno));
-  ::close(probe);
-  // A write to a pipe whose reader has gone fails with EPIPE instead of
-  // ending the process.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &previousPipeAction_);
+    : format_(format), picture_(size) {
   try {
-    ffmpeg_ = std::make_unique<ChildProcess>(ffmpegArguments(temporary_, size, sampleRate, format), 2);
+    film_.emplace(std::move(path), FileAccess::Rewound);
   } catch (const std::runtime_error& error) {
-    sigaction(SIGPIPE, &previousPipeAction_, nullptr);
-    std::error_code ignored;
-    std::filesystem::remove(temporary_, ignored);
-    throw RecordingError(std::string("cannot record: ") + error.what() +
-                             " (Debian's ffmpeg package provides it)");
+    throw RecordingError(error.what());
+  }
+  try {
+    ffmpeg_ = std::make_unique<ChildProcess>(ffmpegArguments(size, sampleRate, format), 2,
+                                             std::vector{film_->descriptor()});
+  } catch (const std::runtime_error& error) {
+    throw RecordingError(std::string("cannot record: ") + error.what() + " (Debian's ffmpeg package provides it)");
   }
 }
 
-VideoRecorder::~VideoRecorder() {
-  ffmpeg_.reset();
-  sigaction(SIGPIPE, &previousPipeAction_, nullptr);
-  if (!temporary_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary_, ignored);
-  }
-}
+VideoRecorder::~VideoRecorder() = default;
 
 void VideoRecorder::addSamples(std::span<const std::int16_t> samples) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(samples.data());
@@ -139,12 +125,45 @@ void VideoRecorder::finish() {
   // after the last frame goes out then.
   ffmpeg_->closePipe(kVideoPipe);
   pump(true);
+  ffmpeg_->closePipes();
+  waitForFfmpeg();
   if (ffmpeg_->wait() != 0) fail("ffmpeg failed");
   ffmpeg_.reset();
-  std::error_code error;
-  std::filesystem::rename(temporary_, path_, error);
-  if (error) throw RecordingError("cannot write " + path_.string() + ": " + error.message());
-  temporary_.clear();
+  try {
+    film_->finish();
+  } catch (const std::runtime_error& error) {
+    throw RecordingError(error.what());
+  }
+}
+
+void VideoRecorder::publish() {
+  try {
+    film_->publish();
+  } catch (const std::runtime_error& error) {
+    throw RecordingError(error.what());
+  }
+}
+
+void VideoRecorder::waitForFfmpeg() {
+  // ffmpeg completes the file once its input has ended; one that lets the
+  // file stand still that long has hung.
+  struct stat last {};
+  ::fstat(film_->descriptor(), &last);
+  auto lastProgress = std::chrono::steady_clock::now();
+  while (!ffmpeg_->hasEnded()) {
+    std::this_thread::sleep_for(kFinishPoll);
+    struct stat now {};
+    ::fstat(film_->descriptor(), &now);
+    if (now.st_size != last.st_size || now.st_mtim.tv_nsec != last.st_mtim.tv_nsec ||
+        now.st_mtim.tv_sec != last.st_mtim.tv_sec) {
+      last = now;
+      lastProgress = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - lastProgress > kStallLimit) {
+      ffmpeg_->kill();
+      killed_ = true;
+      fail("ffmpeg wrote nothing for " + std::to_string(kStallLimit.count()) + " s while completing the film");
+    }
+  }
 }
 
 void VideoRecorder::pump(bool allSound) {
@@ -192,7 +211,7 @@ void VideoRecorder::pump(bool allSound) {
 void VideoRecorder::fail(const std::string& what) {
   // ffmpeg says why once its input has ended.
   const int status = ffmpeg_->wait();
-  std::string message = "cannot record " + path_.string() + ": " + what;
+  std::string message = "cannot record " + film_->path().string() + ": " + what;
   if (status != 0 && !killed_) message += " (exit status " + std::to_string(status) + ")";
   const std::string said = ffmpeg_->lastLine();
   if (!said.empty()) message += ": " + said;

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <signal.h>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -21,6 +21,7 @@
 #include "app/cli/file_kinds.h"
 #include "app/film/child_process.h"
 #include "app/film/film_picture.h"
+#include "app/files/output_file.h"
 #include "platform/frame.h"
 
 namespace velkor {
@@ -40,7 +41,7 @@ class VideoRecorder {
  public:
   static constexpr unsigned kFilmSampleRate = 48'000;
 
-  // Starts ffmpeg writing to a temporary name beside `path`. Throws
+  // Starts ffmpeg writing to a temporary file beside `path`. Throws
   // RecordingError if ffmpeg is missing or the file cannot be created.
   VideoRecorder(std::filesystem::path path, FilmSize size, unsigned sampleRate, FilmFormat format);
   ~VideoRecorder();  // an unfinished film is abandoned: ffmpeg stopped, no file left
@@ -51,9 +52,11 @@ class VideoRecorder {
   void addSamples(std::span<const std::int16_t> samples);
   // The next frame of the film. Throws RecordingError if ffmpeg fails.
   void addFrame(const Frame& frame);
-  // Ends both streams, waits for ffmpeg to complete the file and renames it
-  // into place; throws RecordingError on failure.
+  // Ends both streams and waits for ffmpeg to complete the file, still
+  // under its temporary name; throws RecordingError on failure.
   void finish();
+  // Renames a finished film into place; throws RecordingError.
+  void publish();
 
   std::uint64_t framesAdded() const { return frames_; }
 
@@ -62,12 +65,11 @@ class VideoRecorder {
   // sound) is taken, giving ffmpeg sound whenever it wants some meanwhile,
   // so that neither pipe can wait on the other.
   void pump(bool allSound);
+  void waitForFfmpeg();
   [[noreturn]] void fail(const std::string& what);
 
-  std::filesystem::path path_;
-  std::filesystem::path temporary_;
+  std::optional<OutputFile> film_;
   FilmFormat format_;
-  struct sigaction previousPipeAction_ {};
   std::unique_ptr<ChildProcess> ffmpeg_;
   FilmPicture picture_;
   std::span<const std::uint8_t> pendingVideo_;

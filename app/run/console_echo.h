@@ -1,5 +1,6 @@
 // Echoes what the program writes through DOS to a host stream, with CR LF
-// turned into the host's newline.
+// turned into the host's newline. A write the stream does not take throws
+// std::runtime_error saying why.
 #pragma once
 
 #include <cstdio>

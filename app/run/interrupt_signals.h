@@ -1,9 +1,12 @@
-// Ctrl+C (SIGINT) and SIGTERM as a request to end a run cleanly. While an
-// InterruptSignals object lives, the two signals only set a flag; the run
+// The signals that end a run: Ctrl+C (SIGINT), SIGTERM and SIGHUP. While an
+// InterruptSignals object lives, the first of them only sets a flag; the run
 // looks at it at each frame boundary and throws RunInterrupted, so that the
-// files written so far are completed as at a normal end. The handler does
-// nothing else: no I/O, no allocation. A second signal while the files are
-// being completed ends the process at once.
+// files written so far are completed as at a normal end. A second one
+// abandons the run at once: every temporary file is removed, every helper
+// program killed, and the process ends with 128 + its number. SIGPIPE is
+// ignored meanwhile, so that a write to a pipe nobody reads fails with
+// EPIPE, which the run reports, instead of ending the process with its
+// files half-written.
 #pragma once
 
 #include <signal.h>
@@ -27,11 +30,17 @@ class InterruptSignals {
   static void throwIfCaught();
 
  private:
-  struct sigaction previousInterrupt_ {};
-  struct sigaction previousTerminate_ {};
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction previous_[3] {};
+  struct sigaction previousPipe_ {};
 };
 
 // The conventional exit code of a run ended by `signal`: 128 + its number.
 int exitCodeFor(const RunInterrupted& interrupted);
+
+// Ends the process at once with `exitCode`, after `message` on stderr,
+// removing every temporary file and killing every helper; safe in a signal
+// handler.
+[[noreturn]] void abandonRun(const char* message, int exitCode);
 
 }  // namespace velkor

@@ -1,13 +1,27 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <stdexcept>
 
 #include "app/cli/options.h"
 #include "app/run/headless.h"
+#include "app/run/interrupt_signals.h"
 #include "app/run/show_run.h"
 #include "app/sound/song_export.h"
 #include "app/window/window.h"
 
 namespace {
+
+// A standard stream closed at the start would make the first file the
+// program opens land on its number, so that the transcript or a message
+// went into it: each is held on /dev/null instead, opened for reading only,
+// so that a write to it still fails as on a closed stream.
+void holdStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) < 0 && ::open("/dev/null", O_RDONLY) < 0) ::_exit(1);
+  }
+}
 
 // What a headless run says of how it ended; the window's viewer sees it.
 void noteHeadlessEnd(const velkor::ShowOutcome& outcome, const velkor::Options& options) {
@@ -39,6 +53,10 @@ int run(const velkor::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  holdStandardStreams();
+  // From the start, so that a signal during the checks, which try files,
+  // removes what they made.
+  const velkor::InterruptSignals interrupts;
   const velkor::ParsedCommandLine commandLine = velkor::parseCommandLine(argc, argv);
   if (!commandLine.options) return commandLine.exitCode;
   try {

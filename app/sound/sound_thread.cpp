@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/files/temporary_files.h"
+
 namespace velkor {
 
 namespace {
@@ -14,6 +16,8 @@ constexpr std::size_t kMaxBatches = 256;
 
 SoundThread::SoundThread(const SoundOptions& options, OplPort& port) : outputs_(options, replay_) {
   port.addListener(&log_);
+  // The run's signals go to the main thread, which handles them.
+  const RunSignalsHeld held;
   thread_ = std::thread([this] { run(); });
 }
 

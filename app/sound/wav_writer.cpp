@@ -12,10 +12,8 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "samples are written in host byte order");
 
 constexpr unsigned kChannels = 2;
-constexpr unsigned kBytesPerSample = 2;
-constexpr std::uint64_t kHeaderBytes = 44;
-// RIFF sizes are 32-bit.
-constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFull - (kHeaderBytes - 8);
+constexpr unsigned kBytesPerSample = kWavBytesPerSampleFrame / kChannels;
+constexpr std::uint64_t kHeaderBytes = kWavHeaderBytes;
 
 void putLe(std::array<std::uint8_t, kHeaderBytes>& header, std::size_t offset, std::uint32_t value,
            std::size_t bytes) {
@@ -29,7 +27,7 @@ WavWriter::WavWriter(const std::filesystem::path& path, unsigned sampleRate) : f
 }
 
 void WavWriter::append(std::span<const std::int16_t> samples) {
-  if ((samples_ + samples.size()) * kBytesPerSample > kMaxDataBytes) {
+  if ((samples_ + samples.size()) * kBytesPerSample > kWavMaxDataBytes) {
     throw std::runtime_error("cannot write " + file_.path().string() + ": more sound than a WAV file holds");
   }
   std::fwrite(samples.data(), kBytesPerSample, samples.size(), file_.stream());

@@ -10,6 +10,12 @@
 
 namespace velkor {
 
+// What one sample frame (left and right, 16 bits each) takes, and the most
+// sound a WAV file's 32-bit sizes can describe.
+inline constexpr unsigned kWavBytesPerSampleFrame = 4;
+inline constexpr std::uint64_t kWavHeaderBytes = 44;
+inline constexpr std::uint64_t kWavMaxDataBytes = 0xFFFFFFFFull - (kWavHeaderBytes - 8);
+
 class WavWriter {
  public:
   // Throws std::runtime_error naming the path if it cannot be created.

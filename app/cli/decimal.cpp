@@ -1,0 +1,35 @@
+#include "app/cli/decimal.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <stdexcept>
+
+namespace velkor {
+
+std::uint64_t parseDecimal(std::string_view text, std::uint64_t lowest, std::uint64_t highest) {
+  const bool digitsOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  if (!digitsOnly) throw std::invalid_argument("\"" + std::string(text) + "\" is not a number");
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || value < lowest || value > highest) {
+    throw std::invalid_argument(std::string(text) + " is not in the range " + std::to_string(lowest) + " to " +
+                                std::to_string(highest));
+  }
+  return value;
+}
+
+CLI::Validator decimalIn(std::uint64_t lowest, std::uint64_t highest) {
+  return CLI::Validator(
+      [lowest, highest](std::string& value) -> std::string {
+        try {
+          value = std::to_string(parseDecimal(value, lowest, highest));
+        } catch (const std::invalid_argument& error) {
+          return error.what();
+        }
+        return {};
+      },
+      "", "DECIMAL");
+}
+
+}  // namespace velkor

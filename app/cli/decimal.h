@@ -1,0 +1,23 @@
+// Whole numbers on the command line: decimal digits only, so that "010" is
+// ten, and "0x10", " 5", "+5" and "1e3" are not numbers at all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace CLI {
+class Validator;
+}
+
+namespace velkor {
+
+// Throws std::invalid_argument saying that `text` is not a number, or that
+// it lies outside lowest..highest.
+std::uint64_t parseDecimal(std::string_view text, std::uint64_t lowest, std::uint64_t highest);
+
+// For a numeric option: refuses what parseDecimal refuses, and hands CLI11
+// the number without leading zeros, which it would read as octal.
+CLI::Validator decimalIn(std::uint64_t lowest, std::uint64_t highest);
+
+}  // namespace velkor

@@ -1,0 +1,325 @@
+#!/usr/bin/env bash
+# The rules every output of velkor keeps, tried as a hostile user would, one
+# table of cases per rule: spellings of one file, states of the standard
+# streams, links and devices, options with no effect, ends of a run, and
+# what the messages say. Usage: hardening_test.sh VELKOR_BINARY RULE, RULE
+# one of names, streams, links, options, ends, messages. Cases that need a
+# mount or a device node of their own run under unshare where it is allowed,
+# and are skipped with a note where it is not.
+set -uo pipefail
+
+velkor=$1
+rule=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+dialogue="--keys 700:space,800:enter,900:enter,1000:enter"
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# A fresh empty folder for each case, made the current one.
+fresh() {
+  rm -rf "$work/case"
+  mkdir "$work/case"
+  cd "$work/case" || exit 1
+}
+
+# run ARGS...: velkor's exit code in $rc, its output in out and err (kept
+# beside the case's folder, so that they are no files of the case).
+run() {
+  "$velkor" "$@" >"$work/out" 2>"$work/err"
+  rc=$?
+}
+
+err() { cat "$work/err"; }
+
+# Names in the case's folder, links shown as links, temporaries included.
+listing() { find . -mindepth 1 -printf '%P %y\n' | sort; }
+
+no_temporaries() {
+  local left
+  left=$(find "${1:-.}" -name '.velkor-*' 2>/dev/null)
+  [ -z "$left" ] || fail "$case_name: temporaries left: $left"
+}
+
+# The run was refused at once: not 0, one line naming every word given, the
+# case's folder as it was before.
+expect_refused() {
+  local before=$1
+  shift
+  [ "$rc" -ne 0 ] || fail "$case_name: exit code 0"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$case_name: not one line: $(err)"
+  local word
+  for word in "$@"; do
+    grep -qF -- "$word" "$work/err" || fail "$case_name: the message does not say $word: $(err)"
+  done
+  [ "$(listing)" = "$before" ] || fail "$case_name: files changed: $(listing)"
+}
+
+# A WAV whose sizes agree with its length.
+whole_wav() {
+  local size riff data
+  size=$(stat -L -c %s "$1" 2>/dev/null) || { fail "$case_name: no $1"; return; }
+  riff=$(od -An -t u4 -j 4 -N 4 "$1" | tr -d ' ')
+  data=$(od -An -t u4 -j 40 -N 4 "$1" | tr -d ' ')
+  [ "$(head -c 4 "$1")" = RIFF ] && [ "$riff" -eq $((size - 8)) ] && [ "$data" -eq $((size - 44)) ] ||
+    fail "$case_name: $1 is not a whole WAV file"
+}
+
+# Polls until the command succeeds, for at most a minute.
+wait_for() {
+  local _
+  for _ in $(seq 600); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  fail "$case_name: gave up waiting for: $*"
+  return 1
+}
+
+# Whether one of the run's temporary files has grown past a size.
+temporary_holds() { [ -n "$(find . -name '.velkor-*' -size "+$1")" ]; }
+
+# Whether this process may make device nodes and mount a tmpfs of its own.
+can_unshare() { unshare -rm true 2>/dev/null || unshare -m true 2>/dev/null; }
+unshare_mount() { if unshare -m true 2>/dev/null; then unshare -m "$@"; else unshare -rm "$@"; fi; }
+
+# ---- 1. One file is one file, however it is spelled ---------------------------------------
+names() {
+  # setup | words the message names | arguments
+  while IFS='|' read -r case_name setup words arguments; do
+    fresh
+    eval "$setup"
+    local before
+    before=$(listing)
+    eval "run --headless --frames 5 $arguments"
+    eval "expect_refused \"\$before\" $words"
+  done <<'CASES'
+relative and absolute|:|--wav --vgm|--wav a.wav --vgm "$PWD/a.wav"
+dot and dot-dot|mkdir sub|--wav --dro|--wav ./a.wav --dro sub/../a.wav
+through a linked folder|mkdir real; ln -s real link|--vgm --wav|--wav real/a.wav --vgm link/a.wav
+a link to a file not yet there|ln -s a.wav b.wav|--dro --wav|--wav a.wav --dro b.wav
+a chain of links|ln -s b c; ln -s c d|--vgm --wav|--wav b --vgm d
+a hard link|echo x >a; ln a b|--vgm --wav|--wav a --vgm b
+the film and the sound|:|--record --wav|--wav show.mp4 --record ./show.mp4
+a frame to be written|:|--wav --png|--png f --wav f/frame-000003.png
+a frame name that leads to an output|mkdir f; ln -s ../a.wav f/frame-000002.png|--png frame-000002.png --wav|--png f --wav a.wav
+two frames that are one file|mkdir f; ln -s frame-000001.png f/frame-000004.png|--png frame-000004.png|--png f
+the frame folder itself|:|--png --wav|--png out --wav ./out
+standard output's file|:|--wav "standard output"|--wav "$work/out"
+CASES
+  # Names the run never writes are no clash.
+  case_name="a frame name past the last frame"
+  fresh
+  mkdir f
+  run --headless --frames 2 --png f --wav f/frame-000003.png
+  [ "$rc" -eq 0 ] && [ -f f/frame-000002.png ] || fail "$case_name: $rc $(err)"
+  whole_wav f/frame-000003.png
+  case_name="a frame name outside --png-frames"
+  fresh
+  mkdir f
+  run --headless --frames 5 --png f --png-frames 1-2 --wav f/frame-000004.png
+  [ "$rc" -eq 0 ] || fail "$case_name: $rc $(err)"
+}
+
+# ---- 2. Standard streams are never output files ------------------------------------------
+# Runs velkor with stdout or stderr on a pipe whose reader has gone, and
+# SIGPIPE at its default, as a shell pipeline leaves them.
+run_into_broken_pipe() {
+  local fd=$1
+  shift
+  python3 -c '
+import os, signal, sys
+signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+r, w = os.pipe()
+os.close(r)
+os.dup2(w, int(sys.argv[1]))
+os.execv(sys.argv[2], sys.argv[2:])' "$fd" "$velkor" "$@" >>"$work/out" 2>>"$work/err"
+  rc=$?
+}
+
+streams() {
+  # redirection | exit code | stderr says | the WAV is committed
+  while IFS='|' read -r case_name redirection code says committed; do
+    fresh
+    : >"$work/out"
+    : >"$work/err"
+    case $redirection in
+      broken:*) run_into_broken_pipe "${redirection#broken:}" --headless $dialogue --wav a.wav ;;
+      *) eval "\"\$velkor\" --headless $dialogue --wav a.wav $redirection"; rc=$? ;;
+    esac
+    [ "$rc" -eq "$code" ] || fail "$case_name: exit code $rc, not $code: $(err)"
+    [ -z "$says" ] || grep -qF -- "$says" "$work/err" || fail "$case_name: stderr does not say $says: $(err)"
+    if [ "$committed" = yes ]; then whole_wav a.wav; else [ ! -e a.wav ] || fail "$case_name: a.wav committed"; fi
+    no_temporaries
+  done <<'CASES'
+stdout closed|>&- 2>"$work/err"|1|standard output: Bad file descriptor|no
+stdout on a full device|>/dev/full 2>"$work/err"|1|standard output: No space left on device|no
+stdout a broken pipe|broken:1|1|standard output: Broken pipe|no
+stderr closed|>"$work/out" 2>&-|0||yes
+stderr a broken pipe|broken:2|0||yes
+stdin closed|<&- >"$work/out" 2>"$work/err"|0||yes
+CASES
+  # With stderr closed, a file opened first must not take its number: the
+  # note at the end would land in the WAV.
+  case_name="stderr closed, the note kept out of the WAV"
+  fresh
+  "$velkor" --headless --frames 3 --wav a.wav 2>&-
+  whole_wav a.wav
+  ! grep -q velkor a.wav || fail "$case_name: a message went into a.wav"
+}
+
+# ---- 3. Symlinks and devices --------------------------------------------------------------
+links() {
+  # setup | arguments | exit code | check afterwards
+  while IFS='|' read -r case_name setup arguments code check; do
+    fresh
+    eval "$setup"
+    eval "run $arguments"
+    if [ "$code" = refused ]; then
+      [ "$rc" -ne 0 ] && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$case_name: not refused in one line: $rc $(err)"
+    else
+      [ "$rc" -eq "$code" ] || fail "$case_name: exit code $rc, not $code: $(err)"
+    fi
+    eval "$check" || fail "$case_name: $check does not hold: $(listing)"
+    no_temporaries
+  done <<'CASES'
+a link to a file elsewhere|mkdir o; echo old >o/real; ln -s o/real l.d00|--export-song l.d00|0|[ -L l.d00 ] && cmp -s o/real "$work/song.d00"
+a link to a file not yet there|mkdir o; ln -s o/new l|--headless --frames 2 --wav l|0|[ -L l ] && [ -f o/new ]
+a relative link through a linked folder|mkdir -p o/p; ln -s o/p q; ln -s ../real.wav o/p/l|--headless --frames 2 --wav q/l|0|[ -L o/p/l ] && [ -f o/real.wav ]
+a frame that is a link|mkdir f; ln -s ../elsewhere.png f/frame-000001.png|--headless --frames 1 --png f|0|[ -L f/frame-000001.png ] && [ -s elsewhere.png ]
+a song exported as VGM into a FIFO|mkfifo p.vgm|--export-song p.vgm|refused|[ -p p.vgm ]
+a link to /dev/null|ln -s /dev/null l.d00|--export-song l.d00|0|[ -L l.d00 ] && [ -c /dev/null ]
+a frame that leads to /dev/null|mkdir f; ln -s /dev/null f/frame-000001.png|--headless --frames 1 --png f|0|[ -L f/frame-000001.png ] && [ -c /dev/null ]
+a WAV to a device|:|--headless --frames 2 --wav /dev/null|refused|[ -c /dev/null ]
+a VGM to a FIFO|mkfifo p|--headless --frames 2 --vgm p|refused|[ -p p ]
+a film to a link to a device|ln -s /dev/null l|--headless --frames 2 --record l|refused|[ -L l ] && [ -c /dev/null ]
+a socket|python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind("s.d00")'|--export-song s.d00|refused|[ -S s.d00 ]
+a loop of links|ln -s a.d00 b.d00; ln -s b.d00 a.d00|--export-song a.d00|refused|[ -L a.d00 ]
+a name of 255 bytes|:|--export-song "$(printf 'n%.0s' $(seq 251)).d00"|0|[ -s "$(printf 'n%.0s' $(seq 251)).d00" ]
+CASES
+  # A FIFO with a reader is written as a stream.
+  case_name="the export into a FIFO"
+  fresh
+  mkfifo p.d00
+  timeout 60 cat p.d00 >got &
+  run --export-song p.d00
+  wait
+  [ "$rc" -eq 0 ] && [ -p p.d00 ] && cmp -s got "$work/song.d00" || fail "$case_name: $rc $(err)"
+  # What was once the temporary name, planted as a link to a victim: the
+  # link is never followed, whatever the process number.
+  case_name="a planted link at a predictable name"
+  fresh
+  echo victim >v
+  bash -c 'for n in $(seq $$ $(($$ + 50))); do ln -s v "s.d00.part-$n"; done; exec "$0" --export-song s.d00' "$velkor"
+  grep -qx victim v && cmp -s s.d00 "$work/song.d00" || fail "$case_name: the victim was written"
+  # A block device is never written (as root, a node of our own).
+  case_name="a block device"
+  fresh
+  if mknod blk.d00 b 7 200 2>/dev/null; then
+    run --export-song blk.d00
+    [ "$rc" -ne 0 ] && [ -b blk.d00 ] || fail "$case_name: $rc $(err)"
+  else
+    echo "skipped: $case_name (no permission to make a device node)"
+  fi
+}
+
+# ---- 4. Options that make no sense are refused at once -----------------------------------
+options() {
+  # words the message names | arguments
+  while IFS='|' read -r case_name words arguments; do
+    fresh
+    eval "run $arguments"
+    eval "expect_refused '' $words"
+  done <<'CASES'
+a hexadecimal count|--frames "not a number"|--headless --frames 0x10
+a leading space|--frames "not a number"|--headless --frames " 5"
+a plus sign|--frames "not a number"|--headless --frames +5
+an exponent|--frames "not a number"|--headless --frames 1e3
+an empty count|--frames "not a number"|--headless --frames ""
+a hexadecimal rate|--rate "not a number"|--headless --wav a.wav --rate 0x2000
+a rate out of range|--rate range|--headless --wav a.wav --rate 7999
+a hexadecimal scale|--scale "not a number"|--scale 0x2
+a scripted frame in octal spelling|--keys "not a number"|--headless --keys 0x10:space
+a frame range with spaces|--png-frames "not a number"|--headless --png f --png-frames " 1-2"
+an empty WAV name|--wav empty|--headless --wav ""
+an empty VGM name|--vgm empty|--headless --vgm ""
+an empty DRO name|--dro empty|--headless --dro ""
+an empty film name|--record empty|--headless --record ""
+an empty export name|--export-song empty|--export-song ""
+an empty frame folder|--png empty|--headless --png ""
+frames without a folder|--png-frames --png|--headless --png-frames 1-5
+a frame range past the last frame|--png-frames --frames|--headless --frames 5 --png f --png-frames 6-9
+a key after the last frame|--keys --frames|--headless --frames 5 --keys 6:space
+a key after the headless limit|--keys 42052|--headless --keys 42053:space
+an emulator with nothing to play|--opl|--headless --opl ken
+a rate without a WAV|--rate --wav|--headless --rate 44100
+the export with show outputs|--export-song --wav|--export-song s.d00 --wav a.wav
+the export with a mode|--export-song --headless|--export-song s.d00 --headless
+an emulator for a stored module|--export-song --opl|--export-song s.d00 --opl ken
+a window run with --frames|--frames --headless|--frames 5
+a window run with --png|--png --headless|--png f
+quiet in a window without a film|--quiet|--quiet
+a headless run with window options|--fullscreen|--headless --fullscreen
+a headless run with --scale only|--scale --record|--headless --scale 2
+CASES
+  # Leading zeros are decimal: 010 is ten.
+  case_name="010 is ten"
+  fresh
+  run --headless --frames 010 --png f --png-frames 009-10
+  [ "$rc" -eq 0 ] && [ "$(ls f)" = "frame-000009.png
+frame-000010.png" ] || fail "$case_name: $rc $(ls f) $(err)"
+}
+
+# ---- 5. Every end of a run leaves only whole files, or none -------------------------------
+ends() {
+  # signal | exit code
+  while IFS='|' read -r case_name signal code; do
+    fresh
+    "$velkor" --headless --frames 1000000 --wav a.wav --vgm a.vgm >"$work/out" 2>"$work/err" &
+    local pid=$!
+    wait_for temporary_holds 200k
+    kill -s "$signal" "$pid"
+    wait "$pid"
+    rc=$?
+    [ "$rc" -eq "$code" ] || fail "$case_name: exit code $rc, not $code: $(err)"
+    grep -q "interrupted after frame" "$work/err" || fail "$case_name: $(err)"
+    whole_wav a.wav
+    [ "$(head -c 4 a.vgm)" = "Vgm " ] || fail "$case_name: no whole VGM"
+    no_temporaries
+  done <<'CASES'
+Ctrl+C|INT|130
+SIGTERM|TERM|143
+the terminal going away|HUP|129
+CASES
+}
+
+# ---- 6. Say what went wrong ---------------------------------------------------------------
+messages() {
+  case_name="a WAV past 4 GiB"
+  fresh
+  run --headless --frames 500000 --wav a.wav --rate 192000
+  expect_refused "" --wav "4 GiB"
+  case_name="a full disk"
+  fresh
+  if can_unshare; then
+    # A tmpfs of 64 KiB: each file passes it within the first minute of show.
+    for output in "--wav full/a.wav" "--vgm full/a.vgm" "--dro full/a.dro" "--png full"; do
+      case_name="a full disk under $output"
+      mkdir -p full
+      unshare_mount sh -c 'mount -t tmpfs -o size=64k tmpfs full && exec "$@"' sh \
+        "$velkor" --headless --frames 4000 $output >"$work/out" 2>"$work/err"
+      rc=$?
+      [ "$rc" -eq 1 ] && grep -q "No space left on device" "$work/err" || fail "$case_name: $rc $(err)"
+    done
+  else
+    echo "skipped: $case_name (no private mount namespace: unshare is not allowed here)"
+  fi
+}
+
+"$velkor" --export-song "$work/song.d00" || exit 1
+"$rule"
+[ "$failures" -eq 0 ] || exit 1
