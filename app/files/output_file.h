@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "app/files/temporary_files.h"
 
@@ -27,7 +28,10 @@ struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
   std::string name;
-  friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+  friend bool operator<(const FileIdentity& a, const FileIdentity& b) {
+    return std::tie(a.device, a.inode, a.name) < std::tie(b.device, b.inode, b.name);
+  }
 };
 FileIdentity identityOf(const std::filesystem::path& resolved);
 

@@ -11,7 +11,9 @@
 #include <string_view>
 
 #include <fcntl.h>
+#ifdef __linux__
 #include <sys/prctl.h>
+#endif
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,7 +65,9 @@ std::string findProgram(const std::string& name) {
 // safe in a child of a process with threads.
 [[noreturn]] void becomeChild(const char* program, char* const* argv, int output, const std::vector<int>& sources,
                               int report, pid_t parent) {
+#ifdef __linux__
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
   if (::getppid() != parent) ::_exit(127);
   ::setpgid(0, 0);
   // Default handling of the signals velkor catches or ignores; nothing blocked.
