@@ -6,9 +6,10 @@
    flat out (build-web/velkor-bench.html, the short show at 48,000 Hz, best of
    three), against the same run natively (velkor_bench's RunWithLiveSound).
 2. The browser's processor time while the show plays (velkor.html, opened from
-   file:// and clicked), against a page that only shows a still canvas scaled
-   the same way: the time of every Chromium process, over N seconds (default
-   20), as a share of one core.
+   file:// and clicked), against two floors: a page that only shows a still
+   canvas scaled the same way, and one that puts a new picture of the same
+   size on it every animation frame and does nothing else. The time of every
+   Chromium process, over N seconds (default 20), as a share of one core.
 Chromium runs as the test runs it: headless, software rendering, no GPU.
 """
 
@@ -30,8 +31,19 @@ body { display: flex; align-items: center; justify-content: center; }
 #screen { width: min(100vw, calc(100vh * 4 / 3)); height: min(100vh, calc(100vw * 3 / 4));
           image-rendering: pixelated; }
 </style></head><body><canvas id="screen" width="320" height="400"></canvas><script>
-const context = document.getElementById("screen").getContext("2d");
-for (let y = 0; y < 400; y += 8) { context.fillStyle = `rgb(${y % 256}, 80, 160)`; context.fillRect(0, y, 320, 8); }
+const context = document.getElementById("screen").getContext("2d", { alpha: false });
+const pictures = [1, 2].map((step) => {
+  const picture = new ImageData(320, 400);
+  for (let i = 0; i < picture.data.length; i += 4) picture.data.set([(i * step) & 255, 80, 160, 255], i);
+  return picture;
+});
+context.putImageData(pictures[0], 0, 0);
+let shown = 0;
+function draw() {
+  requestAnimationFrame(draw);
+  context.putImageData(pictures[++shown & 1], 0, 0);
+}
+if (location.search === "?animated") requestAnimationFrame(draw);
 </script></body></html>"""
 
 
@@ -118,6 +130,10 @@ def main():
             driver.get("file://" + still)
             time.sleep(1)
             print(f"browser showing a still canvas: {browser_share(driver, args.seconds) * 100:.1f} % of one core")
+            driver.get("file://" + still + "?animated")
+            time.sleep(1)
+            print(f"browser putting a new picture on the canvas every animation frame: "
+                  f"{browser_share(driver, args.seconds) * 100:.1f} % of one core")
         finally:
             driver.quit()
 

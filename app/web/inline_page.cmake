@@ -1,13 +1,18 @@
-# Puts the page together: page.html with the module (its WebAssembly already
-# inlined), the sound's worklet and the page's script (SCRIPT) written into
-# it, all inside one function so that the page adds nothing to the window but
-# what the script adds. Run as
-#   cmake -DPAGE_DIR=... -DMODULE=... -DSCRIPT=... -DOUTPUT=... -P inline_page.cmake
+# Puts the page together: page.html with the module's script, its
+# WebAssembly (gzip-compressed, base64), the sound's worklet and the page's
+# script (SCRIPT) written into it, all inside one function so that the page
+# adds nothing to the window but what the script adds. Run as
+#   cmake -DPAGE_DIR=... -DMODULE=velkor-page.js -DSCRIPT=... -DOUTPUT=... -P inline_page.cmake
+# (the WebAssembly is MODULE with .wasm for .js).
 file(READ ${PAGE_DIR}/page.html page)
 file(READ ${MODULE} module)
+file(READ ${PAGE_DIR}/load_module.js load_module)
 file(READ ${PAGE_DIR}/audio_feed.js audio_feed)
 file(READ ${SCRIPT} page_script)
-foreach(part module audio_feed page_script)
+string(REGEX REPLACE "\\.js$" ".wasm" wasm ${MODULE})
+execute_process(COMMAND sh -c "gzip -9nc \"$1\" | base64 -w0" sh ${wasm}
+  OUTPUT_VARIABLE packed_wasm RESULT_VARIABLE packed COMMAND_ERROR_IS_FATAL ANY)
+foreach(part module load_module audio_feed page_script)
   string(FIND "${${part}}" "</script" closing)
   if(NOT closing EQUAL -1)
     message(FATAL_ERROR "${part} holds \"</script\", which would end the page's script early")
@@ -17,7 +22,8 @@ endforeach()
 string(REPLACE "\\" "\\\\" audio_feed "${audio_feed}")
 string(REPLACE "`" "\\`" audio_feed "${audio_feed}")
 string(REPLACE "\${" "\\\${" audio_feed "${audio_feed}")
-set(script "(() => {\n\"use strict\";\n${module}\nconst audioFeedSource = `${audio_feed}`;\n${page_script}\n})();")
+set(script "(() => {\n\"use strict\";\n${module}\nconst packedWasm = \"${packed_wasm}\";\n${load_module}\n")
+string(APPEND script "const audioFeedSource = `${audio_feed}`;\n${page_script}\n})();")
 string(REPLACE "@PAGE_SCRIPT@" "${script}" page "${page}")
 file(WRITE ${OUTPUT}.part "${page}")
 file(RENAME ${OUTPUT}.part ${OUTPUT})

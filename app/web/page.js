@@ -248,13 +248,18 @@ async function start() {
   showNotice("Loading&hellip;");
   const sound = startSound();
   // The program's console text comes byte by byte on its standard output.
-  module = await createVelkor({
-    page,
-    stdout: (byte) => {
-      shown.transcript += String.fromCharCode(byte);
-    },
-    printErr: (line) => console.warn(line),
-  });
+  try {
+    module = await loadVelkor({
+      page,
+      stdout: (byte) => {
+        shown.transcript += String.fromCharCode(byte);
+      },
+      printErr: (line) => console.warn(line),
+    });
+  } catch (error) {
+    showNotice(`This browser cannot run the show (${error.message}).`);
+    return;
+  }
   await sound;
   requestAnimationFrame(draw);
   play().catch((error) => console.error("velkor:", error));

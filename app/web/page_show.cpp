@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "app/cli/key_script.h"
@@ -92,7 +93,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int velkor_play(const char* emulatorName, const 
   if (*emulatorName != '\0') {
     options.sound.emulator = oplEmulatorNamed(emulatorName);
     if (!options.sound.emulator) {
-      std::fprintf(stderr, "velkor: opl: no emulator \"%s\" (nuked, woody, ken, satoh)\n", emulatorName);
+      std::string known;
+      for (const auto& [name, emulator] : kOplEmulatorNames) known += (known.empty() ? "" : ", ") + std::string(name);
+      std::fprintf(stderr, "velkor: opl: no emulator \"%s\" (%s)\n", emulatorName, known.c_str());
       return 2;
     }
   }
