@@ -1,7 +1,5 @@
 #include "app/cli/decimal.h"
 
-#include <CLI/CLI.hpp>
-
 #include <charconv>
 #include <stdexcept>
 
@@ -17,19 +15,6 @@ std::uint64_t parseDecimal(std::string_view text, std::uint64_t lowest, std::uin
                                 std::to_string(highest));
   }
   return value;
-}
-
-CLI::Validator decimalIn(std::uint64_t lowest, std::uint64_t highest) {
-  return CLI::Validator(
-      [lowest, highest](std::string& value) -> std::string {
-        try {
-          value = std::to_string(parseDecimal(value, lowest, highest));
-        } catch (const std::invalid_argument& error) {
-          return error.what();
-        }
-        return {};
-      },
-      "", "DECIMAL");
 }
 
 }  // namespace velkor
