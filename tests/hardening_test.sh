@@ -295,10 +295,99 @@ Ctrl+C|INT|130
 SIGTERM|TERM|143
 the terminal going away|HUP|129
 CASES
+
+  # An ffmpeg of our own on PATH: it takes the frames and the sound (pipes 3
+  # and 4), then does what the case says.
+  mkdir -p "$work/tools"
+  fake_ffmpeg() {
+    printf '#!/bin/sh\n%s\n' "$1" >"$work/tools/ffmpeg"
+    chmod +x "$work/tools/ffmpeg"
+  }
+  local takes_all='cat <&3 >/dev/null & cat <&4 >/dev/null; wait'
+  # ffmpeg | exit code | stderr says
+  while IFS='|' read -r case_name script code says; do
+    fresh
+    fake_ffmpeg "$script"
+    PATH="$work/tools:$PATH" "$velkor" --headless --frames 300 --scale 1 --wav a.wav --record a.mp4 \
+      >"$work/out" 2>"$work/err"
+    rc=$?
+    [ "$rc" -eq "$code" ] && grep -qF -- "$says" "$work/err" || fail "$case_name: $rc $(err)"
+    [ "$(listing)" = "" ] || fail "$case_name: a failed run left: $(listing)"
+  done <<CASES
+ffmpeg dying at the start|exit 3|1|exit status 3
+ffmpeg dying halfway|head -c 100000 <&3 >/dev/null; echo broken >&2; exit 1|1|broken
+ffmpeg failing at the end|$takes_all; exit 1|1|ffmpeg failed
+ffmpeg hanging at the end|$takes_all; exec sleep 600|1|wrote nothing for 20 s
+CASES
+
+  # A second signal while the files are completed (here, while ffmpeg takes
+  # its time) abandons them all and ends ffmpeg too.
+  case_name="a second signal"
+  fresh
+  fake_ffmpeg "$takes_all; echo \$\$ >'$work/ffmpeg-pid'; exec sleep 600"
+  rm -f "$work/ffmpeg-pid"
+  PATH="$work/tools:$PATH" "$velkor" --headless --frames 1000000 --scale 1 --wav a.wav --record a.mp4 \
+    >"$work/out" 2>"$work/err" &
+  local pid=$!
+  wait_for temporary_holds 200k
+  kill -INT "$pid"
+  wait_for test -s "$work/ffmpeg-pid"
+  kill -TERM "$pid"
+  wait "$pid"
+  rc=$?
+  [ "$rc" -eq 143 ] && grep -q "second signal" "$work/err" || fail "$case_name: $rc $(err)"
+  [ "$(listing)" = "" ] || fail "$case_name: left: $(listing)"
+  ffmpeg_gone() { ! kill -0 "$(cat "$work/ffmpeg-pid")" 2>/dev/null; }
+  wait_for ffmpeg_gone
+
+  # A run that fails commits none of its files: the VGM on a full disk
+  # takes the complete WAV with it.
+  case_name="one file of a run failing"
+  fresh
+  if can_unshare; then
+    mkdir full
+    unshare_mount sh -c 'mount -t tmpfs -o size=64k tmpfs full && exec "$@"' sh \
+      "$velkor" --headless --frames 4000 --wav a.wav --vgm full/a.vgm >"$work/out" 2>"$work/err"
+    rc=$?
+    [ "$rc" -eq 1 ] && [ ! -e a.wav ] || fail "$case_name: $rc, $(listing) $(err)"
+    no_temporaries
+  else
+    echo "skipped: $case_name (no private mount namespace: unshare is not allowed here)"
+  fi
+
+  # The display going away under a window run: our own line, not Xlib's,
+  # exit 1, and nothing left.
+  case_name="the display going away"
+  fresh
+  if command -v Xvfb >/dev/null; then
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    local xvfb=$!
+    wait_for test -s "$work/display"
+    DISPLAY=":$(head -1 "$work/display")" SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 \
+      "$velkor" --wav a.wav >"$work/out" 2>"$work/err" &
+    pid=$!
+    wait_for temporary_holds 100k
+    kill "$xvfb"
+    wait "$pid"
+    rc=$?
+    [ "$rc" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "display went away" "$work/err" ||
+      fail "$case_name: $rc $(err)"
+    [ "$(listing)" = "" ] || fail "$case_name: left: $(listing)"
+  else
+    echo "skipped: $case_name (Xvfb is not installed)"
+  fi
 }
 
 # ---- 6. Say what went wrong ---------------------------------------------------------------
 messages() {
+  case_name="a set-up failure"
+  fresh
+  mkdir "$work/no-tools"
+  PATH="$work/no-tools" "$velkor" --headless --frames 5 --png new/frames --wav a.wav --record a.mp4 \
+    >"$work/out" 2>"$work/err"
+  rc=$?
+  [ "$rc" -eq 1 ] && grep -q "ffmpeg is not installed" "$work/err" || fail "$case_name: $rc $(err)"
+  [ "$(listing)" = "" ] || fail "$case_name: created: $(listing)"
   case_name="a WAV past 4 GiB"
   fresh
   run --headless --frames 500000 --wav a.wav --rate 192000

@@ -56,7 +56,8 @@ TEST(WavWriter, WritesAPcmHeaderAndTheSamples) {
     WavWriter wav(directory / "a.wav", 49'716);
     const std::vector<std::int16_t> samples{1, -1, 300, -300};
     wav.append(samples);
-    wav.commit();
+    wav.finish();
+    wav.publish();
   }
   const auto bytes = readBytes(directory / "a.wav");
   ASSERT_EQ(bytes.size(), 52u);
@@ -92,7 +93,8 @@ TEST(VgmWriter, PlacesWritesOnTheirSamples) {
     vgm.oplWrite({timeOfSample(10, 44'100), 0xA0, 0x41});
     vgm.oplWrite({timeOfSample(10, 44'100) + 16, 0xB0, 0x32});
     vgm.oplWrite({timeOfSample(44'110, 44'100), 0xB0, 0x12});
-    vgm.commit(timeOfSample(44'130, 44'100));
+    vgm.finish(timeOfSample(44'130, 44'100));
+    vgm.publish();
   }
   const auto bytes = readBytes(directory / "a.vgm");
   ASSERT_GE(bytes.size(), 0x80u);
@@ -118,7 +120,8 @@ TEST(DroWriter, DelaysInMillisecondsAndRegistersThroughTheCodeMap) {
     dro.oplWrite({5 * ms, 0xB0, 0x32});
     dro.oplWrite({6 * ms, 0x06, 0xFF});  // no such register on an OPL2
     dro.oplWrite({300 * ms, 0xBD, 0x00});
-    dro.commit(301 * ms);
+    dro.finish(301 * ms);
+    dro.publish();
   }
   const auto bytes = readBytes(directory / "a.dro");
   ASSERT_GE(bytes.size(), 26u);

@@ -35,7 +35,8 @@ void ShowRecording::finish() {
   synth_.renderUntil(recorder_.framesAdded() * VideoTiming::kDotsPerFrame, samples_);
   recorder_.addSamples(samples_);
   recorder_.finish();
-  recorder_.publish();
 }
+
+void ShowRecording::publish() { recorder_.publish(); }
 
 }  // namespace velkor

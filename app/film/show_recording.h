@@ -31,6 +31,8 @@ class ShowRecording {
   // Adds the sound up to the end of the last frame's period and completes
   // the film; throws RecordingError on failure.
   void finish();
+  // Renames the finished film into place; throws RecordingError.
+  void publish();
 
  private:
   OplSynth synth_;

@@ -1,8 +1,8 @@
 #include "app/run/headless.h"
 
-#include <cstdio>
-#include <filesystem>
+#include <stdexcept>
 
+#include "app/files/frame_names.h"
 #include "app/files/output_file.h"
 #include "app/files/png_writer.h"
 
@@ -10,33 +10,29 @@ namespace velkor {
 
 namespace {
 
-std::filesystem::path framePath(const std::filesystem::path& directory, std::uint64_t number) {
-  char name[32];
-  std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(number));
-  return directory / name;
-}
-
 class PngFrames : public FrontEnd {
  public:
-  // Throws ShowError unless files can be made in the directory.
-  explicit PngFrames(const Options& options) : options_(options) {
-    if (!options_.pngDirectory) return;
-    try {
-      ensureWritableDirectory(*options_.pngDirectory);
-    } catch (const std::runtime_error& error) {
-      throw ShowError("--png", error.what());
-    }
-  }
+  explicit PngFrames(const Options& options) : options_(options) {}
 
   bool frameDone(const Frame& frame, std::span<const std::int16_t>, std::vector<std::uint8_t>&) override {
-    if (options_.pngDirectory && options_.pngFrames.contains(frame.number)) {
-      writePng(frame, framePath(*options_.pngDirectory, frame.number));
+    if (!options_.pngDirectory || !options_.pngFrames.contains(frame.number)) return true;
+    // The folder is made with the first frame it holds, so that a run that
+    // cannot be set up leaves none behind.
+    if (!folderMade_) {
+      try {
+        ensureWritableDirectory(*options_.pngDirectory);
+      } catch (const std::runtime_error& error) {
+        throw ShowError("--png", error.what());
+      }
+      folderMade_ = true;
     }
+    writePng(frame, *options_.pngDirectory / pngFrameName(frame.number));
     return true;
   }
 
  private:
   const Options& options_;
+  bool folderMade_ = false;
 };
 
 }  // namespace

@@ -108,15 +108,19 @@ void ShowRun::holdFinalScreen() {
 }
 
 std::vector<std::filesystem::path> ShowRun::commitFiles() {
+  // Every file is written out before any takes its name: a run that fails
+  // on one leaves none that looks like a finished run.
+  if (soundFiles_) soundFiles_->finish(machine_.clock().now());
+  if (film_) film_->finish();
   std::vector<std::filesystem::path> committed;
   if (soundFiles_) {
-    soundFiles_->commit(machine_.clock().now());
+    soundFiles_->publish();
     for (const auto* file : {&options_.sound.wav, &options_.sound.vgm, &options_.sound.dro}) {
       if (*file) committed.push_back(**file);
     }
   }
   if (film_) {
-    film_->finish();
+    film_->publish();
     committed.push_back(*options_.record.file);
   }
   return committed;

@@ -78,11 +78,11 @@ void DroWriter::putPair(std::uint8_t code, std::uint8_t value) {
   ++pairs_;
 }
 
-void DroWriter::commit(DotTime end) {
+void DroWriter::finish(DotTime end) {
   delayUntil(millisecondAt(end));
   file_.rewind();
   writeHeader();
-  file_.commit();
+  file_.finish();
 }
 
 void DroWriter::writeHeader() {

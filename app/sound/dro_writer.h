@@ -21,9 +21,11 @@ class DroWriter : public OplListener {
   explicit DroWriter(const std::filesystem::path& path);
 
   void oplWrite(const OplWrite& write) override;
-  // Waits out the time up to `end` and renames the file into place; throws
-  // std::runtime_error on failure.
-  void commit(DotTime end);
+  // Waits out the time up to `end` and writes the file out under its
+  // temporary name; throws std::runtime_error on failure.
+  void finish(DotTime end);
+  // Renames the finished file into place; throws std::runtime_error.
+  void publish() { file_.publish(); }
 
   static std::uint64_t millisecondAt(DotTime time);
 

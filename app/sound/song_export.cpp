@@ -130,7 +130,8 @@ void writeVgm(const std::filesystem::path& path) {
   writes.setSongStart(start);
   vgm.markLoop(start);
   song.playUntilFrame(kSongPassFrames);
-  vgm.commit(song.timeOfFrame(kSongPassFrames));
+  vgm.finish(song.timeOfFrame(kSongPassFrames));
+  vgm.publish();
 }
 
 void writeWav(const SoundOptions& options) {
@@ -160,7 +161,8 @@ void writeWav(const SoundOptions& options) {
     wav.append(std::span(samples).first(2 * (end - first)));
     if (end == fadeStart + fadeSamples) break;
   }
-  wav.commit();
+  wav.finish();
+  wav.publish();
 }
 
 }  // namespace

@@ -26,11 +26,17 @@ void SoundOutputs::advanceTo(DotTime now) {
   wav_->append(samples_);
 }
 
-void SoundOutputs::commit(DotTime end) {
+void SoundOutputs::finish(DotTime end) {
   advanceTo(end);
-  if (wav_) wav_->commit();
-  if (vgm_) vgm_->commit(end);
-  if (dro_) dro_->commit(end);
+  if (wav_) wav_->finish();
+  if (vgm_) vgm_->finish(end);
+  if (dro_) dro_->finish(end);
+}
+
+void SoundOutputs::publish() {
+  if (wav_) wav_->publish();
+  if (vgm_) vgm_->publish();
+  if (dro_) dro_->publish();
 }
 
 }  // namespace velkor

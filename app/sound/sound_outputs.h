@@ -28,8 +28,11 @@ class SoundOutputs {
 
   // Renders the sound up to `now`, as at the end of every frame.
   void advanceTo(DotTime now);
-  // Renders up to `end` and completes every file; throws std::runtime_error on failure.
-  void commit(DotTime end);
+  // Renders up to `end` and writes every file out under its temporary
+  // name; throws std::runtime_error on failure.
+  void finish(DotTime end);
+  // Renames every finished file into place; throws std::runtime_error.
+  void publish();
 
  private:
   std::optional<OplSynth> synth_;

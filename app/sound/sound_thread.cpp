@@ -32,11 +32,16 @@ SoundThread::~SoundThread() {
 
 void SoundThread::advanceTo(DotTime now) { hand({std::exchange(log_.writes, {}), now, false}); }
 
-void SoundThread::commit(DotTime end) {
+void SoundThread::finish(DotTime end) {
   hand({std::exchange(log_.writes, {}), end, true});
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return committed_ || failure_; });
+  changed_.wait(lock, [this] { return finished_ || failure_; });
   if (failure_) std::rethrow_exception(failure_);
+}
+
+void SoundThread::publish() {
+  // The thread is done with the files once they are finished.
+  outputs_.publish();
 }
 
 void SoundThread::hand(Batch batch) {
@@ -65,8 +70,8 @@ void SoundThread::run() {
         replay_.writeAddress(write.reg);
         replay_.writeData(write.value, write.time);
       }
-      if (batch.commit) {
-        outputs_.commit(batch.until);
+      if (batch.finish) {
+        outputs_.finish(batch.until);
       } else {
         outputs_.advanceTo(batch.until);
       }
@@ -74,10 +79,10 @@ void SoundThread::run() {
       const std::lock_guard lock(mutex_);
       failure_ = std::current_exception();
     }
-    if (batch.commit || failure_) {
+    if (batch.finish || failure_) {
       {
         const std::lock_guard lock(mutex_);
-        committed_ = batch.commit && !failure_;
+        finished_ = batch.finish && !failure_;
       }
       changed_.notify_all();
       if (failure_) return;

@@ -24,16 +24,18 @@ class SoundThread {
   // Creates the files asked for (throws std::runtime_error naming a path
   // that cannot be created) and takes the writes made at `port` from now on.
   SoundThread(const SoundOptions& options, OplPort& port);
-  ~SoundThread();  // files never committed are removed
+  ~SoundThread();  // files never published are removed
   SoundThread(const SoundThread&) = delete;
   SoundThread& operator=(const SoundThread&) = delete;
 
   // The sound up to `now`, as at the end of every frame. Rethrows a failure
   // of the thread (std::runtime_error).
   void advanceTo(DotTime now);
-  // Renders up to `end`, completes every file and ends the thread; throws
-  // std::runtime_error on failure.
-  void commit(DotTime end);
+  // Renders up to `end` and writes every file out under its temporary
+  // name; throws std::runtime_error on failure.
+  void finish(DotTime end);
+  // After finish(): renames every file into place; throws std::runtime_error.
+  void publish();
 
  private:
   class WriteLog : public OplListener {
@@ -44,7 +46,7 @@ class SoundThread {
   struct Batch {
     std::vector<OplWrite> writes;
     DotTime until = 0;
-    bool commit = false;
+    bool finish = false;
   };
 
   void hand(Batch batch);
@@ -57,7 +59,7 @@ class SoundThread {
   std::condition_variable changed_;
   std::deque<Batch> batches_;
   std::exception_ptr failure_;
-  bool committed_ = false;
+  bool finished_ = false;
   bool stopping_ = false;
   std::thread thread_;
 };

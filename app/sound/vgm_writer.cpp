@@ -50,13 +50,13 @@ void VgmWriter::markLoop(DotTime time) {
   loopSample_ = sample_;
 }
 
-void VgmWriter::commit(DotTime end) {
+void VgmWriter::finish(DotTime end) {
   waitUntil(sampleAt(end));
   put(kEndOfData);
   if (tag_) writeTag();
   file_.rewind();
   writeHeader();
-  file_.commit();
+  file_.finish();
 }
 
 void VgmWriter::waitUntil(std::uint64_t sample) {

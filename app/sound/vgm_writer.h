@@ -37,9 +37,12 @@ class VgmWriter : public OplListener {
   // are part of the loop.
   void markLoop(DotTime time);
   void setTag(Gd3Tag tag) { tag_ = std::move(tag); }
-  // Waits out the time up to `end`, closes the command stream and renames
-  // the file into place; throws std::runtime_error on failure.
-  void commit(DotTime end);
+  // Waits out the time up to `end`, closes the command stream and writes
+  // the file out under its temporary name; throws std::runtime_error on
+  // failure.
+  void finish(DotTime end);
+  // Renames the finished file into place; throws std::runtime_error.
+  void publish() { file_.publish(); }
 
   static std::uint64_t sampleAt(DotTime time);
 

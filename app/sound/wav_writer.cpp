@@ -34,10 +34,10 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
   samples_ += samples.size();
 }
 
-void WavWriter::commit() {
+void WavWriter::finish() {
   file_.rewind();
   writeHeader();
-  file_.commit();
+  file_.finish();
 }
 
 void WavWriter::writeHeader() {

@@ -1,5 +1,5 @@
 // A WAV file of 16-bit stereo PCM, written as the samples come and completed
-// (sizes filled in, renamed into place) by commit().
+// (sizes filled in) by finish() and put in place by publish().
 #pragma once
 
 #include <cstdint>
@@ -23,8 +23,11 @@ class WavWriter {
 
   // Interleaved left/right samples.
   void append(std::span<const std::int16_t> samples);
-  // Throws std::runtime_error if the file cannot be completed.
-  void commit();
+  // Fills in the sizes and writes the file out under its temporary name;
+  // throws std::runtime_error if it cannot be completed.
+  void finish();
+  // Renames the finished file into place; throws std::runtime_error.
+  void publish() { file_.publish(); }
 
  private:
   void writeHeader();

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/run/interrupt_signals.h"
 #include "app/window/nearest_scaler.h"
 #include "app/window/picture_fit.h"
 #include "platform/video_timing.h"
@@ -26,6 +27,12 @@ constexpr double kRefreshTolerance = 0.5;
 constexpr Uint32 kFramePixelFormat = SDL_PIXELFORMAT_RGB888;
 // The raw grid of mode 13h, which the show starts in.
 constexpr PictureSize kStartingSource{320, 400};
+
+// Xlib ends the process itself when the X server goes away, with a line of
+// its own and the run's files half-written; the run is ended our way instead.
+int endRunOnLostDisplay(Display*) {
+  abandonRun("velkor: the display went away; the run ends and its unfinished files are removed\n", 1);
+}
 
 [[noreturn]] void failWithSdlError(const char* what) {
   throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
@@ -121,6 +128,7 @@ SdlScreen::SdlScreen(const WindowOptions& options) : options_(options) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) failWithSdlError("cannot open the display");
+  XSetIOErrorHandler(endRunOnLostDisplay);
   if (!showsOnScreen(SDL_GetCurrentVideoDriver())) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw std::runtime_error("neither X11 nor Wayland answers");
