@@ -209,6 +209,18 @@ CASES
   run --export-song p.d00
   wait
   [ "$rc" -eq 0 ] && [ -p p.d00 ] && cmp -s got "$work/song.d00" || fail "$case_name: $rc $(err)"
+  # A FIFO nobody reads holds the export until a signal ends it.
+  case_name="the export into a FIFO nobody reads"
+  fresh
+  mkfifo p.d00
+  "$velkor" --export-song p.d00 >"$work/out" 2>"$work/err" &
+  pid=$!
+  asleep() { grep -q '^State:.*S' "/proc/$pid/status"; }
+  wait_for asleep
+  kill -INT "$pid"
+  wait "$pid"
+  rc=$?
+  [ "$rc" -eq 130 ] && [ -p p.d00 ] && grep -q "Interrupted" "$work/err" || fail "$case_name: $rc $(err)"
   # What was once the temporary name, planted as a link to a victim: the
   # link is never followed, whatever the process number.
   case_name="a planted link at a predictable name"

@@ -40,9 +40,13 @@ int run(const velkor::Options& options) {
     try {
       velkor::exportSong(options.sound);
     } catch (const std::runtime_error& error) {
-      throw velkor::ShowError({}, error.what());
+      // A signal may have cut it short (a FIFO nobody reads): it ends the
+      // export as it ends a run.
+      if (velkor::InterruptSignals::caught() == 0) throw velkor::ShowError({}, error.what());
+      std::fprintf(stderr, "velkor: %s\n", error.what());
     }
-    return 0;
+    const int signal = velkor::InterruptSignals::caught();
+    return signal == 0 ? 0 : velkor::exitCodeFor(velkor::RunInterrupted{signal});
   }
   if (!options.headless) return velkor::runWindowed(options).exitCode;
   const velkor::ShowOutcome outcome = velkor::runHeadless(options);
