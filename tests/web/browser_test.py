@@ -4,10 +4,11 @@
 
 For the page opened from file:// and from a loopback static server: the prompt
 until a click, the show from frame 1 after it, the canvas against the native
-frame shown at that moment, the picture's place on the page, the space bar and
-three answers as keys, the console text against the native program's, and the
-end (ended, exit code 0, the final text screen, the offer to play again). Also:
-an unknown ?opl= ends at once with exit code 2, and ?opl=nuked plays.
+frame shown at that moment, the picture's place on the page, a pause while the
+tab is in the background, the space bar and three answers as keys, the console
+text against the native program's, and the end (ended, exit code 0, the final
+text screen against the native one, the offer to play again). Also: an
+unknown ?opl= ends at once with exit code 2, and ?opl=nuked plays.
 """
 
 import base64
@@ -30,6 +31,9 @@ from selenium.webdriver.common.keys import Keys
 DEADLINE_SECONDS = 120
 WINDOW = (1000, 600)  # wider than 4:3: the picture is 800 x 600 in the middle
 TITLE_SCREEN_FRAME = 450  # well into the title screen, before any key
+FINAL_PAUSE_FRAMES = 140  # from the last answer to the last frame
+SCRIPTED_ANSWERS_END = 466  # the native comparison's keys: the third goes up at 466
+HIDDEN_SECONDS = 2
 
 
 def decode_png(path):
@@ -72,11 +76,12 @@ def decode_png(path):
     return width, height, bytes(rgb)
 
 
-def native_frame(velkor, number, work):
-    directory = os.path.join(work, f"native-{number}")
-    os.makedirs(directory, exist_ok=True)
-    subprocess.run([velkor, "--headless", "--quiet", "--frames", str(number), "--png", directory,
-                                    "--png-frames", f"{number}-{number}"], check=True, stdout=subprocess.DEVNULL)
+def native_frame(velkor, number, work, keys=None):
+    """Frame `number` of a native run with `keys` (or none), decoded."""
+    directory = tempfile.mkdtemp(dir=work)
+    subprocess.run([velkor, "--headless", "--frames", str(number), "--png", directory, "--png-frames",
+                    f"{number}-{number}"] + (["--keys", keys] if keys else []),
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return decode_png(os.path.join(directory, f"frame-{number:06d}.png"))
 
 
@@ -137,6 +142,20 @@ def check(condition, message):
         raise AssertionError(message)
 
 
+def check_background_pause(driver, page, url):
+    """A tab in the background stands still, sound and all, and goes on when it is back."""
+    before = page.state()
+    shown = driver.current_window_handle
+    driver.switch_to.new_window("tab")
+    time.sleep(HIDDEN_SECONDS)  # long enough to see that nothing moves, not for anything to happen
+    driver.close()
+    driver.switch_to.window(shown)
+    back = page.state()
+    check(back["frame"] - before["frame"] < HIDDEN_SECONDS * 70 / 2,
+          f"{url}: the show went on in the background: frame {before['frame']}, then {back['frame']}")
+    page.wait_for("the show to go on", lambda s: s["frame"] > back["frame"] + 10 and s["audio"] == before["audio"])
+
+
 def play_whole_show(driver, url, velkor, native_text, work):
     page = Page(driver, url)
     state = page.state()
@@ -161,6 +180,7 @@ def play_whole_show(driver, url, velkor, native_text, work):
     first = page.wait_for("the first frame", lambda s: s["frame"] >= 1)
     check(first["frame"] < 35, f"{url}: the show did not start from frame 1: {first}")
     page.wait_for("the title screen", lambda s: s["frame"] >= TITLE_SCREEN_FRAME)
+    check_background_pause(driver, page, url)
     number, width, height, rgb = page.canvas()
     check((width, height) == (320, 400), f"{url}: canvas {width}x{height} in the title screen")
     native = native_frame(velkor, number, work)
@@ -178,8 +198,14 @@ def play_whole_show(driver, url, velkor, native_text, work):
     check(end["transcript"] == native_text,
                 f"{url}: console text {end['transcript']!r}, native {native_text!r}")
     check(end["audio"] != "running" or end["samples"] > 0, f"{url}: the sound plays but was handed no samples")
-    number, width, height, _ = page.canvas()
+    number, width, height, rgb = page.canvas()
     check((number, width, height) == (end["frame"], 720, 400), f"{url}: the final text screen is not on the canvas")
+    # The last screen as the native program shows it when its last answer comes
+    # as late: it holds for the final pause, and the cursor blinks by the frame.
+    last_answer = number - FINAL_PAUSE_FRAMES
+    check(last_answer > SCRIPTED_ANSWERS_END, f"{url}: the show ended at frame {number}, too early to compare")
+    native = native_frame(velkor, number, work, f"420:space,440:enter,460:enter,{last_answer}:enter")
+    check(native == (width, height, rgb), f"{url}: the final text screen differs from the native frame {number}")
     again = driver.find_element(By.ID, "again")
     check(again.is_displayed(), f"{url}: no offer to play again")
     return end
