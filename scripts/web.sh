@@ -16,15 +16,8 @@ as_root=()
 # The compiler, the tools that unpack source packages, and the browser and
 # its driver that the page's test runs in (scripts/test.sh).
 packages=(emscripten node-acorn dpkg-dev nodejs chromium chromium-driver python3-selenium)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "web: installing ${missing[*]}"
-  "${as_root[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+. scripts/install_missing.sh
+install_missing web "${packages[@]}"
 
 # Source packages come from the archive and suite that the packaged library
 # itself comes from, as the machine's apt sources name them (one-line or
@@ -32,8 +25,13 @@ fi
 source_list=/etc/apt/sources.list.d/velkor-deb-src.list
 if ! apt-cache showsrc adplug 2>/dev/null | grep -q '^Package: adplug$' ||
    ! apt-cache showsrc libbinio 2>/dev/null | grep -q '^Package: libbinio$'; then
-  read -r uri suite_component < <(apt-cache policy libadplug-dev |
-    awk '$1 ~ /^[0-9]+$/ && $2 ~ /^(https?|file):/ && $NF == "Packages" {print $2, $3; exit}')
+  archive_of_adplug() {
+    apt-cache policy libadplug-dev |
+      awk '$1 ~ /^[0-9]+$/ && $2 ~ /^(https?|file):/ && $NF == "Packages" {print $2, $3; exit}'
+  }
+  # With no package lists yet (a fresh machine that had everything) fetch them first.
+  [ -n "$(archive_of_adplug)" ] || "${as_root[@]}" apt-get update
+  read -r uri suite_component < <(archive_of_adplug) || true
   if [ -z "${uri:-}" ]; then
     echo "web: no apt source names libadplug-dev; run apt-get update or add Debian's archive" >&2
     exit 1

@@ -106,18 +106,32 @@ function showNotice(html) {
   notice.hidden = false;
 }
 
-// Starts the sound; the show goes on in silence if there is none.
+// How long the sound may take to start, and to be heard once started.
+const kSoundStartMs = 2000;
+
+// Starts the sound; the show goes on in silence, by the wall clock, if there
+// is none or it does not start.
 async function startSound() {
+  let context = null;
   try {
-    const context = new AudioContext({ latencyHint: "interactive" });
-    const resumed = context.resume();
-    // A data URL: a page opened from a file may not load blob URLs into a worklet.
-    await context.audioWorklet.addModule(`data:text/javascript,${encodeURIComponent(audioFeedSource)}`);
-    const feed = new AudioWorkletNode(context, "velkor-feed", { numberOfInputs: 0, outputChannelCount: [2] });
-    feed.connect(context.destination);
-    await resumed;
-    audio = { context, feed };
-    clock.rate = context.sampleRate;
+    context = new AudioContext({ latencyHint: "interactive" });
+    let feed = null;
+    const start = async () => {
+      // A data URL: a page opened from a file may not load blob URLs into a worklet.
+      await context.audioWorklet.addModule(`data:text/javascript,${encodeURIComponent(audioFeedSource)}`);
+      feed = new AudioWorkletNode(context, "velkor-feed", { numberOfInputs: 0, outputChannelCount: [2] });
+      feed.connect(context.destination);
+      await context.resume();
+    };
+    let timer;
+    const late = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error("the sound did not start")), kSoundStartMs);
+    });
+    const starting = start();
+    starting.catch(() => {});  // once too late, its failure is of no interest
+    await Promise.race([starting, late]);
+    clearTimeout(timer);
+    let heard = false;
     feed.port.onmessage = (event) => {
       clock.played = event.data.played;
       clock.reportedAt = event.data.time;
@@ -125,13 +139,15 @@ async function startSound() {
       pump();
     };
     // A context with no device behind it never plays: go on by the wall clock.
-    let heard = false;
     setTimeout(() => {
       if (!heard) clock.toWall();
-    }, 1000);
+    }, kSoundStartMs);
+    audio = { context, feed };
+    clock.rate = context.sampleRate;
     clock.useWall = false;
   } catch (error) {
     console.warn("velkor: no sound:", error);
+    if (context) context.close().catch(() => {});
   }
 }
 

@@ -8,7 +8,8 @@ frame shown at that moment, the picture's place on the page, a pause while the
 tab is in the background, the space bar and three answers as keys, the console
 text against the native program's, and the end (ended, exit code 0, the final
 text screen against the native one, the offer to play again). Also: an
-unknown ?opl= ends at once with exit code 2, and ?opl=nuked plays.
+unknown ?opl= ends at once with exit code 2, ?opl=nuked plays, and the show
+plays in silence without Web Audio or with sound that never starts.
 """
 
 import base64
@@ -211,6 +212,20 @@ def play_whole_show(driver, url, velkor, native_text, work):
     return end
 
 
+def check_without_sound(driver, base):
+    """No Web Audio at all, or sound that never starts: the show plays in silence by the wall clock."""
+    for what, script in [("no AudioContext", "window.AudioContext = undefined;"),
+                         ("a context that never starts", "AudioContext.prototype.resume = () => new Promise(() => {});")]:
+        added = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": script})
+        try:
+            page = Page(driver, base)
+            driver.find_element(By.ID, "screen").click()
+            state = page.wait_for(f"the show with {what}", lambda s: s["frame"] >= 140)
+            check(state["audio"] == "none" and state["samples"] == 0, f"{what}: {state}")
+        finally:
+            driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+
+
 def check_emulator_choice(driver, base):
     page = Page(driver, base + "?opl=bogus")
     driver.find_element(By.ID, "screen").click()
@@ -240,6 +255,8 @@ def main():
                 if index == len(urls) - 1:
                     check_emulator_choice(driver, url)
                     print("browser: ?opl=bogus ends with exit code 2, ?opl=nuked plays")
+                    check_without_sound(driver, url)
+                    print("browser: without Web Audio, or with sound that never starts, the show plays in silence")
             finally:
                 driver.quit()
     server.shutdown()
