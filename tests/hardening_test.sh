@@ -291,7 +291,8 @@ ends() {
   # signal | exit code
   while IFS='|' read -r case_name signal code; do
     fresh
-    "$velkor" --headless --frames 1000000 --wav a.wav --vgm a.vgm >"$work/out" 2>"$work/err" &
+    "$velkor" --headless --frames 1000000 --wav a.wav --vgm a.vgm --png f --png-frames 1-20 \
+      >"$work/out" 2>"$work/err" &
     local pid=$!
     wait_for temporary_holds 200k
     kill -s "$signal" "$pid"
@@ -301,6 +302,7 @@ ends() {
     grep -q "interrupted after frame" "$work/err" || fail "$case_name: $(err)"
     whole_wav a.wav
     [ "$(head -c 4 a.vgm)" = "Vgm " ] || fail "$case_name: no whole VGM"
+    [ "$(ls f | wc -l)" -eq 20 ] || fail "$case_name: not 20 frames: $(ls f)"
     no_temporaries
   done <<'CASES'
 Ctrl+C|INT|130
@@ -338,8 +340,9 @@ CASES
   fresh
   fake_ffmpeg "$takes_all; echo \$\$ >'$work/ffmpeg-pid'; exec sleep 600"
   rm -f "$work/ffmpeg-pid"
+  mkdir f
   PATH="$work/tools:$PATH" "$velkor" --headless --frames 1000000 --scale 1 --wav a.wav --record a.mp4 \
-    >"$work/out" 2>"$work/err" &
+    --png f --png-frames 1-5 >"$work/out" 2>"$work/err" &
   local pid=$!
   wait_for temporary_holds 200k
   kill -INT "$pid"
@@ -348,20 +351,21 @@ CASES
   wait "$pid"
   rc=$?
   [ "$rc" -eq 143 ] && grep -q "second signal" "$work/err" || fail "$case_name: $rc $(err)"
-  [ "$(listing)" = "" ] || fail "$case_name: left: $(listing)"
+  [ "$(listing)" = "f d" ] || fail "$case_name: left: $(listing)"
   ffmpeg_gone() { ! kill -0 "$(cat "$work/ffmpeg-pid")" 2>/dev/null; }
   wait_for ffmpeg_gone
 
   # A run that fails commits none of its files: the VGM on a full disk
-  # takes the complete WAV with it.
+  # takes the complete WAV and the frames with it.
   case_name="one file of a run failing"
   fresh
   if can_unshare; then
     mkdir full
     unshare_mount sh -c 'mount -t tmpfs -o size=64k tmpfs full && exec "$@"' sh \
-      "$velkor" --headless --frames 4000 --wav a.wav --vgm full/a.vgm >"$work/out" 2>"$work/err"
+      "$velkor" --headless --frames 4000 --wav a.wav --vgm full/a.vgm --png f --png-frames 1-3 \
+      >"$work/out" 2>"$work/err"
     rc=$?
-    [ "$rc" -eq 1 ] && [ ! -e a.wav ] || fail "$case_name: $rc, $(listing) $(err)"
+    [ "$rc" -eq 1 ] && [ "$(listing)" = "full d" ] || fail "$case_name: $rc, $(listing) $(err)"
     no_temporaries
   else
     echo "skipped: $case_name (no private mount namespace: unshare is not allowed here)"

@@ -25,12 +25,15 @@ class RunSignalsHeld {
   sigset_t previous_;
 };
 
-// A temporary file's name, listed while the object lives. Throws
-// std::runtime_error when the list is full or the name too long.
+enum class TemporaryKind { File, Folder };
+
+// A temporary file's name, or a temporary folder's with the files in it,
+// listed while the object lives. Throws std::runtime_error when the list is
+// full or the name too long.
 class ListedTemporary {
  public:
   ListedTemporary() = default;
-  explicit ListedTemporary(const std::filesystem::path& path);
+  explicit ListedTemporary(const std::filesystem::path& path, TemporaryKind kind = TemporaryKind::File);
   ~ListedTemporary();
   ListedTemporary(ListedTemporary&& other) noexcept;
   ListedTemporary& operator=(ListedTemporary&& other) noexcept;
@@ -39,7 +42,7 @@ class ListedTemporary {
   int slot_ = -1;
 };
 
-// Removes every listed temporary file; safe in a signal handler.
+// Removes every listed temporary file and folder; safe in a signal handler.
 void removeAllTemporaries();
 
 }  // namespace velkor

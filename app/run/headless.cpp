@@ -1,10 +1,12 @@
 #include "app/run/headless.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "app/files/frame_names.h"
 #include "app/files/output_file.h"
 #include "app/files/png_writer.h"
+#include "app/files/staged_folder.h"
 
 namespace velkor {
 
@@ -13,26 +15,41 @@ namespace {
 class PngFrames : public FrontEnd {
  public:
   explicit PngFrames(const Options& options) : options_(options) {}
+  ~PngFrames() override {
+    // A run that failed leaves no folder of its own making behind, if empty.
+    const bool published = !staged_ || staged_->published();
+    staged_.reset();
+    std::error_code ignored;
+    if (madeFolder_ && !published) std::filesystem::remove(*options_.pngDirectory, ignored);
+  }
 
   bool frameDone(const Frame& frame, std::span<const std::int16_t>, std::vector<std::uint8_t>&) override {
     if (!options_.pngDirectory || !options_.pngFrames.contains(frame.number)) return true;
     // The folder is made with the first frame it holds, so that a run that
-    // cannot be set up leaves none behind.
-    if (!folderMade_) {
+    // cannot be set up leaves none behind; the frames go in place together
+    // once the run has completed.
+    if (!staged_) {
       try {
+        std::error_code error;
+        madeFolder_ = !std::filesystem::exists(*options_.pngDirectory, error);
         ensureWritableDirectory(*options_.pngDirectory);
+        staged_.emplace(*options_.pngDirectory);
       } catch (const std::runtime_error& error) {
         throw ShowError("--png", error.what());
       }
-      folderMade_ = true;
     }
-    writePng(frame, *options_.pngDirectory / pngFrameName(frame.number));
+    writePng(frame, staged_->add(pngFrameName(frame.number)));
     return true;
+  }
+
+  void publishFiles() override {
+    if (staged_) staged_->publish();
   }
 
  private:
   const Options& options_;
-  bool folderMade_ = false;
+  std::optional<StagedFolder> staged_;
+  bool madeFolder_ = false;
 };
 
 }  // namespace

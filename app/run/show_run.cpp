@@ -123,6 +123,7 @@ std::vector<std::filesystem::path> ShowRun::commitFiles() {
     film_->publish();
     committed.push_back(*options_.record.file);
   }
+  frontEnd_->publishFiles();
   return committed;
 }
 

@@ -78,6 +78,10 @@ class FrontEnd {
   // The program has ended with `frame` on screen: a front end that people
   // watch keeps it there for `hold`, or until the viewer is done with it.
   virtual void holdFinalScreen(const Frame& /*frame*/, std::chrono::milliseconds /*hold*/) {}
+
+  // The run has completed: files the front end holds back until then go
+  // in place, after the run's own. Throws std::runtime_error.
+  virtual void publishFiles() {}
 };
 
 // How long the film and the window keep the program's last screen, the

@@ -1,0 +1,39 @@
+// Files that go into a folder together, once a run has completed them: each
+// is written whole into a private folder of the run's inside it, and
+// publish() renames them all into place (through a link, onto the file it
+// leads to). Until then the folder shows nothing of the run, and a run that
+// fails or is abandoned leaves nothing in it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/files/temporary_files.h"
+
+namespace velkor {
+
+class StagedFolder {
+ public:
+  // `folder` must exist. Throws std::runtime_error naming it on failure.
+  explicit StagedFolder(std::filesystem::path folder);
+  ~StagedFolder();  // removes every file never published
+  StagedFolder(const StagedFolder&) = delete;
+  StagedFolder& operator=(const StagedFolder&) = delete;
+
+  // Where the file `name` is written until it is published; it is published
+  // once written there.
+  std::filesystem::path add(const std::string& name);
+  // Renames every file into place; throws std::runtime_error naming the
+  // first that cannot be.
+  void publish();
+  bool published() const { return staging_.empty(); }
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path staging_;
+  ListedTemporary listed_;
+  std::vector<std::string> names_;
+};
+
+}  // namespace velkor
