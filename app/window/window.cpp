@@ -30,12 +30,14 @@ namespace {
 
 constexpr std::chrono::milliseconds kHoldPoll{50};
 
-// A name in `directory` that no file has yet.
+// A name in `directory` that nothing has yet, not even a link: a name of
+// our own choosing is never written through one planted there.
 std::filesystem::path screenshotPath(const std::filesystem::path& directory, std::uint64_t frameNumber) {
   char name[64];
   std::snprintf(name, sizeof name, "velkor-frame-%06llu.png", static_cast<unsigned long long>(frameNumber));
   std::filesystem::path path = directory / name;
-  for (int copy = 2; std::filesystem::exists(path); ++copy) {
+  std::error_code error;
+  for (int copy = 2; std::filesystem::exists(std::filesystem::symlink_status(path, error)); ++copy) {
     std::snprintf(name, sizeof name, "velkor-frame-%06llu-%d.png", static_cast<unsigned long long>(frameNumber), copy);
     path = directory / name;
   }
