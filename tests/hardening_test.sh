@@ -274,7 +274,9 @@ the export with a mode|--export-song --headless|--export-song s.d00 --headless
 an emulator for a stored module|--export-song --opl|--export-song s.d00 --opl ken
 a window run with --frames|--frames --headless|--frames 5
 a window run with --png|--png --headless|--png f
-quiet in a window without a film|--quiet|--quiet
+quiet in a window|--quiet|--quiet
+quiet in a window with a film|--quiet|--quiet --record a.mp4
+an empty screenshot folder|--screenshots empty|--screenshots ""
 a headless run with window options|--fullscreen|--headless --fullscreen
 a headless run with --scale only|--scale --record|--headless --scale 2
 CASES

@@ -62,9 +62,9 @@ void checkWindow(const CLI::App& app, const Options& options) {
       throw CLI::ValidationError(headlessOnly, "only a headless run takes it; add --headless");
     }
   }
-  if (options.record.quiet && !options.record.file) {
-    throw CLI::ValidationError("--quiet", "leaves out the progress line of a film, and a window run without "
-                                          "--record makes none");
+  if (options.record.quiet) {
+    throw CLI::ValidationError("--quiet", "leaves out the progress line and the note at the last frame of a "
+                                          "headless run; a window run has neither");
   }
 }
 
@@ -73,7 +73,8 @@ void checkWindow(const CLI::App& app, const Options& options) {
 void refuseEmptyPaths(const Options& options) {
   const std::pair<const char*, const std::optional<std::filesystem::path>*> paths[] = {
       {"--wav", &options.sound.wav},         {"--vgm", &options.sound.vgm},   {"--dro", &options.sound.dro},
-      {"--export-song", &options.sound.exportSong}, {"--record", &options.record.file}, {"--png", &options.pngDirectory}};
+      {"--export-song", &options.sound.exportSong}, {"--record", &options.record.file}, {"--png", &options.pngDirectory},
+      {"--screenshots", &options.window.screenshots}};
   for (const auto& [option, path] : paths) {
     if (*path && (*path)->empty()) throw CLI::ValidationError(option, "an empty path names no file");
   }
