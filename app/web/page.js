@@ -56,7 +56,8 @@ let finalFrame = -1;  // the number of the program's last frame, once it has end
 let exitCode = null;
 let keyBytes = [];
 let waiting = null;  // resolves the program's wait for room to run ahead
-let keysHeld = new Set();  // page keys (F) held, whose release goes nowhere
+let keysHeld = new Set();  // page keys held, whose release goes nowhere
+let pausedByViewer = false;
 
 // The show's clock in seconds: the sound's, or the wall clock's when there is
 // no sound. Both stand still while the page is hidden.
@@ -116,11 +117,13 @@ async function startSound() {
   try {
     context = new AudioContext({ latencyHint: "interactive" });
     let feed = null;
+    let volume = null;
     const start = async () => {
       // A data URL: a page opened from a file may not load blob URLs into a worklet.
       await context.audioWorklet.addModule(`data:text/javascript,${encodeURIComponent(audioFeedSource)}`);
       feed = new AudioWorkletNode(context, "velkor-feed", { numberOfInputs: 0, outputChannelCount: [2] });
-      feed.connect(context.destination);
+      volume = new GainNode(context);
+      feed.connect(volume).connect(context.destination);
       await context.resume();
     };
     let timer;
@@ -142,7 +145,7 @@ async function startSound() {
     setTimeout(() => {
       if (!heard) clock.toWall();
     }, kSoundStartMs);
-    audio = { context, feed };
+    audio = { context, feed, volume };
     clock.rate = context.sampleRate;
     clock.useWall = false;
   } catch (error) {
@@ -249,6 +252,27 @@ async function play() {
   finalFrame = lastMade;
 }
 
+// Picture, program and sound stand still together while the page is hidden
+// or the viewer has paused it.
+function updatePause() {
+  if (document.hidden || pausedByViewer) {
+    clock.stand();
+    if (audio) audio.context.suspend();
+  } else {
+    clock.go();
+    if (audio) audio.context.resume();
+  }
+}
+
+function togglePause() {
+  pausedByViewer = !pausedByViewer;
+  updatePause();
+}
+
+function toggleMute() {
+  if (audio) audio.volume.gain.value = audio.volume.gain.value ? 0 : 1;
+}
+
 function toggleFullscreen() {
   if (document.fullscreenElement) {
     document.exitFullscreen();
@@ -285,6 +309,9 @@ function sendKey(bytes) {
   if (running) keyBytes.push(...bytes);
 }
 
+// The page's own keys, as the window has them; they do not reach the show.
+const kPageKeys = { KeyF: toggleFullscreen, KeyP: togglePause, Pause: togglePause, KeyM: toggleMute };
+
 document.addEventListener("keydown", (event) => {
   if (!started) {
     keysHeld.add(event.code);
@@ -292,9 +319,9 @@ document.addEventListener("keydown", (event) => {
     return;
   }
   if (event.repeat || event.ctrlKey || event.metaKey) return;
-  if (event.code === "KeyF" && !event.altKey) {
+  if (event.code in kPageKeys && !event.altKey) {
     keysHeld.add(event.code);
-    toggleFullscreen();
+    kPageKeys[event.code]();
     return;
   }
   if (event.code === "Escape" && document.fullscreenElement) {
@@ -327,15 +354,7 @@ document.addEventListener("pointerup", (event) => {
   if (started && event.pointerType === "touch" && event.target.id !== "again") sendKey([kSpace | kKeyBreak]);
 });
 document.addEventListener("dblclick", toggleFullscreen);
-document.addEventListener("visibilitychange", () => {
-  if (document.hidden) {
-    clock.stand();
-    if (audio) audio.context.suspend();
-  } else {
-    clock.go();
-    if (audio) audio.context.resume();
-  }
-});
+document.addEventListener("visibilitychange", updatePause);
 
 Object.defineProperty(window, "velkor", {
   value: Object.freeze({

@@ -2,13 +2,14 @@
 
   browser_test.py PAGE NATIVE_VELKOR
 
-For the page opened from file:// and from a loopback static server: the prompt
-until a click, the show from frame 1 after it, the canvas against the native
-frame shown at that moment, the picture's place on the page, a pause while the
-tab is in the background, the space bar and three answers as keys, the console
-text against the native program's, and the end (ended, exit code 0, the final
-text screen against the native one, the offer to play again). Also: an
-unknown ?opl= ends at once with exit code 2, ?opl=nuked plays, and the show
+The page is at most 1 MiB and asks the server for nothing but itself. For the
+page opened from file:// and from a loopback static server: the prompt until a
+click, the show from frame 1 after it, the canvas against the native frame
+shown at that moment, the picture's place on the page, a pause while the tab is
+in the background and one with P, the space bar and three answers as keys, the
+console text against the native program's, and the end (ended, exit code 0,
+the final text screen against the native one, the offer to play again). Also:
+an unknown ?opl= ends at once with exit code 2, ?opl=nuked plays, and the show
 plays in silence without Web Audio or with sound that never starts.
 """
 
@@ -34,7 +35,8 @@ WINDOW = (1000, 600)  # wider than 4:3: the picture is 800 x 600 in the middle
 TITLE_SCREEN_FRAME = 450  # well into the title screen, before any key
 FINAL_PAUSE_FRAMES = 140  # from the last answer to the last frame
 SCRIPTED_ANSWERS_END = 466  # the native comparison's keys: the third goes up at 466
-HIDDEN_SECONDS = 2
+PAUSE_SECONDS = 2
+PAGE_LIMIT_BYTES = 1 << 20
 
 
 def decode_png(path):
@@ -134,8 +136,15 @@ class Page:
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    """Serves quietly, noting every path asked for."""
+    asked = []
+
     def log_message(self, *args):
         pass
+
+    def do_GET(self):
+        QuietHandler.asked.append(self.path.split("?")[0])
+        super().do_GET()
 
 
 def check(condition, message):
@@ -143,18 +152,31 @@ def check(condition, message):
         raise AssertionError(message)
 
 
-def check_background_pause(driver, page, url):
-    """A tab in the background stands still, sound and all, and goes on when it is back."""
+def check_standing_still(page, url, what, pause, resume):
+    """While paused (`pause`, then `resume`) the show stands still, sound and all, then goes on."""
     before = page.state()
-    shown = driver.current_window_handle
-    driver.switch_to.new_window("tab")
-    time.sleep(HIDDEN_SECONDS)  # long enough to see that nothing moves, not for anything to happen
-    driver.close()
-    driver.switch_to.window(shown)
+    pause()
+    time.sleep(PAUSE_SECONDS)  # long enough to see that nothing moves, not for anything to happen
+    resume()
     back = page.state()
-    check(back["frame"] - before["frame"] < HIDDEN_SECONDS * 70 / 2,
-          f"{url}: the show went on in the background: frame {before['frame']}, then {back['frame']}")
-    page.wait_for("the show to go on", lambda s: s["frame"] > back["frame"] + 10 and s["audio"] == before["audio"])
+    check(back["frame"] - before["frame"] < PAUSE_SECONDS * 70 / 2,
+          f"{url}: the show went on {what}: frame {before['frame']}, then {back['frame']}")
+    page.wait_for(f"the show to go on after {what}",
+                  lambda s: s["frame"] > back["frame"] + 10 and s["audio"] == before["audio"])
+
+
+def check_pauses(driver, page, url):
+    shown = driver.current_window_handle
+
+    def hide():
+        driver.switch_to.new_window("tab")
+
+    def show():
+        driver.close()
+        driver.switch_to.window(shown)
+
+    check_standing_still(page, url, "in a background tab", hide, show)
+    check_standing_still(page, url, "paused with P", lambda: page.press("p"), lambda: page.press("p"))
 
 
 def play_whole_show(driver, url, velkor, native_text, work):
@@ -181,7 +203,7 @@ def play_whole_show(driver, url, velkor, native_text, work):
     first = page.wait_for("the first frame", lambda s: s["frame"] >= 1)
     check(first["frame"] < 35, f"{url}: the show did not start from frame 1: {first}")
     page.wait_for("the title screen", lambda s: s["frame"] >= TITLE_SCREEN_FRAME)
-    check_background_pause(driver, page, url)
+    check_pauses(driver, page, url)
     number, width, height, rgb = page.canvas()
     check((width, height) == (320, 400), f"{url}: canvas {width}x{height} in the title screen")
     native = native_frame(velkor, number, work)
@@ -239,6 +261,8 @@ def check_emulator_choice(driver, base):
 def main():
     page_path, velkor = sys.argv[1:3]
     page_path = os.path.abspath(page_path)
+    size = os.path.getsize(page_path)
+    check(size <= PAGE_LIMIT_BYTES, f"the page is {size} bytes, more than {PAGE_LIMIT_BYTES}")
     native_text = subprocess.run([velkor, "--headless", "--quiet", "--keys", "700:space,800:enter,900:enter,1000:enter"],
                                                               check=True, capture_output=True, text=True).stdout
     handler = functools.partial(QuietHandler, directory=os.path.dirname(page_path))
@@ -260,6 +284,7 @@ def main():
             finally:
                 driver.quit()
     server.shutdown()
+    check(set(QuietHandler.asked) == {f"/{name}"}, f"the page asked the server for {sorted(set(QuietHandler.asked))}")
 
 
 if __name__ == "__main__":
