@@ -8,7 +8,7 @@ click, the show from frame 1 after it, the canvas against the native frame
 shown at that moment, the picture's place on the page, a pause while the tab is
 in the background and one with P, the space bar and three answers as keys, the
 console text against the native program's, and the end (ended, exit code 0,
-the final text screen against the native one, the offer to play again). Also:
+the final text screen against the native one, playing again). Also:
 an unknown ?opl= ends at once with exit code 2, ?opl=nuked plays, and the show
 plays in silence without Web Audio or with sound that never starts.
 """
@@ -231,6 +231,9 @@ def play_whole_show(driver, url, velkor, native_text, work):
     check(native == (width, height, rgb), f"{url}: the final text screen differs from the native frame {number}")
     again = driver.find_element(By.ID, "again")
     check(again.is_displayed(), f"{url}: no offer to play again")
+    again.click()
+    page.wait_for("the show to start again", lambda s: not s["ended"] and 1 <= s["frame"] < 140 and
+                  s["transcript"] == "" and s["mode"] == "graphics")
     return end
 
 
