@@ -200,6 +200,7 @@ a film to a link to a device|ln -s /dev/null l|--headless --frames 2 --record l|
 a socket|python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind("s.d00")'|--export-song s.d00|refused|[ -S s.d00 ]
 a loop of links|ln -s a.d00 b.d00; ln -s b.d00 a.d00|--export-song a.d00|refused|[ -L a.d00 ]
 a name of 255 bytes|:|--export-song "$(printf 'n%.0s' $(seq 251)).d00"|0|[ -s "$(printf 'n%.0s' $(seq 251)).d00" ]
+a name of 256 bytes|:|--export-song "$(printf 'n%.0s' $(seq 252)).d00"|refused|[ -z "$(ls)" ]
 CASES
   # A FIFO with a reader is written as a stream.
   case_name="the export into a FIFO"

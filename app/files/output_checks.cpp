@@ -108,7 +108,12 @@ bool isWrittenFrame(const fs::path& resolved, const fs::path& folder, const File
 void checkCreatableFile(const fs::path& path, FileAccess access) {
   const fs::path resolved = resolveOutputPath(path);
   checkOutputKind(path, resolved, access);
-  if (isRegularOrMissing(resolved)) probeFolder(path, resolved.parent_path());
+  if (!isRegularOrMissing(resolved)) return;
+  const long longestName = ::pathconf(resolved.parent_path().c_str(), _PC_NAME_MAX);
+  if (longestName > 0 && resolved.filename().native().size() > static_cast<std::size_t>(longestName)) {
+    throw failure(path, std::strerror(ENAMETOOLONG));
+  }
+  probeFolder(path, resolved.parent_path());
 }
 
 void checkOutputFiles(const std::vector<NamedOutput>& outputs, const FrameFolderOutput& frames) {
@@ -149,20 +154,20 @@ void checkOutputFiles(const std::vector<NamedOutput>& outputs, const FrameFolder
   for (const fs::directory_entry& entry : fs::directory_iterator(frameFolderPath, error)) {
     const std::string name = entry.path().filename().string();
     if (!writtenFrameNamed(name, frames)) continue;
-    const std::string who = std::string(frames.option) + "'s " + name;
+    fs::path resolved;
     try {
       const bool link = fs::is_symlink(entry.symlink_status(error));
-      const fs::path resolved = link ? resolveOutputPath(entry.path()) : frameFolderPath / name;
+      resolved = link ? resolveOutputPath(entry.path()) : frameFolderPath / name;
       if (link && resolved != frameFolderPath / name && isWrittenFrame(resolved, frameFolderPath, *frameFolder, frames)) {
         throw std::runtime_error(name + " names the same file as " + resolved.filename().string() +
                                  ", another of the frames");
       }
       checkOutputKind(entry.path(), resolved, FileAccess::Sequential);
       if (link && isRegularOrMissing(resolved)) probeFolder(entry.path(), resolved.parent_path());
-      claims.claim(frames.option, who, identityOf(resolved));
     } catch (const std::runtime_error& failure) {
       throw CLI::ValidationError(frames.option, failure.what());
     }
+    claims.claim(frames.option, name, identityOf(resolved));
   }
 }
 
