@@ -6,7 +6,8 @@ The page is at most 1 MiB and asks the server for nothing but itself. For the
 page opened from file:// and from a loopback static server: the prompt until a
 click, the show from frame 1 after it, the canvas against the native frame
 shown at that moment, the picture's place on the page, a pause while the tab is
-in the background and one with P, the space bar and three answers as keys, the
+in the background and one with P, the space bar and three answers as keys (from
+the server: the space bar and the first answer as taps on the picture), the
 console text against the native program's, and the end (ended, exit code 0,
 the final text screen against the native one, playing again). Also:
 an unknown ?opl= ends at once with exit code 2, ?opl=nuked plays, and the show
@@ -27,6 +28,9 @@ import zlib
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions import interaction
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.pointer_input import PointerInput
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -134,6 +138,14 @@ class Page:
     def press(self, key):
         ActionChains(self.driver).key_down(key).pause(0.1).key_up(key).perform()
 
+    def tap(self):
+        """A finger on the picture, as on a touch screen."""
+        finger = PointerInput(interaction.POINTER_TOUCH, "finger")
+        actions = ActionBuilder(self.driver, mouse=finger)
+        actions.pointer_action.move_to(self.driver.find_element(By.ID, "screen")).pointer_down().pause(0.1)
+        actions.pointer_action.pointer_up()
+        actions.perform()
+
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     """Serves quietly, noting every path asked for."""
@@ -179,7 +191,8 @@ def check_pauses(driver, page, url):
     check_standing_still(page, url, "paused with P", lambda: page.press("p"), lambda: page.press("p"))
 
 
-def play_whole_show(driver, url, velkor, native_text, work):
+def play_whole_show(driver, url, velkor, native_text, work, taps):
+    """The whole show; with `taps`, the space bar and the first answer are taps on the picture."""
     page = Page(driver, url)
     state = page.state()
     check(state["frame"] == 0 and not state["ended"], f"{url}: the show started before a click: {state}")
@@ -209,11 +222,17 @@ def play_whole_show(driver, url, velkor, native_text, work):
     native = native_frame(velkor, number, work)
     check(native == (width, height, rgb), f"{url}: the canvas differs from the native frame {number}")
 
-    page.press(Keys.SPACE)
+    if taps:
+        page.tap()
+    else:
+        page.press(Keys.SPACE)
     page.wait_for("the first question", lambda s: "UNLIMITED" in s["transcript"])
     for answer in range(native_text.count("UNLIMITED")):
         shown = page.state()["transcript"]
-        page.press(Keys.ENTER)
+        if taps and answer == 0:
+            page.tap()
+        else:
+            page.press(Keys.ENTER)
         page.wait_for(f"answer {answer + 1}", lambda s: len(s["transcript"]) > len(shown))
     end = page.wait_for("the end", lambda s: s["ended"])
     check(end["exitCode"] == 0, f"{url}: exit code {end['exitCode']}")
@@ -277,7 +296,7 @@ def main():
         for index, url in enumerate(urls):
             driver = start_browser(os.path.join(work, f"profile-{index}"))
             try:
-                end = play_whole_show(driver, url, velkor, native_text, work)
+                end = play_whole_show(driver, url, velkor, native_text, work, taps=index == 1)
                 print(f"browser: {url}: frames 1..{end['frame']}, sound {end['audio']} ({end['samples']} samples), exit 0")
                 if index == len(urls) - 1:
                     check_emulator_choice(driver, url)
