@@ -9,9 +9,10 @@ shown at that moment, the picture's place on the page, a pause while the tab is
 in the background and one with P, the space bar and three answers as keys (from
 the server: the space bar and the first answer as taps on the picture), the
 console text against the native program's, and the end (ended, exit code 0,
-the final text screen against the native one, playing again). Also:
-an unknown ?opl= ends at once with exit code 2, ?opl=nuked plays, and the show
-plays in silence without Web Audio or with sound that never starts.
+the final text screen against the native one, playing again). Also: an
+unknown ?opl= or a bad ?keys= ends at once with exit code 2, ?opl=nuked plays,
+and the show plays in silence without Web Audio or with sound that never
+starts.
 """
 
 import base64
@@ -35,7 +36,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 DEADLINE_SECONDS = 120
-WINDOW = (1000, 600)  # wider than 4:3: the picture is 800 x 600 in the middle
+# Taller than 4:3, then wider: the show plays in the last.
+WINDOWS = [(600, 900), (1000, 600)]
 TITLE_SCREEN_FRAME = 450  # well into the title screen, before any key
 FINAL_PAUSE_FRAMES = 140  # from the last answer to the last frame
 SCRIPTED_ANSWERS_END = 466  # the native comparison's keys: the third goes up at 466
@@ -97,7 +99,7 @@ def start_browser(profile):
     options.binary_location = "/usr/bin/chromium"
     flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                       "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}",
-                      f"--window-size={WINDOW[0]},{WINDOW[1]}"]
+                      f"--window-size={WINDOWS[-1][0]},{WINDOWS[-1][1]}"]
     if os.geteuid() == 0:
         flags.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
     for flag in flags:
@@ -164,6 +166,18 @@ def check(condition, message):
         raise AssertionError(message)
 
 
+def check_picture_place(driver, url):
+    rect = driver.execute_script("""
+        const r = document.getElementById("screen").getBoundingClientRect();
+        return [r.left, r.top, r.width, r.height, innerWidth, innerHeight,
+                getComputedStyle(document.getElementById("screen")).imageRendering];""")
+    left, top, width, height, inner_width, inner_height, rendering = rect
+    fit = min(inner_width, inner_height * 4 / 3)
+    check(abs(width - fit) < 1 and abs(height - fit * 3 / 4) < 1 and abs(left - (inner_width - width) / 2) < 1 and
+          abs(top - (inner_height - height) / 2) < 1 and rendering == "pixelated",
+          f"{url}: the picture is at {rect}, not the largest 4:3 in the middle, pixelated")
+
+
 def check_standing_still(page, url, what, pause, resume):
     """While paused (`pause`, then `resume`) the show stands still, sound and all, then goes on."""
     before = page.state()
@@ -202,15 +216,9 @@ def play_whole_show(driver, url, velkor, native_text, work, taps):
     check(driver.execute_script("return Object.keys(window.velkor).join()") == "state" and
                 driver.execute_script("window.velkor.state = null; return typeof window.velkor.state") == "function",
                 f"{url}: window.velkor is not read-only")
-    rect = driver.execute_script("""
-        const r = document.getElementById("screen").getBoundingClientRect();
-        return [r.left, r.top, r.width, r.height, innerWidth, innerHeight,
-                getComputedStyle(document.getElementById("screen")).imageRendering];""")
-    left, top, width, height, inner_width, inner_height, rendering = rect
-    fit = min(inner_width, inner_height * 4 / 3)
-    check(abs(width - fit) < 1 and abs(height - fit * 3 / 4) < 1 and abs(left - (inner_width - width) / 2) < 1 and
-                abs(top - (inner_height - height) / 2) < 1 and rendering == "pixelated",
-                f"{url}: the picture is at {rect}, not the largest 4:3 in the middle, pixelated")
+    for size in WINDOWS:
+        driver.set_window_size(*size)
+        check_picture_place(driver, url)
 
     ActionChains(driver).move_to_element(driver.find_element(By.ID, "screen")).click().perform()
     first = page.wait_for("the first frame", lambda s: s["frame"] >= 1)
@@ -275,6 +283,10 @@ def check_emulator_choice(driver, base):
     driver.find_element(By.ID, "screen").click()
     end = page.wait_for("an unknown emulator to end the run", lambda s: s["ended"])
     check(end["exitCode"] == 2 and end["frame"] == 0, f"?opl=bogus: {end}")
+    page = Page(driver, base + "?keys=700:spacebar")
+    driver.find_element(By.ID, "screen").click()
+    end = page.wait_for("a bad key script to end the run", lambda s: s["ended"])
+    check(end["exitCode"] == 2 and end["frame"] == 0, f"?keys=700:spacebar: {end}")
     page = Page(driver, base + "?opl=nuked")
     driver.find_element(By.ID, "screen").click()
     page.wait_for("the show with Nuked OPL3", lambda s: s["frame"] >= 100)
@@ -300,7 +312,7 @@ def main():
                 print(f"browser: {url}: frames 1..{end['frame']}, sound {end['audio']} ({end['samples']} samples), exit 0")
                 if index == len(urls) - 1:
                     check_emulator_choice(driver, url)
-                    print("browser: ?opl=bogus ends with exit code 2, ?opl=nuked plays")
+                    print("browser: ?opl=bogus and ?keys=700:spacebar end with exit code 2, ?opl=nuked plays")
                     check_without_sound(driver, url)
                     print("browser: without Web Audio, or with sound that never starts, the show plays in silence")
             finally:
