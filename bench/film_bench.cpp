@@ -26,7 +26,8 @@ void FilmPictureConversion(benchmark::State& benchmarkState) {
     benchmark::DoNotOptimize(picture.convert(frames[next]).data());
     next = (next + 1) % frames.size();
   }
-  benchmarkState.counters["frames/s"] = benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
+  benchmarkState.counters["frames/s"] =
+      benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(FilmPictureConversion)->Unit(benchmark::kMicrosecond);
 

@@ -12,7 +12,8 @@ void FrameLoopPass(benchmark::State& benchmarkState) {
   DiscardingHost host;
   FrameLoop loop(&host);
   for (auto _ : benchmarkState) benchmark::DoNotOptimize(loop.pass());
-  benchmarkState.counters["frames/s"] = benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
+  benchmarkState.counters["frames/s"] =
+      benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(FrameLoopPass)->Unit(benchmark::kMicrosecond);
 

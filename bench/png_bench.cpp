@@ -24,7 +24,8 @@ void PngEncoding(benchmark::State& benchmarkState) {
       std::filesystem::temp_directory_path() / ("velkor-png-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(directory);
   for (auto _ : benchmarkState) writePng(frame, directory / "frame.png");
-  benchmarkState.counters["frames/s"] = benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
+  benchmarkState.counters["frames/s"] =
+      benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
   std::filesystem::remove_all(directory);
 }
 BENCHMARK(PngEncoding)->Unit(benchmark::kMicrosecond);

@@ -145,10 +145,10 @@ class SoakHost : public MachineHost, public OplListener {
             "frame counter " + std::to_string(framesSeen_) + " of " + std::to_string(lastFrame_) +
                 (numberedRight_ ? ", numbered 1, 2, 3 ..." : ", numbered out of order"));
     const std::uint64_t pass = lastFrame_ - kFrameBeforeLoop;
-    verdict(bandMismatches_ == 0, "scroll band of frame " + std::to_string(lastFrame_) + " is that of loop pass " +
-                                      std::to_string(pass) + " (letter " + std::to_string(((pass - 1) / 8) % kTextLength) +
-                                      " of the text, column " + std::to_string((pass - 1) % 8) + "): " +
-                                      std::to_string(bandMismatches_) + " pixels differ");
+    verdict(bandMismatches_ == 0,
+            "scroll band of frame " + std::to_string(lastFrame_) + " is that of loop pass " + std::to_string(pass) +
+                " (letter " + std::to_string(((pass - 1) / 8) % kTextLength) + " of the text, column " +
+                std::to_string((pass - 1) % 8) + "): " + std::to_string(bandMismatches_) + " pixels differ");
     std::size_t compared = 0;
     std::size_t differing = 0;
     for (std::size_t i = 0; i < kComparedFrames; ++i) {
@@ -182,7 +182,8 @@ class SoakHost : public MachineHost, public OplListener {
     const std::uint64_t pass = frame.number - kFrameBeforeLoop;
     for (std::uint32_t line = kBandFirstLine; line < kBandFirstLine + kBandLines; ++line) {
       for (std::uint32_t x = 0; x < 320; ++x) {
-        if (frame.pixels[std::size_t{line} * frame.width + x] != expectedBandPixel(pass, x, (line - kBandFirstLine) / 2)) {
+        if (frame.pixels[std::size_t{line} * frame.width + x] !=
+            expectedBandPixel(pass, x, (line - kBandFirstLine) / 2)) {
           ++bandMismatches_;
         }
       }

@@ -41,7 +41,8 @@ void WindowScaleWholeFrame(benchmark::State& benchmarkState) {
     scaleNearest(pictures.latest, kSource, {window.data(), kWindow.width, kWindow}, {0, 0, 960, 720});
     benchmark::DoNotOptimize(window.data());
   }
-  benchmarkState.counters["frames/s"] = benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
+  benchmarkState.counters["frames/s"] =
+      benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(WindowScaleWholeFrame)->Unit(benchmark::kMicrosecond);
 
@@ -58,7 +59,8 @@ void WindowScaleChangedRows(benchmark::State& benchmarkState) {
     scaleNearest(pictures.latest, kSource, {window.data(), kWindow.width, kWindow}, {0, 0, 960, 720}, changed);
     benchmark::DoNotOptimize(window.data());
   }
-  benchmarkState.counters["frames/s"] = benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
+  benchmarkState.counters["frames/s"] =
+      benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(WindowScaleChangedRows)->Unit(benchmark::kMicrosecond);
 
@@ -81,7 +83,8 @@ void WindowLiveSoundOneFrame(benchmark::State& benchmarkState) {
     ring.push(stretched);
     ring.pull(played);
   }
-  benchmarkState.counters["frames/s"] = benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
+  benchmarkState.counters["frames/s"] =
+      benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(WindowLiveSoundOneFrame)->Unit(benchmark::kMicrosecond);
 

@@ -70,11 +70,13 @@ constexpr Shade barShade(std::size_t line) {
     std::size_t lastLine;
     Shade shade;
   };
+  // clang-format off
   constexpr std::array<Run, 13> runs = {{
       {3, kDarkGreen}, {5, kLightGreen}, {7, kDarkGreen}, {13, kLightGreen}, {15, kWhite},
       {17, kLightGreen}, {23, kWhite}, {25, kLightGreen}, {27, kWhite}, {33, kLightGreen},
       {35, kDarkGreen}, {37, kLightGreen}, {41, kDarkGreen},
   }};
+  // clang-format on
   for (const Run& run : runs) {
     if (line <= run.lastLine) return run.shade;
   }
@@ -147,7 +149,7 @@ inline constexpr std::array<std::uint8_t, 768> StartPalette = [] {
 // The scroller's grey ramp: white, light grey, grey, dark grey in runs of
 // five, repeated; three bytes per colour.
 inline constexpr std::size_t kCycleColours = 200;
-inline constexpr std::array<std::uint8_t, kCycleColours * 3> CycleColourTable = [] {
+inline constexpr std::array<std::uint8_t, 3 * kCycleColours> CycleColourTable = [] {
   constexpr std::array<std::uint8_t, 4> greys = {63, 42, 32, 21};
   std::array<std::uint8_t, kCycleColours * 3> table{};
   for (std::size_t k = 0; k < kCycleColours; ++k) {
@@ -159,6 +161,7 @@ inline constexpr std::array<std::uint8_t, kCycleColours * 3> CycleColourTable = 
 
 // The title screen's lines, 40 characters each.
 inline constexpr std::size_t kTitleLineLength = 40;
+// clang-format off
 inline constexpr std::array<std::string_view, 5> TitleLines = {
     "    ...the home of the real sceners     ",
     "      dramvik vs. murn - the event      ",
@@ -166,6 +169,7 @@ inline constexpr std::array<std::string_view, 5> TitleLines = {
     "                presents                ",
     "      velkor - quality at its best      ",
 };
+// clang-format on
 static_assert([] {
   for (std::string_view line : TitleLines) {
     if (line.size() != kTitleLineLength) return false;

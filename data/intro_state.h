@@ -15,8 +15,8 @@ struct IntroState {
   std::uint16_t scrollIndex = 0;   // the next character of ScrollText
   std::uint16_t glyphCursor = 0;   // byte offset into GlyphTable of the next column
   // Raster bar.
-  std::uint16_t rasterStart = 4;   // scan lines skipped before the bar
-  std::uint16_t rasterPhase = 0;   // even, 0..254: a byte offset into RasterStartTable
+  std::uint16_t rasterStart = 4;  // scan lines skipped before the bar
+  std::uint16_t rasterPhase = 0;  // even, 0..254: a byte offset into RasterStartTable
   const RasterColourTable* rasterTable = &RasterTableInFront;
   const RasterColourTable* rasterSpareTable = &RasterTableBehind;
   // Noise screen.

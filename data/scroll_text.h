@@ -37,8 +37,8 @@ inline constexpr char Text[] =
 static_assert(sizeof(Text) == TextLength + 1, "the text is 1486 characters and its terminating zero");
 
 constexpr bool isDrawableOrSpace(char c) {
-  return c == ' ' || c == '!' || c == '#' || c == '\'' || c == ',' || c == '-' || c == '.' ||
-         (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+  return c == ' ' || c == '!' || c == '#' || c == '\'' || c == ',' || c == '-' || c == '.' || (c >= '0' && c <= '9') ||
+         (c >= 'a' && c <= 'z');
 }
 
 constexpr bool usesOnlyDrawableCharacters() {
@@ -66,8 +66,7 @@ constexpr bool endsWithRestartNotice() {
   return true;
 }
 
-static_assert(endsWithRestartNotice(),
-              "the text ends with \"scroller restarting\", seven full stops and 35 spaces");
+static_assert(endsWithRestartNotice(), "the text ends with \"scroller restarting\", seven full stops and 35 spaces");
 
 constexpr std::array<char, TextLength + 1> toArray() {
   std::array<char, TextLength + 1> text{};

@@ -19,7 +19,8 @@ void shiftScrollBand(Machine& pc) {
   for (std::uint16_t row = kBandTopRow; row < kBandTopRow + kBandRows; ++row) {
     const auto rowStart = static_cast<std::uint16_t>(row * VgaAdapter::kRowBytes);
     for (std::uint16_t x = 1; x < VgaAdapter::kRowBytes; ++x) {
-      pc.pokeVideo(static_cast<std::uint16_t>(rowStart + x - 1), pc.peekVideo(static_cast<std::uint16_t>(rowStart + x)));
+      pc.pokeVideo(static_cast<std::uint16_t>(rowStart + x - 1),
+                   pc.peekVideo(static_cast<std::uint16_t>(rowStart + x)));
     }
   }
 }
@@ -45,8 +46,7 @@ void runScrollerStep(Machine& pc, IntroState& state) {
   shiftScrollBand(pc);
   state.cyclePhase = static_cast<std::uint8_t>(state.cyclePhase + 1 == kCycleLength ? 0 : state.cyclePhase + 1);
   if (state.scrollColumn == 0) {
-    state.letterColour =
-        static_cast<std::uint8_t>(state.letterColour + 1 == kCycleLength ? 0 : state.letterColour + 1);
+    state.letterColour = static_cast<std::uint8_t>(state.letterColour + 1 == kCycleLength ? 0 : state.letterColour + 1);
     const auto code = static_cast<std::uint8_t>(ScrollText[state.scrollIndex]);
     ++state.scrollIndex;
     // Look one ahead so that the terminating zero is never shown.

@@ -44,7 +44,8 @@ std::uint8_t characterForScanCode(std::uint8_t scanCode) {
   // Set-1 make codes 00h..39h on a US keyboard, unshifted.
   using namespace std::string_view_literals;
   constexpr std::string_view kCharacters =
-      "\0\x1b" "1234567890-=\b\t"
+      "\0\x1b"
+      "1234567890-=\b\t"
       "qwertyuiop[]\r\0"
       "asdfghjkl;'`\0\\"
       "zxcvbnm,./\0*\0 "sv;

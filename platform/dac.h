@@ -19,9 +19,7 @@ struct DacColour {
 };
 
 // A 6-bit component as the 8-bit value a monitor capture shows.
-constexpr std::uint8_t expandComponent(std::uint8_t v) {
-  return static_cast<std::uint8_t>((v << 2) | (v >> 4));
-}
+constexpr std::uint8_t expandComponent(std::uint8_t v) { return static_cast<std::uint8_t>((v << 2) | (v >> 4)); }
 
 // 0x00RRGGBB
 constexpr std::uint32_t toRgb(const DacColour& c) {

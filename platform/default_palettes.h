@@ -18,8 +18,10 @@ constexpr DacColour egaColour(unsigned index) {
 }
 
 // The sixteen text colours as the attribute controller maps them onto the DAC.
+// clang-format off
 inline constexpr std::array<std::uint8_t, 16> kTextColourEntries = {
     0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+// clang-format on
 
 constexpr std::array<DacColour, 256> makeTextPalette() {
   std::array<DacColour, 256> palette{};
@@ -33,15 +35,16 @@ constexpr std::array<DacColour, 256> makeTextPalette() {
 constexpr std::array<DacColour, 256> makeGraphicsPalette() {
   std::array<DacColour, 256> palette{};
   for (unsigned i = 0; i < 16; ++i) palette[i] = egaColour(kTextColourEntries[i]);
-  constexpr std::array<std::uint8_t, 16> greys = {0, 5, 8, 11, 14, 17, 20, 24,
-                                                  28, 32, 36, 40, 45, 50, 56, 63};
+  constexpr std::array<std::uint8_t, 16> greys = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
   for (unsigned i = 0; i < 16; ++i) palette[16 + i] = {greys[i], greys[i], greys[i]};
   // Five levels from the block's floor to its peak, for each intensity and saturation.
+  // clang-format off
   constexpr std::array<std::array<std::uint8_t, 5>, 9> ramps = {{
       {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
       {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
       {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
   }};
+  // clang-format on
   // Blue, magenta, red, yellow, green, cyan and back to blue in 24 steps: red
   // rises over steps 0..4, stays up to 12 and falls by 16; green and blue
   // follow the same course 8 and 16 steps later.
@@ -55,8 +58,7 @@ constexpr std::array<DacColour, 256> makeGraphicsPalette() {
   for (unsigned block = 0; block < 9; ++block) {
     const auto& ramp = ramps[block];
     for (unsigned step = 0; step < 24; ++step) {
-      palette[32 + block * 24 + step] = {ramp[level(step)], ramp[level(step + 16)],
-                                         ramp[level(step + 8)]};
+      palette[32 + block * 24 + step] = {ramp[level(step)], ramp[level(step + 16)], ramp[level(step + 8)]};
     }
   }
   return palette;

@@ -36,8 +36,7 @@ DotTime VideoTiming::firstMatchAtOrAfter(DotTime time, std::uint8_t mask, std::u
   }
 }
 
-DotTime VideoTiming::firstMatchingRead(DotTime from, DotTime step, std::uint8_t mask,
-                                       std::uint8_t wanted) {
+DotTime VideoTiming::firstMatchingRead(DotTime from, DotTime step, std::uint8_t mask, std::uint8_t wanted) {
   const DotTime match = firstMatchAtOrAfter(from, mask, wanted);
   DotTime read = from + (match - from + step - 1) / step * step;
   while ((statusAt(read) & mask) != wanted) read += step;

@@ -51,8 +51,7 @@ class VideoTiming {
   // The time of the first of the reads at from, from + step, from + 2 step ...
   // whose status has (status & mask) == wanted: what a polling loop on 3DAh
   // would see, found without making every read.
-  static DotTime firstMatchingRead(DotTime from, DotTime step, std::uint8_t mask,
-                                   std::uint8_t wanted);
+  static DotTime firstMatchingRead(DotTime from, DotTime step, std::uint8_t mask, std::uint8_t wanted);
 
  private:
   static DotTime firstMatchAtOrAfter(DotTime time, std::uint8_t mask, std::uint8_t wanted);

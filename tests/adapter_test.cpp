@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "machine_fixture.h"
 #include "platform/default_palettes.h"
 #include "platform/machine.h"
-#include "machine_fixture.h"
 
 namespace velkor {
 namespace {
@@ -120,9 +120,9 @@ TEST(ModeSet, GraphicsModeClearsMemoryAndLoadsTheDefaultPalette) {
   EXPECT_EQ(dac.entry(6), (DacColour{42, 21, 0}));
   EXPECT_EQ(dac.entry(15), (DacColour{63, 63, 63}));
   EXPECT_EQ(dac.entry(31), (DacColour{63, 63, 63}));
-  EXPECT_EQ(dac.entry(32), (DacColour{0, 0, 63}));   // the colour wheel starts at blue,
-  EXPECT_EQ(dac.entry(40), (DacColour{63, 0, 0}));   // passes red
-  EXPECT_EQ(dac.entry(48), (DacColour{0, 63, 0}));   // and green
+  EXPECT_EQ(dac.entry(32), (DacColour{0, 0, 63}));  // the colour wheel starts at blue,
+  EXPECT_EQ(dac.entry(40), (DacColour{63, 0, 0}));  // passes red
+  EXPECT_EQ(dac.entry(48), (DacColour{0, 63, 0}));  // and green
   EXPECT_EQ(dac.entry(255), (DacColour{0, 0, 0}));
 }
 

@@ -14,7 +14,7 @@ TEST(RasterStartTable, FollowsTheCosinePath) {
   for (std::size_t i = 0; i < RasterStartTable.size(); ++i) {
     EXPECT_EQ(RasterStartTable[i], std::lround(90 - 74 * std::cos(2 * M_PI * double(i) / 128))) << i;
   }
-  const std::map<std::size_t, std::uint16_t> stated = {{0, 16}, {1, 16}, {2, 16}, {3, 17},
+  const std::map<std::size_t, std::uint16_t> stated = {{0, 16},  {1, 16},   {2, 16},  {3, 17},
                                                        {32, 90}, {64, 164}, {127, 16}};
   for (const auto& [i, value] : stated) EXPECT_EQ(RasterStartTable[i], value) << i;
 }
@@ -47,10 +47,9 @@ TEST(RasterColourTables, ShareTheShadeSequenceAndTheRestoreLine) {
 }
 
 TEST(StartPalette, HoldsTheSixteenNamedColours) {
-  const std::uint8_t expected[16][3] = {{0, 0, 0},    {63, 63, 63}, {42, 0, 0},   {21, 63, 63},
-                                        {42, 0, 42},  {0, 42, 0},   {0, 0, 42},   {63, 63, 0},
-                                        {42, 21, 0},  {32, 11, 0},  {63, 21, 21}, {21, 21, 21},
-                                        {32, 32, 32}, {21, 63, 21}, {21, 21, 63}, {42, 42, 42}};
+  const std::uint8_t expected[16][3] = {
+      {0, 0, 0},   {63, 63, 63}, {42, 0, 0},   {21, 63, 63}, {42, 0, 42},  {0, 42, 0},   {0, 0, 42},   {63, 63, 0},
+      {42, 21, 0}, {32, 11, 0},  {63, 21, 21}, {21, 21, 21}, {32, 32, 32}, {21, 63, 21}, {21, 21, 63}, {42, 42, 42}};
   ASSERT_EQ(StartPalette.size(), 768u);
   for (int e = 0; e < 16; ++e) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(StartPalette[e * 3 + c], expected[e][c]) << e;

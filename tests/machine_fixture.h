@@ -70,8 +70,6 @@ inline void setDacEntry(Machine& pc, std::uint8_t entry, std::uint8_t r, std::ui
   pc.out(0x3C9, b);
 }
 
-constexpr std::uint32_t rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  return toRgb(DacColour{r, g, b});
-}
+constexpr std::uint32_t rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return toRgb(DacColour{r, g, b}); }
 
 }  // namespace velkor::testing

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/run/console_echo.h"
-#include "platform/machine.h"
 #include "machine_fixture.h"
+#include "platform/machine.h"
 
 namespace velkor {
 namespace {
@@ -20,8 +20,7 @@ TEST(Machine, FramesAreNumberedFromOneAndHandedOverAsTheirPictureEnds) {
     handedOverAt.push_back(pc.clock().now());
     EXPECT_EQ(frame.end, pc.clock().now());
   };
-  EXPECT_THROW(
-      while (true) pc.waitForEvent(), MachineStop);
+  EXPECT_THROW(while (true) pc.waitForEvent(), MachineStop);
   ASSERT_EQ(host.frames.size(), 3u);
   for (std::uint64_t k = 1; k <= 3; ++k) {
     EXPECT_EQ(host.frames[k - 1].number, k);

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/sound/opl_synth.h"
 #include "music/music_player.h"
 #include "platform/machine.h"
-#include "app/sound/opl_synth.h"
 #include "song_module.h"
 
 namespace velkor {
@@ -63,7 +63,8 @@ class PlayerRig {
 // The writes that silence the synthesiser.
 std::vector<LoggedWrite> silence() {
   std::vector<LoggedWrite> writes;
-  for (std::uint8_t channel = 0; channel < 9; ++channel) writes.push_back({0, static_cast<std::uint8_t>(0xB0 + channel), 0});
+  for (std::uint8_t channel = 0; channel < 9; ++channel)
+    writes.push_back({0, static_cast<std::uint8_t>(0xB0 + channel), 0});
   for (const std::uint8_t modulator : kModulators) {
     for (const std::uint8_t op : {modulator, static_cast<std::uint8_t>(modulator + 3)}) {
       writes.push_back({0, static_cast<std::uint8_t>(0x40 + op), 0x3F});

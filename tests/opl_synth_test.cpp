@@ -53,9 +53,10 @@ TEST(OplSynth, EachEmulatorSoundsFromTheSampleOfTheKeyOn) {
     for (const OplWrite& write : sineNote(keyOn)) synth.oplWrite(write);
     std::vector<std::int16_t> samples;
     synth.renderUntil(keyOn + kDotClockHz / 100, samples);
-    const std::size_t first = static_cast<std::size_t>(
-        std::find_if(samples.begin(), samples.end(), [](std::int16_t s) { return std::abs(s) > 64; }) -
-        samples.begin()) / 2;
+    const std::size_t first = static_cast<std::size_t>(std::find_if(samples.begin(), samples.end(),
+                                                                    [](std::int16_t s) { return std::abs(s) > 64; }) -
+                                                       samples.begin()) /
+                              2;
     const std::size_t keyOnSample = synth.sampleAt(keyOn);
     EXPECT_GE(first, keyOnSample);
     EXPECT_LE(first, keyOnSample + 4);

@@ -57,8 +57,7 @@ std::map<std::string, std::string> probe(const fs::path& film) {
 
 constexpr double kFrameSeconds = double(VideoTiming::kDotsPerFrame) / kDotClockHz;
 
-void expectFilmOfFrames(const std::map<std::string, std::string>& film, std::uint64_t frames, int width,
-                        int height) {
+void expectFilmOfFrames(const std::map<std::string, std::string>& film, std::uint64_t frames, int width, int height) {
   EXPECT_EQ(film.at("video.width"), std::to_string(width));
   EXPECT_EQ(film.at("video.height"), std::to_string(height));
   EXPECT_EQ(film.at("video.r_frame_rate"), "125875/1796");  // 25175000/359200
@@ -179,8 +178,8 @@ TEST(Recording, AHeadlessRecordingWithoutKeysFilmsTheWholeShowAndHoldsItsLastScr
   EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{"show.mp4"});
   // Every frame from the credit line's on is the same picture.
   Process hashes({"/usr/bin/ffmpeg", "-v", "error", "-i", film.string(), "-an", "-vf",
-                  "select=gte(n\\," + std::to_string(kCreditFrame - 2) + ")", "-vsync", "passthrough", "-f",
-                  "framemd5", "-"});
+                  "select=gte(n\\," + std::to_string(kCreditFrame - 2) + ")", "-vsync", "passthrough", "-f", "framemd5",
+                  "-"});
   ASSERT_EQ(hashes.wait(), 0) << hashes.err();
   std::vector<std::string> pictures;
   std::istringstream lines(hashes.out());
@@ -215,12 +214,14 @@ TEST(Recording, WithoutAWorkingFfmpegTheRunFailsAndLeavesNoFile) {
   const Case cases[] = {
       {"missing", "", "ffmpeg is not installed"},
       {"failing at once", "#!/bin/sh\necho 'Unknown encoder libx264' >&2\nexit 1\n", "Unknown encoder libx264"},
-      {"failing later", "#!/bin/sh\n/usr/bin/head -c 3000000 <&3 >/dev/null\necho 'No space left on device' >&2\nexit 1\n",
+      {"failing later",
+       "#!/bin/sh\n/usr/bin/head -c 3000000 <&3 >/dev/null\necho 'No space left on device' >&2\nexit 1\n",
        "No space left on device"},
       // An ffmpeg whose file cannot grow may report it and then wait for
       // ever, for one stream while it takes nothing of the other.
       {"stuck after an error",
-       "#!/bin/sh\n/usr/bin/head -c 100000 <&3 >/dev/null\necho 'av_interleaved_write_frame(): No space left on device' >&2\n"
+       "#!/bin/sh\n/usr/bin/head -c 100000 <&3 >/dev/null\necho 'av_interleaved_write_frame(): No space left on "
+       "device' >&2\n"
        "exec /usr/bin/sleep 1000\n",
        "No space left on device"},
   };
@@ -231,9 +232,9 @@ TEST(Recording, WithoutAWorkingFfmpegTheRunFailsAndLeavesNoFile) {
       fs::permissions(tools / "ffmpeg", fs::perms::owner_all);
     }
     const fs::path film = dir / "film.mp4";
-    const RunResult run = runVelkor({"--headless", "--frames", "300", "--record", film.string(), "--wav",
-                               (dir / "sound.wav").string()},
-                              dir.path(), {{"PATH", tools.string()}});
+    const RunResult run =
+        runVelkor({"--headless", "--frames", "300", "--record", film.string(), "--wav", (dir / "sound.wav").string()},
+                  dir.path(), {{"PATH", tools.string()}});
     EXPECT_EQ(run.exitCode, 1) << c.name;
     EXPECT_NE(run.err.find(c.said), std::string::npos) << c.name << ": " << run.err;
     EXPECT_NE(run.err.find("--record"), std::string::npos) << c.name << ": " << run.err;
@@ -258,7 +259,7 @@ TEST(Recording, TheFilmIsOfTheKindItsNameAsks) {
   for (const Case& c : cases) {
     TempDir dir;
     std::vector<std::string> arguments = {"--headless", "--frames", std::to_string(kFrames), "--scale", "1",
-                                          "--quiet", "--record", (dir / c.name).string()};
+                                          "--quiet",    "--record", (dir / c.name).string()};
     if (c.lossless) arguments.push_back("--lossless");
     const RunResult run = runVelkor(arguments);
     ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
@@ -274,8 +275,8 @@ TEST(Recording, TheFilmIsOfTheKindItsNameAsks) {
 TEST(Recording, AnyFileNameIsAFileNotAnOptionOrAProtocolOfFfmpeg) {
   TempDir dir;
   for (const std::string name : {"-y.mp4", "pipe:1.mp4", "tcp:localhost:9.mkv"}) {
-    const RunResult run = runVelkor({"--headless", "--frames", "10", "--scale", "1", "--quiet", "--record=" + name},
-                                    dir.path());
+    const RunResult run =
+        runVelkor({"--headless", "--frames", "10", "--scale", "1", "--quiet", "--record=" + name}, dir.path());
     ASSERT_EQ(run.exitCode, 0) << name << ": " << run.err;
   }
   std::vector<std::string> names = leftovers(dir.path());
@@ -310,8 +311,8 @@ TEST(Interrupt, ASignalEndsTheRunWithEveryFileComplete) {
     const fs::path wav = dir / "show.wav";
     const fs::path vgm = dir / "show.vgm";
     const fs::path film = dir / "show.mp4";
-    Process velkor({VELKOR_BINARY, "--headless", "--frames", "1000000", "--wav", wav.string(), "--vgm",
-                    vgm.string(), "--record", film.string(), "--scale", "1", "--quiet"},
+    Process velkor({VELKOR_BINARY, "--headless", "--frames", "1000000", "--wav", wav.string(), "--vgm", vgm.string(),
+                    "--record", film.string(), "--scale", "1", "--quiet"},
                    dir.path());
     // Half a megabyte of sound: about 180 frames into the show.
     waitForGrowth(dir.path(), "RIFF", 500'000);

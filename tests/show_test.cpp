@@ -70,7 +70,9 @@ TEST(Show, NoiseFillsExactlyTheFirst256CellsChangesEveryFrameAndFreezesDuringThe
       return;
     }
     if (frame.number > kLastNoiseFrame) {
-      if (frame.number <= kLastHoldFrame) { ASSERT_EQ(pixels, lastField) << "frame " << frame.number; }
+      if (frame.number <= kLastHoldFrame) {
+        ASSERT_EQ(pixels, lastField) << "frame " << frame.number;
+      }
       return;
     }
     std::array<std::uint8_t, 256> codes{};
@@ -169,25 +171,24 @@ TEST(Show, OnlyTheSpaceBarsMakeCodeEndsTheLoopAndItDoesNotAnswerTheFirstQuestion
   };
   std::optional<std::vector<std::uint32_t>> questionFrame;
   bool sawDialogue = false;
-  runShow(
-      kSpace + 120,
-      [&](const Frame& frame) {
-        const bool titleShown = at(frame, 0, 2 * 32) != 0;  // the logo's rule
-        if (frame.number > kTitleFrame && frame.number < kSpace) {
-          ASSERT_TRUE(titleShown) << "frame " << frame.number;
-        }
-        if (frame.number == kSpace + 1) {
-          ASSERT_FALSE(titleShown);
-          sawDialogue = true;
-          questionFrame.emplace(frame.pixels.begin(), frame.pixels.end());
-        }
-        if (frame.number > kSpace + 1) {
-          ASSERT_EQ(std::vector<std::uint32_t>(frame.pixels.begin(), frame.pixels.end()), *questionFrame)
-              << "frame " << frame.number << ": the first question was answered without a key";
-        }
-      },
-      {press(450, 0x1E), press(455, 0x9E), press(460, 0xB9), press(470, 0x1C), press(475, 0x9C),
-       press(480, 0x01), press(kSpace, 0x39), press(kSpace + 6, 0xB9)});
+  runShow(kSpace + 120,
+          [&](const Frame& frame) {
+            const bool titleShown = at(frame, 0, 2 * 32) != 0;  // the logo's rule
+            if (frame.number > kTitleFrame && frame.number < kSpace) {
+              ASSERT_TRUE(titleShown) << "frame " << frame.number;
+            }
+            if (frame.number == kSpace + 1) {
+              ASSERT_FALSE(titleShown);
+              sawDialogue = true;
+              questionFrame.emplace(frame.pixels.begin(), frame.pixels.end());
+            }
+            if (frame.number > kSpace + 1) {
+              ASSERT_EQ(std::vector<std::uint32_t>(frame.pixels.begin(), frame.pixels.end()), *questionFrame)
+                  << "frame " << frame.number << ": the first question was answered without a key";
+            }
+          },
+          {press(450, 0x1E), press(455, 0x9E), press(460, 0xB9), press(470, 0x1C), press(475, 0x9C), press(480, 0x01),
+           press(kSpace, 0x39), press(kSpace + 6, 0xB9)});
   EXPECT_TRUE(sawDialogue);
 }
 

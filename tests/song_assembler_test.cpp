@@ -63,25 +63,25 @@ Module assemble(const std::string& text) { return {assembleSong(text).module}; }
 
 TEST(SongAssembler, NotesTiesHoldsRestsAndChords) {
   const Module module = assemble(songWith("  | @lead c4 ~d4:2 - |\n  | r:2 [c4 e4]:2 |\n"));
-  EXPECT_EQ(module.sequence(0), (std::vector<std::uint16_t>{
-                                    0xC000,                  // instrument 0
-                                    0x0330,                  // c4, 4 rows
-                                    0x2732,                  // tied d4, 8 rows
-                                    0x037E,                  // hold, 4 rows
-                                    0x0700,                  // rest, 8 rows
-                                    0x0030, 0x2034, 0x2030,  // c4 e4 c4 e4 ..., a row each, tied
-                                    0x2034, 0x2030, 0x2034, 0x2030, 0x2034, 0xFFFF}));
+  EXPECT_EQ(module.sequence(0),
+            (std::vector<std::uint16_t>{0xC000,                  // instrument 0
+                                        0x0330,                  // c4, 4 rows
+                                        0x2732,                  // tied d4, 8 rows
+                                        0x037E,                  // hold, 4 rows
+                                        0x0700,                  // rest, 8 rows
+                                        0x0030, 0x2034, 0x2030,  // c4 e4 c4 e4 ..., a row each, tied
+                                        0x2034, 0x2030, 0x2034, 0x2030, 0x2034, 0xFFFF}));
 }
 
 TEST(SongAssembler, GapsLongNotesVibratoAndLevel) {
-  const Module module = assemble(songWith("  | @lead gap=1 vibrato=1,10 c4v level=5 d4:3 |\n  | e4:4 |\n"
-                                          "  | gap=0 e4:2 f4:2 |\n"));
-  EXPECT_EQ(module.sequence(0), (std::vector<std::uint16_t>{
-                                    0xC000,
-                                    0x7A01, 0x0230, 0x0000,  // vibrato, c4 for 3 rows, a row of gap
-                                    0x9005, 0x0A32, 0x0000,  // level 5, d4 for 11 rows, gap
-                                    0x0E34, 0x0000,          // e4 for 15 rows, gap
-                                    0x0734, 0x0735, 0xFFFF}));
+  const Module module =
+      assemble(songWith("  | @lead gap=1 vibrato=1,10 c4v level=5 d4:3 |\n  | e4:4 |\n"
+                        "  | gap=0 e4:2 f4:2 |\n"));
+  EXPECT_EQ(module.sequence(0),
+            (std::vector<std::uint16_t>{0xC000, 0x7A01, 0x0230, 0x0000,  // vibrato, c4 for 3 rows, a row of gap
+                                        0x9005, 0x0A32, 0x0000,          // level 5, d4 for 11 rows, gap
+                                        0x0E34, 0x0000,                  // e4 for 15 rows, gap
+                                        0x0734, 0x0735, 0xFFFF}));
   const Module longNote = assemble(songWith("  | @lead c4:4 | -:4 | c4:4 | -:4 |\n"));
   EXPECT_EQ(longNote.sequence(0), (std::vector<std::uint16_t>{0xC000, 0x0F30, 0x0F7E, 0x0F30, 0x0F7E, 0xFFFF}));
   std::string wideBars = songWith("  | @lead c4:12 ~d4:4 | r:16 |\n");
@@ -132,11 +132,13 @@ std::vector<Malformed> malformedSongs() {
       {"unknown pattern", songWith(good, "channel 0 q\n"), 16, "unknown pattern 'q'"},
       {"transposed out of range", songWith(good, "channel 0 p+60\n"), 16, "leaves the note range"},
       {"channels differ", songWith(good, "channel 0 p\nchannel 1 p*2\n"), 17, "channel 1 lasts 32 rows"},
-      {"value out of range", kHead.substr(0, kHead.find("instrument")) +
-                                 "instrument x\n  modulator multiple=1 level=0 attack=16 decay=0 sustain=0 release=0\n",
+      {"value out of range",
+       kHead.substr(0, kHead.find("instrument")) +
+           "instrument x\n  modulator multiple=1 level=0 attack=16 decay=0 sustain=0 release=0\n",
        7, "attack 16 is outside 0..15"},
-      {"missing field", kHead.substr(0, kHead.find("instrument")) +
-                            "instrument x\n  carrier multiple=1 level=0 attack=1 decay=0 sustain=0\n",
+      {"missing field",
+       kHead.substr(0, kHead.find("instrument")) +
+           "instrument x\n  carrier multiple=1 level=0 attack=1 decay=0 sustain=0\n",
        7, "lacks 'release='"},
       {"title too long", "title " + std::string(40, 'x') + "\n" + songWith(good), 1, "longer than 31 characters"},
       {"pattern defined twice", songWith(good) + "pattern p\n", 17, "pattern 'p' is defined twice"},
@@ -182,8 +184,8 @@ TEST_F(SongCompiler, WritesTheModuleAndItsHeader) {
   ASSERT_EQ(compile(text), 0) << read("stderr.txt");
   const auto module = assembleSong(text).module;
   EXPECT_EQ(read("song.d00"), std::string(module.begin(), module.end()));
-  EXPECT_NE(read("song_module.h").find("inline constexpr std::array<std::uint8_t, " + std::to_string(module.size()) +
-                                       "> SongModule"),
+  EXPECT_NE(read("song_module.h")
+                .find("inline constexpr std::array<std::uint8_t, " + std::to_string(module.size()) + "> SongModule"),
             std::string::npos);
   EXPECT_NE(read("song_module.h").find("SongPassRows = 16;"), std::string::npos);
   EXPECT_NE(read("song_module.h").find("SongSpeed = 36;"), std::string::npos);

@@ -70,11 +70,11 @@ std::vector<OrderEntry> musicEntries(std::size_t channel) {
 
 TEST(SongModule, HeaderFields) {
   EXPECT_EQ(text(0, 6), std::string("JCH\x26\x02\x66"));
-  EXPECT_EQ(SongModule[6], 0);    // type
-  EXPECT_EQ(SongModule[7], 4);    // version
-  EXPECT_EQ(SongModule[8], 70);   // replay rate
-  EXPECT_EQ(SongModule[9], 1);    // songs
-  EXPECT_EQ(SongModule[10], 0);   // sound card
+  EXPECT_EQ(SongModule[6], 0);   // type
+  EXPECT_EQ(SongModule[7], 4);   // version
+  EXPECT_EQ(SongModule[8], 70);  // replay rate
+  EXPECT_EQ(SongModule[9], 1);   // songs
+  EXPECT_EQ(SongModule[10], 0);  // sound card
   EXPECT_EQ(text(11, 32), padded("velkor'98"));
   EXPECT_EQ(text(43, 32), padded("glimmex+kib/pluvanics"));
   for (std::size_t i = 75; i < 107; ++i) EXPECT_EQ(SongModule[i], 0) << "reserved byte " << i;

@@ -46,7 +46,8 @@ Wav readWav(const std::filesystem::path& path) {
   Wav wav;
   if (bytes.size() < 44) return wav;
   wav.rate = le32(bytes, 24);
-  for (std::size_t at = 44; at + 4 <= bytes.size(); at += 4) wav.left.push_back(static_cast<std::int16_t>(le16(bytes, at)));
+  for (std::size_t at = 44; at + 4 <= bytes.size(); at += 4)
+    wav.left.push_back(static_cast<std::int16_t>(le16(bytes, at)));
   return wav;
 }
 
@@ -101,10 +102,10 @@ TEST(VgmWriter, PlacesWritesOnTheirSamples) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "Vgm ");
   EXPECT_EQ(le32(bytes, 0x04), bytes.size() - 4);
   EXPECT_EQ(le32(bytes, 0x08), 0x151u);
-  EXPECT_EQ(le32(bytes, 0x18), 44'130u);      // samples in all
-  EXPECT_EQ(le32(bytes, 0x1C), 0u);           // no loop
+  EXPECT_EQ(le32(bytes, 0x18), 44'130u);       // samples in all
+  EXPECT_EQ(le32(bytes, 0x1C), 0u);            // no loop
   EXPECT_EQ(le32(bytes, 0x34), 0x80u - 0x34);  // data offset
-  EXPECT_EQ(le32(bytes, 0x50), 3'579'545u);   // YM3812 clock
+  EXPECT_EQ(le32(bytes, 0x50), 3'579'545u);    // YM3812 clock
   std::vector<std::uint8_t> expected{0x5A, 0x20, 0x01, 0x79, 0x5A, 0xA0, 0x41, 0x5A, 0xB0, 0x32};
   expected.resize(expected.size() + 60, 0x62);  // 60 x 735 samples = 1 s
   for (const std::uint8_t byte : {0x5A, 0xB0, 0x12, 0x61, 20, 0, 0x66}) expected.push_back(byte);
@@ -126,7 +127,7 @@ TEST(DroWriter, DelaysInMillisecondsAndRegistersThroughTheCodeMap) {
   const auto bytes = readBytes(directory / "a.dro");
   ASSERT_GE(bytes.size(), 26u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "DBRAWOPL");
-  EXPECT_EQ(le16(bytes, 8), 2);   // version 2.0
+  EXPECT_EQ(le16(bytes, 8), 2);  // version 2.0
   EXPECT_EQ(le16(bytes, 10), 0);
   EXPECT_EQ(le32(bytes, 16), 301u);  // milliseconds
   EXPECT_EQ(bytes[20], 0);           // OPL2
@@ -156,8 +157,8 @@ TEST(DroWriter, DelaysInMillisecondsAndRegistersThroughTheCodeMap) {
 class ShowSound : public ::testing::Test {
  protected:
   static int adplay(const std::filesystem::path& input, const std::filesystem::path& output) {
-    const std::string command = "adplay -e nuked -f 49716 --once -O disk -d " + output.string() + " " +
-                                input.string() + " >/dev/null 2>&1";
+    const std::string command =
+        "adplay -e nuked -f 49716 --once -O disk -d " + output.string() + " " + input.string() + " >/dev/null 2>&1";
     return std::system(command.c_str());
   }
   static bool haveAdplay() { return std::system("command -v adplay >/dev/null 2>&1") == 0; }
@@ -231,7 +232,8 @@ double bestCorrelation(const std::vector<double>& ours, const std::vector<double
                        std::size_t length, long maxLag) {
   double best = -1;
   for (long lag = -maxLag; lag <= maxLag; ++lag) {
-    if (static_cast<long>(from) + lag < 0 || static_cast<long>(from + length) + lag > static_cast<long>(theirs.size())) {
+    if (static_cast<long>(from) + lag < 0 ||
+        static_cast<long>(from + length) + lag > static_cast<long>(theirs.size())) {
       continue;
     }
     const auto shifted = theirs.begin() + static_cast<long>(from) + lag;
@@ -369,8 +371,8 @@ TEST_F(ShowSound, AllFourEmulatorsPlayTheSongAsLoudAsNukedWithoutClipping) {
               0)
         << emulator;
     const std::vector<std::int16_t> samples = readWav(path).left;
-    EXPECT_TRUE(std::none_of(samples.begin(), samples.end(),
-                             [](std::int16_t s) { return s == INT16_MAX || s == INT16_MIN; }))
+    EXPECT_TRUE(
+        std::none_of(samples.begin(), samples.end(), [](std::int16_t s) { return s == INT16_MAX || s == INT16_MIN; }))
         << emulator << " clips";
     const auto loop = static_cast<std::size_t>(kSongPassFrames * VideoTiming::kDotsPerFrame * kRate / kDotClockHz);
     return 20 * std::log10(rms(samples, 0, std::min(loop, samples.size())));

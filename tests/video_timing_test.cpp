@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "machine_fixture.h"
 #include "platform/display.h"
 #include "platform/video_timing.h"
-#include "machine_fixture.h"
 
 namespace velkor {
 namespace {
@@ -15,9 +15,9 @@ TEST(VideoTiming, StatusBitsFollowTheBeam) {
     std::uint8_t status;
   };
   const Case cases[] = {
-      {0, 0, 0x00},   {0, 639, 0x00}, {0, 640, 0x01}, {0, 799, 0x01}, {1, 0, 0x00},
-      {399, 639, 0x00}, {399, 640, 0x01}, {400, 0, 0x01}, {411, 799, 0x01}, {412, 0, 0x09},
-      {413, 799, 0x09}, {414, 0, 0x01}, {448, 799, 0x01},
+      {0, 0, 0x00},     {0, 639, 0x00},   {0, 640, 0x01},   {0, 799, 0x01},   {1, 0, 0x00},
+      {399, 639, 0x00}, {399, 640, 0x01}, {400, 0, 0x01},   {411, 799, 0x01}, {412, 0, 0x09},
+      {413, 799, 0x09}, {414, 0, 0x01},   {448, 799, 0x01},
   };
   for (const Case& c : cases) {
     for (std::uint64_t frame : {1, 2, 1000}) {

@@ -10,9 +10,9 @@
 
 #include "app/audio_device/audio_ring.h"
 #include "app/audio_device/drift_resampler.h"
+#include "app/cli/options.h"
 #include "app/window/frame_pacer.h"
 #include "app/window/nearest_scaler.h"
-#include "app/cli/options.h"
 #include "app/window/picture_fit.h"
 #include "app/window/sdl_keys.h"
 #include "app/window/sdl_screen.h"
@@ -328,9 +328,13 @@ TEST(WindowOptions, DefaultsAndChoices) {
 }
 
 TEST(WindowOptions, BadValuesAndHeadlessRunsAreRefused) {
-  for (const std::vector<const char*>& arguments : std::vector<std::vector<const char*>>{
-           {"--scale", "0"}, {"--scale", "x"}, {"--aspect", "16:9"}, {"--headless", "--aspect", "square"},
-           {"--headless", "--fullscreen"}, {"--headless", "--stats"}}) {
+  for (const std::vector<const char*>& arguments :
+       std::vector<std::vector<const char*>>{{"--scale", "0"},
+                                             {"--scale", "x"},
+                                             {"--aspect", "16:9"},
+                                             {"--headless", "--aspect", "square"},
+                                             {"--headless", "--fullscreen"},
+                                             {"--headless", "--stats"}}) {
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     const ParsedCommandLine result = parse(arguments);

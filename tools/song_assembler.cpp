@@ -31,9 +31,7 @@ constexpr std::uint16_t kTransposeDown = 0x8100;
 constexpr std::uint16_t kChannelStop = 0xFFFE;
 constexpr std::uint16_t kJump = 0xFFFF;
 
-[[noreturn]] void fail(std::size_t line, const std::string& message) {
-  throw SongTextError(line, message);
-}
+[[noreturn]] void fail(std::size_t line, const std::string& message) { throw SongTextError(line, message); }
 
 std::string_view trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r");
@@ -56,8 +54,7 @@ std::vector<std::string_view> splitWords(std::string_view text) {
   return words;
 }
 
-int parseNumber(std::string_view text, int lowest, int highest, std::string_view what,
-                std::size_t line) {
+int parseNumber(std::string_view text, int lowest, int highest, std::string_view what, std::size_t line) {
   int value = 0;
   const char* begin = text.data();
   const char* end = text.data() + text.size();
@@ -67,8 +64,8 @@ int parseNumber(std::string_view text, int lowest, int highest, std::string_view
     fail(line, std::string(what) + " '" + std::string(text) + "' is not a number");
   }
   if (value < lowest || value > highest) {
-    fail(line, std::string(what) + " " + std::to_string(value) + " is outside " +
-                   std::to_string(lowest) + ".." + std::to_string(highest));
+    fail(line, std::string(what) + " " + std::to_string(value) + " is outside " + std::to_string(lowest) + ".." +
+                   std::to_string(highest));
   }
   return value;
 }
@@ -88,18 +85,14 @@ std::optional<int> parseNoteName(std::string_view text) {
 }
 
 struct Operator {
-  int multiple = 0, level = 0, ksl = 0, attack = 0, decay = 0, sustain = 0, release = 0,
-      wave = 0;
+  int multiple = 0, level = 0, ksl = 0, attack = 0, decay = 0, sustain = 0, release = 0, wave = 0;
   bool tremolo = false, vibrato = false, sustaining = false, keyScaleRate = false;
 
   std::uint8_t attackDecay() const { return static_cast<std::uint8_t>(attack << 4 | decay); }
-  std::uint8_t sustainRelease() const {
-    return static_cast<std::uint8_t>(sustain << 4 | release);
-  }
+  std::uint8_t sustainRelease() const { return static_cast<std::uint8_t>(sustain << 4 | release); }
   std::uint8_t scaleLevel() const { return static_cast<std::uint8_t>(ksl << 6 | level); }
   std::uint8_t character() const {
-    return static_cast<std::uint8_t>(tremolo << 7 | vibrato << 6 | sustaining << 5 |
-                                     keyScaleRate << 4 | multiple);
+    return static_cast<std::uint8_t>(tremolo << 7 | vibrato << 6 | sustaining << 5 | keyScaleRate << 4 | multiple);
   }
 };
 
@@ -227,15 +220,13 @@ class SongParser {
     const auto name = singleWord(words);
     for (const char c : name) {
       if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) {
-        fail(line_, std::string(what) + " name '" + std::string(name) +
-                        "' may hold only letters, digits and '_'");
+        fail(line_, std::string(what) + " name '" + std::string(name) + "' may hold only letters, digits and '_'");
       }
     }
-    const bool taken = what == "instrument"
-        ? std::any_of(song_.instruments.begin(), song_.instruments.end(),
-                      [&](const Instrument& i) { return i.name == name; })
-        : std::any_of(song_.patterns.begin(), song_.patterns.end(),
-                      [&](const Pattern& p) { return p.name == name; });
+    const bool taken = what == "instrument" ? std::any_of(song_.instruments.begin(), song_.instruments.end(),
+                                                          [&](const Instrument& i) { return i.name == name; })
+                                            : std::any_of(song_.patterns.begin(), song_.patterns.end(),
+                                                          [&](const Pattern& p) { return p.name == name; });
     if (taken) fail(line_, std::string(what) + " '" + std::string(name) + "' is defined twice");
     return name;
   }
@@ -285,25 +276,22 @@ class SongParser {
                                  {"release", 15, &Operator::release, false, true},
                                  {"ksl", 3, &Operator::ksl, false, false},
                                  {"wave", 3, &Operator::wave, false, false}}};
-    const std::array<std::pair<std::string_view, bool Operator::*>, 4> flags{
-        {{"tremolo", &Operator::tremolo},
-         {"vibrato", &Operator::vibrato},
-         {"sustaining", &Operator::sustaining},
-         {"ksr", &Operator::keyScaleRate}}};
+    const std::array<std::pair<std::string_view, bool Operator::*>, 4> flags{{{"tremolo", &Operator::tremolo},
+                                                                              {"vibrato", &Operator::vibrato},
+                                                                              {"sustaining", &Operator::sustaining},
+                                                                              {"ksr", &Operator::keyScaleRate}}};
     Operator op;
     for (std::size_t i = 1; i < words.size(); ++i) {
       const auto word = words[i];
       const auto equals = word.find('=');
       const auto name = word.substr(0, equals);
       if (equals == std::string_view::npos) {
-        const auto flag = std::find_if(flags.begin(), flags.end(),
-                                       [&](const auto& f) { return f.first == name; });
+        const auto flag = std::find_if(flags.begin(), flags.end(), [&](const auto& f) { return f.first == name; });
         if (flag == flags.end()) fail(line_, "unknown operator flag '" + std::string(name) + "'");
         op.*(flag->second) = true;
         continue;
       }
-      const auto field = std::find_if(fields.begin(), fields.end(),
-                                      [&](const Field& f) { return f.name == name; });
+      const auto field = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.name == name; });
       if (field == fields.end()) fail(line_, "unknown operator field '" + std::string(name) + "'");
       if (field->seen) fail(line_, "operator field '" + std::string(name) + "' is given twice");
       field->seen = true;
@@ -352,8 +340,8 @@ class SongParser {
       const std::string& token = tokens[i];
       if (token == "|") {
         if (barRows != bar_) {
-          fail(line_, "bar " + std::to_string(barNumberOnLine(tokens, i)) + " holds " +
-                          std::to_string(barRows) + " rows, a bar is " + std::to_string(bar_));
+          fail(line_, "bar " + std::to_string(barNumberOnLine(tokens, i)) + " holds " + std::to_string(barRows) +
+                          " rows, a bar is " + std::to_string(bar_));
         }
         barRows = 0;
         continue;
@@ -464,8 +452,8 @@ class SongParser {
   // "name", "name+5", "name-2", each optionally "*count".
   void parseChannel(const std::vector<std::string_view>& words) {
     if (words.size() < 3) fail(line_, "'channel' takes a channel number and its patterns");
-    const auto number = static_cast<std::size_t>(
-        parseNumber(words[1], 0, static_cast<int>(kChannels) - 1, "channel", line_));
+    const auto number =
+        static_cast<std::size_t>(parseNumber(words[1], 0, static_cast<int>(kChannels) - 1, "channel", line_));
     Channel& channel = song_.channels[number];
     if (channel.entries.empty()) channel.line = line_;
     for (std::size_t i = 2; i < words.size(); ++i) {
@@ -545,8 +533,7 @@ class SequenceEncoder {
         case EventKind::Tie:
         case EventKind::Arpeggio:
           if (!instrumentChosen && event.kind != EventKind::Tie) {
-            fail(event.line, "pattern '" + pattern_.name +
-                                 "' plays a note before choosing an instrument with '@name'");
+            fail(event.line, "pattern '" + pattern_.name + "' plays a note before choosing an instrument with '@name'");
           }
           putSounding(event, soundingRows(i));
           break;
@@ -570,8 +557,7 @@ class SequenceEncoder {
     const auto& events = pattern_.events;
     const auto next = std::find_if(events.begin() + static_cast<std::ptrdiff_t>(index) + 1, events.end(),
                                    [](const Event& e) { return e.rows > 0; });
-    const bool continued =
-        next != events.end() && (next->kind == EventKind::Tie || next->kind == EventKind::Hold);
+    const bool continued = next != events.end() && (next->kind == EventKind::Tie || next->kind == EventKind::Hold);
     const Event& event = events[index];
     if (continued || gap_ == 0) return event.rows;
     if (gap_ >= event.rows) {
@@ -715,8 +701,7 @@ class ModuleBuilder {
         if (found == sequenceIndex.end()) fail(entry.line, "unknown pattern '" + entry.pattern + "'");
         const Sequence& sequence = sequences[found->second];
         if (sequence.lowest <= sequence.highest &&
-            (sequence.lowest + entry.transpose < kLowestNote ||
-             sequence.highest + entry.transpose > kHighestNote)) {
+            (sequence.lowest + entry.transpose < kLowestNote || sequence.highest + entry.transpose > kHighestNote)) {
           fail(entry.line, "pattern '" + entry.pattern + "' transposed by " + std::to_string(entry.transpose) +
                                " leaves the note range c#0..b7");
         }
@@ -736,8 +721,8 @@ class ModuleBuilder {
   }
 
   unsigned patternRows(const std::string& name) const {
-    return std::find_if(song_.patterns.begin(), song_.patterns.end(),
-                        [&](const Pattern& p) { return p.name == name; })->rows;
+    return std::find_if(song_.patterns.begin(), song_.patterns.end(), [&](const Pattern& p) { return p.name == name; })
+        ->rows;
   }
 
   std::uint16_t here() const { return static_cast<std::uint16_t>(bytes_.size()); }
@@ -806,24 +791,34 @@ class ModuleBuilder {
     const Operator& c = *instrument.carrier;
     const Operator& m = *instrument.modulator;
     const std::array<std::uint8_t, 16> data{
-        c.attackDecay(), c.sustainRelease(), c.scaleLevel(), c.character(), static_cast<std::uint8_t>(c.wave),
-        m.attackDecay(), m.sustainRelease(), m.scaleLevel(), m.character(), static_cast<std::uint8_t>(m.wave),
+        c.attackDecay(),
+        c.sustainRelease(),
+        c.scaleLevel(),
+        c.character(),
+        static_cast<std::uint8_t>(c.wave),
+        m.attackDecay(),
+        m.sustainRelease(),
+        m.scaleLevel(),
+        m.character(),
+        static_cast<std::uint8_t>(m.wave),
         static_cast<std::uint8_t>(instrument.feedback << 1 | (instrument.additive ? 1 : 0)),
         static_cast<std::uint8_t>(instrument.finetune),
-        0, 0,  // no hard restart
-        0, 0};
+        0,
+        0,  // no hard restart
+        0,
+        0};
     bytes_.insert(bytes_.end(), data.begin(), data.end());
   }
 
   // The player insists that the special-effect table lies inside the module,
   // so it holds one entry that nothing selects.
   void putInertEffect() {
-    putWord(0);       // instrument
+    putWord(0);              // instrument
     bytes_.push_back(0);     // semitone offset
     bytes_.push_back(0xFF);  // modulator level: keep
     bytes_.push_back(0);     // level step
     bytes_.push_back(0);     // duration
-    putWord(0xFFFF);  // last entry
+    putWord(0xFFFF);         // last entry
   }
 
   const SongText& song_;

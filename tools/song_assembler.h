@@ -17,8 +17,7 @@ namespace velkor {
 // A fault in song text, found on a 1-based line.
 class SongTextError : public std::runtime_error {
  public:
-  SongTextError(std::size_t line, const std::string& message)
-      : std::runtime_error(message), line_(line) {}
+  SongTextError(std::size_t line, const std::string& message) : std::runtime_error(message), line_(line) {}
   std::size_t line() const { return line_; }
 
  private:

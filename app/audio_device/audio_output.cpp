@@ -55,8 +55,8 @@ double AudioOutput::stretchFor(std::size_t queuedFrames) {
   const auto level = static_cast<double>(queuedFrames);
   smoothedLevel_ = pushes_ == 0 ? level : smoothedLevel_ + kLevelSmoothing * (level - smoothedLevel_);
   const auto target = static_cast<double>(framesIn(kLeadMs, sampleRate_));
-  const double stretch = 1.0 + std::clamp(kLargestStretch * (target - smoothedLevel_) / target,
-                                          -kLargestStretch, kLargestStretch);
+  const double stretch =
+      1.0 + std::clamp(kLargestStretch * (target - smoothedLevel_) / target, -kLargestStretch, kLargestStretch);
   stretchLowest_ = std::min(stretchLowest_, stretch);
   stretchHighest_ = std::max(stretchHighest_, stretch);
   return stretch;
@@ -121,7 +121,8 @@ std::string AudioOutput::summary() const {
 
 void AudioOutput::pullCallback(void* self, Uint8* stream, int length) {
   auto* output = static_cast<AudioOutput*>(self);
-  output->ring_.pull({reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / sizeof(std::int16_t)});
+  output->ring_.pull(
+      {reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / sizeof(std::int16_t)});
 }
 
 }  // namespace velkor

@@ -48,11 +48,10 @@ std::vector<KeyEvent> keyEventsFor(const std::vector<ScriptedKey>& keys) {
   for (const ScriptedKey& key : keys) {
     const DotTime down = (key.frame - 1) * VideoTiming::kDotsPerFrame;
     events.push_back({down, key.scanCode});
-    events.push_back({down + kKeyHoldFrames * VideoTiming::kDotsPerFrame,
-                      static_cast<std::uint8_t>(key.scanCode | kBreakBit)});
+    events.push_back(
+        {down + kKeyHoldFrames * VideoTiming::kDotsPerFrame, static_cast<std::uint8_t>(key.scanCode | kBreakBit)});
   }
-  std::stable_sort(events.begin(), events.end(),
-                   [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
+  std::stable_sort(events.begin(), events.end(), [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
   return events;
 }
 

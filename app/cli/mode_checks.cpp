@@ -40,8 +40,9 @@ void checkHeadless(const CLI::App& app, const Options& options) {
     throw CLI::ValidationError("--png-frames", "none of these frames comes before " + limit);
   }
   if (given(app, "--opl") && !options.sound.wav && !options.record.file) {
-    throw CLI::ValidationError("--opl", "picks the emulator of --wav, --record and the window's sound; "
-                                        "this headless run has none of them");
+    throw CLI::ValidationError("--opl",
+                               "picks the emulator of --wav, --record and the window's sound; "
+                               "this headless run has none of them");
   }
   if (options.sound.wav) {
     // The sound of every frame up to the last, rounded up.
@@ -63,8 +64,9 @@ void checkWindow(const CLI::App& app, const Options& options) {
     }
   }
   if (options.record.quiet) {
-    throw CLI::ValidationError("--quiet", "leaves out the progress line and the note at the last frame of a "
-                                          "headless run; a window run has neither");
+    throw CLI::ValidationError("--quiet",
+                               "leaves out the progress line and the note at the last frame of a "
+                               "headless run; a window run has neither");
   }
 }
 
@@ -72,8 +74,12 @@ void checkWindow(const CLI::App& app, const Options& options) {
 
 void refuseEmptyPaths(const Options& options) {
   const std::pair<const char*, const std::optional<std::filesystem::path>*> paths[] = {
-      {"--wav", &options.sound.wav},         {"--vgm", &options.sound.vgm},   {"--dro", &options.sound.dro},
-      {"--export-song", &options.sound.exportSong}, {"--record", &options.record.file}, {"--png", &options.pngDirectory},
+      {"--wav", &options.sound.wav},
+      {"--vgm", &options.sound.vgm},
+      {"--dro", &options.sound.dro},
+      {"--export-song", &options.sound.exportSong},
+      {"--record", &options.record.file},
+      {"--png", &options.pngDirectory},
       {"--screenshots", &options.window.screenshots}};
   for (const auto& [option, path] : paths) {
     if (*path && (*path)->empty()) throw CLI::ValidationError(option, "an empty path names no file");

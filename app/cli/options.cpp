@@ -51,10 +51,10 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                    " that the run holds the whole show once and ends")
           ->group(kHeadlessGroup);
   addWindowOptions(app, options.window, headless);
-  app.add_option("--frames", options.frames,
-                 withDefault("Stop after frame N, with a note on stderr",
-                             "the show's end; with --keys " + std::to_string(kDefaultHeadlessFrames) +
-                                 ", ten minutes of show"))
+  app.add_option(
+         "--frames", options.frames,
+         withDefault("Stop after frame N, with a note on stderr",
+                     "the show's end; with --keys " + std::to_string(kDefaultHeadlessFrames) + ", ten minutes of show"))
       ->type_name("N")
       ->transform(decimalIn(1, kLastFrame))
       ->group(kHeadlessGroup);
@@ -90,14 +90,14 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     checkSoundOptions(app, options.sound);
     checkRecordOptions(app, options.record, options.headless);
     checkOptionsHaveEffect(app, options);
-    checkOutputFiles({{"--wav", &options.sound.wav, FileAccess::Rewound},
-                      {"--vgm", &options.sound.vgm, FileAccess::Rewound},
-                      {"--dro", &options.sound.dro, FileAccess::Rewound},
-                      {"--export-song", &options.sound.exportSong, exportAccess(options.sound)},
-                      {"--record", &options.record.file, FileAccess::Rewound}},
-                     {"--png", &options.pngDirectory,
-                      [&options](std::uint64_t frame) { return options.pngFrames.contains(frame); },
-                      lastHeadlessFrame(options)});
+    checkOutputFiles(
+        {{"--wav", &options.sound.wav, FileAccess::Rewound},
+         {"--vgm", &options.sound.vgm, FileAccess::Rewound},
+         {"--dro", &options.sound.dro, FileAccess::Rewound},
+         {"--export-song", &options.sound.exportSong, exportAccess(options.sound)},
+         {"--record", &options.record.file, FileAccess::Rewound}},
+        {"--png", &options.pngDirectory, [&options](std::uint64_t frame) { return options.pngFrames.contains(frame); },
+         lastHeadlessFrame(options)});
   } catch (const CLI::ParseError& error) {
     // --help and --version are "errors" that exit 0.
     const int status = app.exit(error);

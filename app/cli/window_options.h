@@ -17,7 +17,7 @@ namespace velkor {
 enum class PictureAspect { Monitor, Square };
 
 struct WindowOptions {
-  unsigned scale = 3;  // 960 x 720 at the monitor's aspect
+  unsigned scale = 3;                                // 960 x 720 at the monitor's aspect
   std::optional<std::filesystem::path> screenshots;  // where F12 saves, else the current directory
   bool fullscreen = false;
   bool integerScale = false;

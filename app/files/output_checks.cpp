@@ -52,7 +52,8 @@ class Claims {
   void claim(const char* option, const std::string& who, const FileIdentity& identity) {
     const auto [earlier, added] = claims_.emplace(identity, who);
     if (!added) {
-      throw CLI::ValidationError(option, (who == option ? "" : who + " ") + "names the same file as " + earlier->second);
+      throw CLI::ValidationError(option,
+                                 (who == option ? "" : who + " ") + "names the same file as " + earlier->second);
     }
   }
 
@@ -67,7 +68,8 @@ fs::path checkFrameFolder(const FrameFolderOutput& frames) {
   std::error_code error;
   const fs::file_status status = fs::status(resolved, error);
   if (fs::exists(status)) {
-    if (!fs::is_directory(status)) throw std::runtime_error("cannot write into " + folder.string() + ": not a directory");
+    if (!fs::is_directory(status))
+      throw std::runtime_error("cannot write into " + folder.string() + ": not a directory");
     probeFolder(folder, resolved);
     return resolved;
   }
@@ -158,7 +160,8 @@ void checkOutputFiles(const std::vector<NamedOutput>& outputs, const FrameFolder
     try {
       const bool link = fs::is_symlink(entry.symlink_status(error));
       resolved = link ? resolveOutputPath(entry.path()) : frameFolderPath / name;
-      if (link && resolved != frameFolderPath / name && isWrittenFrame(resolved, frameFolderPath, *frameFolder, frames)) {
+      if (link && resolved != frameFolderPath / name &&
+          isWrittenFrame(resolved, frameFolderPath, *frameFolder, frames)) {
         throw std::runtime_error(name + " names the same file as " + resolved.filename().string() +
                                  ", another of the frames");
       }

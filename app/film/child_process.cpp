@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
@@ -114,7 +114,8 @@ void ChildProcess::start(const std::vector<std::string>& arguments, int pipeCoun
                          std::vector<int>& sources) {
   for (int index = 0; index < pipeCount; ++index) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+      throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
     sources.push_back(moveHigh(ends[0]));
     pipes_.push_back(moveHigh(ends[1]));
     ::fcntl(pipes_.back(), F_SETPIPE_SZ, kPipeBytes);
@@ -131,7 +132,8 @@ void ChildProcess::start(const std::vector<std::string>& arguments, int pipeCoun
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  if (::pipe2(report, O_CLOEXEC) != 0)
+    throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
   report[0] = moveHigh(report[0]);
   report[1] = moveHigh(report[1]);
   for (std::size_t slot = 0; slot < kChildSlots && slot_ < 0; ++slot) {
@@ -209,7 +211,8 @@ int ChildProcess::wait() {
   if (pid_ < 0) return status_;
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error(std::string("cannot wait for a helper program: ") + std::strerror(errno));
+    if (errno != EINTR)
+      throw std::runtime_error(std::string("cannot wait for a helper program: ") + std::strerror(errno));
   }
   reap(status);
   return status_;

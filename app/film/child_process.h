@@ -8,8 +8,8 @@
 // back to explain a failure.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 namespace velkor {

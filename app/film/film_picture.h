@@ -49,9 +49,9 @@ class FilmPicture {
   std::vector<std::uint32_t> rgb_;
   std::uint32_t sourceWidth_ = 0;
   std::uint32_t sourceHeight_ = 0;
-  std::vector<std::uint32_t> columns_;  // source x of every film x
-  std::vector<std::uint32_t> rows_;     // source row of every film row
-  std::vector<std::uint8_t> rowLuma_;   // Y of each pixel of one source row
+  std::vector<std::uint32_t> columns_;     // source x of every film x
+  std::vector<std::uint32_t> rows_;        // source row of every film row
+  std::vector<std::uint8_t> rowLuma_;      // Y of each pixel of one source row
   std::vector<std::uint32_t> columnSums_;  // packed colour sums of two source rows
   std::vector<std::uint32_t> previous_;    // the last frame converted
   std::vector<bool> changed_;              // its source rows that differ from the one before

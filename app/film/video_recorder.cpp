@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -40,8 +40,7 @@ std::vector<std::string> encoderArguments(FilmFormat format) {
   } else if (format.lossless) {
     add({"-c:v", "libx264rgb", "-preset", "ultrafast", "-qp", "0", "-c:a", "alac"});
   } else if (format.kind == FilmKind::WebM) {
-    add({"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-crf", "30", "-b:v",
-         "0"});
+    add({"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-crf", "30", "-b:v", "0"});
     arguments.insert(arguments.end(), studioColour.begin(), studioColour.end());
     add({"-c:a", "libopus", "-b:a", "160k"});
   } else {
@@ -66,6 +65,7 @@ std::vector<std::string> encoderArguments(FilmFormat format) {
 std::vector<std::string> ffmpegArguments(FilmSize size, unsigned sampleRate, FilmFormat format) {
   const std::string frameRate = std::to_string(kDotClockHz) + "/" + std::to_string(VideoTiming::kDotsPerFrame);
   const std::string pipe = "pipe:";
+  // clang-format off
   std::vector<std::string> arguments = {
       "ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
       // The frames, at the adapter's rate.
@@ -80,6 +80,7 @@ std::vector<std::string> ffmpegArguments(FilmSize size, unsigned sampleRate, Fil
       "-i", pipe + std::to_string(ChildProcess::kFirstPipeDescriptor + kSoundPipe),
       "-map", "0:v", "-map", "1:a", "-ar", std::to_string(VideoRecorder::kFilmSampleRate),
   };
+  // clang-format on
   const std::vector<std::string> encoders = encoderArguments(format);
   arguments.insert(arguments.end(), encoders.begin(), encoders.end());
   // The film's file, created by us and handed over open, so that ffmpeg
@@ -100,8 +101,8 @@ VideoRecorder::VideoRecorder(std::filesystem::path path, FilmSize size, unsigned
     throw RecordingError(error.what());
   }
   try {
-    ffmpeg_ = std::make_unique<ChildProcess>(ffmpegArguments(size, sampleRate, format), 2,
-                                             std::vector{film_->descriptor()});
+    ffmpeg_ =
+        std::make_unique<ChildProcess>(ffmpegArguments(size, sampleRate, format), 2, std::vector{film_->descriptor()});
   } catch (const std::runtime_error& error) {
     throw RecordingError(std::string("cannot record: ") + error.what() + " (Debian's ffmpeg package provides it)");
   }
@@ -169,8 +170,9 @@ void VideoRecorder::waitForFfmpeg() {
 void VideoRecorder::pump(bool allSound) {
   auto lastProgress = std::chrono::steady_clock::now();
   while (!pendingVideo_.empty() || (allSound && soundSent_ < pendingSound_.size())) {
-    pollfd fds[2] = {{ffmpeg_->pipe(kVideoPipe), static_cast<short>(pendingVideo_.empty() ? 0 : POLLOUT), 0},
-                     {ffmpeg_->pipe(kSoundPipe), static_cast<short>(soundSent_ < pendingSound_.size() ? POLLOUT : 0), 0}};
+    pollfd fds[2] = {
+        {ffmpeg_->pipe(kVideoPipe), static_cast<short>(pendingVideo_.empty() ? 0 : POLLOUT), 0},
+        {ffmpeg_->pipe(kSoundPipe), static_cast<short>(soundSent_ < pendingSound_.size() ? POLLOUT : 0), 0}};
     const int ready = ::poll(fds, 2, kPollMilliseconds);
     if (ready < 0 && errno != EINTR) fail(std::string("cannot write to ffmpeg: ") + std::strerror(errno));
     if (ready <= 0) {
@@ -196,7 +198,8 @@ void VideoRecorder::pump(bool allSound) {
       }
     }
     if (fds[kSoundPipe].revents != 0) {
-      const ssize_t n = ::write(fds[kSoundPipe].fd, pendingSound_.data() + soundSent_, pendingSound_.size() - soundSent_);
+      const ssize_t n =
+          ::write(fds[kSoundPipe].fd, pendingSound_.data() + soundSent_, pendingSound_.size() - soundSent_);
       if (n > 0) {
         soundSent_ += static_cast<std::size_t>(n);
       } else if (errno != EAGAIN && errno != EINTR) {

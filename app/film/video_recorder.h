@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "app/cli/file_kinds.h"
+#include "app/files/output_file.h"
 #include "app/film/child_process.h"
 #include "app/film/film_picture.h"
-#include "app/files/output_file.h"
 #include "platform/frame.h"
 
 namespace velkor {

@@ -31,7 +31,7 @@ class InterruptSignals {
 
  private:
   static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction previous_[3] {};
+  struct sigaction previous_[3]{};
   struct sigaction previousPipe_ {};
 };
 

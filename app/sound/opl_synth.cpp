@@ -56,9 +56,7 @@ class ImmediateNukedOpl : public Copl {
     OPL3_WriteReg(&chip_, static_cast<Bit16u>(reg), static_cast<Bit8u>(value));
   }
   void init() override { OPL3_Reset(&chip_, sampleRate_); }
-  void update(short* buffer, int frames) override {
-    OPL3_GenerateStream(&chip_, buffer, static_cast<Bit32u>(frames));
-  }
+  void update(short* buffer, int frames) override { OPL3_GenerateStream(&chip_, buffer, static_cast<Bit32u>(frames)); }
 
  private:
   opl3_chip chip_{};

@@ -4,8 +4,8 @@
 // falls on (sample = time in dot clocks x rate / 25,175,000, rounded down),
 // so sound and picture share the machine's clock and never drift. Output is
 // 16-bit stereo (the OPL2's one channel on both sides), Nuked OPL3's as it
-// makes it and the other emulators' brought to the same loudness. Not modelled: the chip's timers, status register and interrupt
-// line, and the card's analogue output stage.
+// makes it and the other emulators' brought to the same loudness. Not modelled: the chip's timers, status register and
+// interrupt line, and the card's analogue output stage.
 #pragma once
 
 #include <cstdint>

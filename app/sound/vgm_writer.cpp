@@ -14,9 +14,9 @@ constexpr std::size_t kHeaderBytes = 0x80;
 constexpr std::uint32_t kVersion = 0x151;
 constexpr std::uint32_t kYm3812Clock = 3'579'545;
 constexpr std::uint8_t kWriteYm3812 = 0x5A;
-constexpr std::uint8_t kWait = 0x61;        // then a 16-bit sample count
-constexpr std::uint8_t kWaitFrame = 0x62;   // 735 samples, 1/60 s
-constexpr std::uint8_t kWaitShort = 0x70;   // + n - 1, for n = 1..16 samples
+constexpr std::uint8_t kWait = 0x61;       // then a 16-bit sample count
+constexpr std::uint8_t kWaitFrame = 0x62;  // 735 samples, 1/60 s
+constexpr std::uint8_t kWaitShort = 0x70;  // + n - 1, for n = 1..16 samples
 constexpr std::uint8_t kEndOfData = 0x66;
 // Long silences go as a run of 1/60 s waits: some players (adplay among
 // them) lose time on waits of a second or more.
@@ -86,15 +86,15 @@ void VgmWriter::put(std::uint8_t byte) {
 void VgmWriter::writeHeader() {
   std::array<std::uint8_t, kHeaderBytes> header{'V', 'g', 'm', ' '};
   const std::uint64_t size = std::max<std::uint64_t>(bytes_, kHeaderBytes);
-  putLe32(header, 0x04, size - 0x04);            // end of file, relative
+  putLe32(header, 0x04, size - 0x04);  // end of file, relative
   putLe32(header, 0x08, kVersion);
   if (tagByte_ != 0) putLe32(header, 0x14, tagByte_ - 0x14);
-  putLe32(header, 0x18, sample_);                // total samples
+  putLe32(header, 0x18, sample_);  // total samples
   if (loopByte_) {
     putLe32(header, 0x1C, *loopByte_ - 0x1C);
     putLe32(header, 0x20, sample_ - loopSample_);
   }
-  putLe32(header, 0x34, kHeaderBytes - 0x34);    // data, relative
+  putLe32(header, 0x34, kHeaderBytes - 0x34);  // data, relative
   putLe32(header, 0x50, kYm3812Clock);
   std::fwrite(header.data(), 1, header.size(), file_.stream());
   bytes_ = std::max<std::uint64_t>(bytes_, kHeaderBytes);
@@ -103,8 +103,8 @@ void VgmWriter::writeHeader() {
 void VgmWriter::writeTag() {
   // Eleven texts, each UTF-16LE ending in a zero: track, game, system and
   // author in English and Japanese, then date, who made the file, notes.
-  const std::string_view texts[] = {tag_->track,  {}, tag_->game, {}, tag_->system, {},
-                                     tag_->author, {}, tag_->date, kGd3Converter, tag_->notes};
+  const std::string_view texts[] = {tag_->track, {},         tag_->game,    {},         tag_->system, {}, tag_->author,
+                                    {},          tag_->date, kGd3Converter, tag_->notes};
   std::vector<std::uint8_t> body;
   for (const std::string_view text : texts) {
     for (const char c : text) body.insert(body.end(), {static_cast<std::uint8_t>(c), 0});

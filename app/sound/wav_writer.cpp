@@ -15,8 +15,7 @@ constexpr unsigned kChannels = 2;
 constexpr unsigned kBytesPerSample = kWavBytesPerSampleFrame / kChannels;
 constexpr std::uint64_t kHeaderBytes = kWavHeaderBytes;
 
-void putLe(std::array<std::uint8_t, kHeaderBytes>& header, std::size_t offset, std::uint32_t value,
-           std::size_t bytes) {
+void putLe(std::array<std::uint8_t, kHeaderBytes>& header, std::size_t offset, std::uint32_t value, std::size_t bytes) {
   for (std::size_t i = 0; i < bytes; ++i) header[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
@@ -42,8 +41,8 @@ void WavWriter::finish() {
 
 void WavWriter::writeHeader() {
   const auto dataBytes = static_cast<std::uint32_t>(samples_ * kBytesPerSample);
-  std::array<std::uint8_t, kHeaderBytes> header{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
-                                                'f', 'm', 't', ' ', 16, 0, 0, 0};
+  std::array<std::uint8_t, kHeaderBytes> header{'R', 'I', 'F', 'F', 0,   0,   0,  0, 'W', 'A',
+                                                'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0,   0};
   putLe(header, 4, dataBytes + static_cast<std::uint32_t>(kHeaderBytes - 8), 4);
   putLe(header, 20, 1, 2);  // PCM
   putLe(header, 22, kChannels, 2);

@@ -17,8 +17,8 @@
 
 #include "app/cli/key_script.h"
 #include "app/cli/options.h"
-#include "app/sound/opl_emulator.h"
 #include "app/run/show_run.h"
+#include "app/sound/opl_emulator.h"
 #include "platform/frame.h"
 
 namespace {
@@ -67,7 +67,8 @@ class PageFrontEnd : public FrontEnd {
     canvas_.resize(frame.pixels.size());
     toCanvasPixels(frame.pixels, canvas_.data());
     pageFrame(static_cast<double>(frame.number), static_cast<int>(frame.width), static_cast<int>(frame.height),
-              reinterpret_cast<const std::uint8_t*>(canvas_.data()), liveSound.data(), static_cast<int>(liveSound.size() / 2));
+              reinterpret_cast<const std::uint8_t*>(canvas_.data()), liveSound.data(),
+              static_cast<int>(liveSound.size() / 2));
     std::uint8_t keys[kKeyRoom];
     const int count = pageTakeKeys(keys, kKeyRoom);
     typed.insert(typed.end(), keys, keys + count);

@@ -52,7 +52,8 @@ bool drawsThroughSoftwareGl(SDL_Renderer* renderer) {
   const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
   if (name == nullptr) return false;
   const std::string_view glRenderer(reinterpret_cast<const char*>(name));
-  return glRenderer.find("llvmpipe") != std::string_view::npos || glRenderer.find("softpipe") != std::string_view::npos ||
+  return glRenderer.find("llvmpipe") != std::string_view::npos ||
+         glRenderer.find("softpipe") != std::string_view::npos ||
          glRenderer.find("Software Rasterizer") != std::string_view::npos;
 }
 
@@ -108,8 +109,7 @@ PictureSize startingSize(const WindowOptions& options) {
 
 }  // namespace
 
-std::optional<SDL_DisplayMode> choose70HzMode(std::span<const SDL_DisplayMode> modes,
-                                              const SDL_DisplayMode& desktop) {
+std::optional<SDL_DisplayMode> choose70HzMode(std::span<const SDL_DisplayMode> modes, const SDL_DisplayMode& desktop) {
   std::optional<SDL_DisplayMode> chosen;
   for (const SDL_DisplayMode& mode : modes) {
     if (std::abs(mode.refresh_rate - kAdapterRefreshHz) > kRefreshTolerance) continue;

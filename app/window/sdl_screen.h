@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "app/window/picture_fit.h"
 #include "app/cli/window_options.h"
+#include "app/window/picture_fit.h"
 #include "platform/frame.h"
 
 namespace velkor {
