@@ -17,4 +17,13 @@ std::uint64_t parseDecimal(std::string_view text, std::uint64_t lowest, std::uin
   return value;
 }
 
+std::uint64_t parseDecimalIn(std::string_view text, std::uint64_t lowest, std::uint64_t highest,
+                             const std::string& context, std::string_view hint) {
+  try {
+    return parseDecimal(text, lowest, highest);
+  } catch (const std::invalid_argument& error) {
+    throw std::invalid_argument(context + ": " + error.what() + " (" + std::string(hint) + ")");
+  }
+}
+
 }  // namespace velkor

@@ -16,6 +16,11 @@ namespace velkor {
 // it lies outside lowest..highest.
 std::uint64_t parseDecimal(std::string_view text, std::uint64_t lowest, std::uint64_t highest);
 
+// A number inside a list: as parseDecimal, but the reason reads
+// "CONTEXT: REASON (HINT)".
+std::uint64_t parseDecimalIn(std::string_view text, std::uint64_t lowest, std::uint64_t highest,
+                             const std::string& context, std::string_view hint);
+
 // For a numeric option: refuses what parseDecimal refuses, and hands CLI11
 // the number without leading zeros, which it would read as octal.
 CLI::Validator decimalIn(std::uint64_t lowest, std::uint64_t highest);

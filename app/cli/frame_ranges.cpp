@@ -7,19 +7,6 @@
 
 namespace velkor {
 
-namespace {
-
-std::uint64_t parseNumber(std::string_view text, std::string_view item) {
-  try {
-    return parseDecimal(text, 1, UINT64_MAX);
-  } catch (const std::invalid_argument& error) {
-    throw std::invalid_argument("bad frame range \"" + std::string(item) + "\": " + error.what() +
-                                " (want A-B with frames counted from 1)");
-  }
-}
-
-}  // namespace
-
 FrameRanges FrameRanges::parse(std::string_view text) {
   FrameRanges result;
   result.all_ = false;
@@ -27,8 +14,12 @@ FrameRanges FrameRanges::parse(std::string_view text) {
     const std::size_t comma = text.find(',');
     const std::string_view item = text.substr(0, comma);
     const std::size_t dash = item.find('-');
-    const std::uint64_t first = parseNumber(item.substr(0, dash), item);
-    const std::uint64_t last = dash == std::string_view::npos ? first : parseNumber(item.substr(dash + 1), item);
+    const std::string context = "bad frame range \"" + std::string(item) + "\"";
+    const auto frame = [&](std::string_view number) {
+      return parseDecimalIn(number, 1, UINT64_MAX, context, "want A-B with frames counted from 1");
+    };
+    const std::uint64_t first = frame(item.substr(0, dash));
+    const std::uint64_t last = dash == std::string_view::npos ? first : frame(item.substr(dash + 1));
     if (last < first) {
       throw std::invalid_argument("bad frame range \"" + std::string(item) + "\" (ends before it starts)");
     }

@@ -9,19 +9,6 @@
 
 namespace velkor {
 
-namespace {
-
-std::uint64_t parseFrame(std::string_view text, std::string_view item) {
-  try {
-    return parseDecimal(text, 1, kLastFrame);
-  } catch (const std::invalid_argument& error) {
-    throw std::invalid_argument("bad frame number in \"" + std::string(item) + "\": " + error.what() +
-                                " (frames are counted from 1)");
-  }
-}
-
-}  // namespace
-
 std::vector<ScriptedKey> parseKeyScript(std::string_view text) {
   std::vector<ScriptedKey> keys;
   while (true) {
@@ -36,7 +23,9 @@ std::vector<ScriptedKey> parseKeyScript(std::string_view text) {
       throw std::invalid_argument("unknown key \"" + std::string(item.substr(colon + 1)) + "\" in \"" +
                                   std::string(item) + "\" (keys: space, enter, escape, a-z, 0-9)");
     }
-    keys.push_back({parseFrame(item.substr(0, colon), item), *scanCode});
+    keys.push_back({parseDecimalIn(item.substr(0, colon), 1, kLastFrame,
+                                   "bad frame number in \"" + std::string(item) + "\"", "frames are counted from 1"),
+                    *scanCode});
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
   }
