@@ -5,7 +5,7 @@
 // (bench/web_bench.py).
 #include <benchmark/benchmark.h>
 
-#include "app/cli/key_script.h"
+#include "app/cli/values/key_script.h"
 #include "app/run/show_run.h"
 
 namespace velkor {

@@ -30,9 +30,9 @@
 #include "data/show_timeline.h"
 #include "intro/intro_sequence.h"
 #include "music/music_player.h"
-#include "platform/dac.h"
 #include "platform/machine.h"
-#include "platform/video_timing.h"
+#include "platform/vga/dac.h"
+#include "platform/vga/video_timing.h"
 #include "song_module.h"
 
 namespace velkor {

@@ -8,7 +8,7 @@
 #include "app/sound/opl_synth.h"
 #include "frame_loop.h"
 #include "hosts.h"
-#include "platform/video_timing.h"
+#include "platform/vga/video_timing.h"
 
 namespace velkor {
 namespace {

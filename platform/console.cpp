@@ -1,7 +1,7 @@
 #include "platform/console.h"
 
 #include "adapter_fonts.h"
-#include "platform/vga_adapter.h"
+#include "platform/vga/vga_adapter.h"
 
 namespace velkor {
 

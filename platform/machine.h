@@ -14,10 +14,10 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/frame.h"
 #include "platform/keyboard_controller.h"
 #include "platform/opl_port.h"
-#include "platform/vga_adapter.h"
+#include "platform/vga/frame.h"
+#include "platform/vga/vga_adapter.h"
 
 namespace velkor {
 

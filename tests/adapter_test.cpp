@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "machine_fixture.h"
-#include "platform/default_palettes.h"
 #include "platform/machine.h"
+#include "platform/vga/default_palettes.h"
 
 namespace velkor {
 namespace {

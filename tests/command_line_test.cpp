@@ -9,10 +9,10 @@
 #include <string_view>
 #include <tuple>
 
-#include "app/cli/frame_ranges.h"
-#include "app/cli/key_script.h"
+#include "app/cli/values/frame_ranges.h"
+#include "app/cli/values/key_script.h"
 #include "data/show_timeline.h"
-#include "platform/video_timing.h"
+#include "platform/vga/video_timing.h"
 #include "support.h"
 
 namespace velkor {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/film/film_picture.h"
-#include "platform/video_timing.h"
+#include "platform/vga/video_timing.h"
 #include "support.h"
 
 namespace velkor {

@@ -14,7 +14,7 @@
 
 #include "data/show_timeline.h"
 #include "music/music_player.h"
-#include "platform/video_timing.h"
+#include "platform/vga/video_timing.h"
 #include "song_module.h"
 #include "support.h"
 

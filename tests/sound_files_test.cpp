@@ -14,13 +14,13 @@
 #include <adplug/opl.h>
 #include <adplug/vgm.h>
 
-#include "app/sound/dro_writer.h"
+#include "app/sound/formats/dro_writer.h"
+#include "app/sound/formats/vgm_writer.h"
+#include "app/sound/formats/wav_writer.h"
 #include "app/sound/song_pass.h"
-#include "app/sound/vgm_writer.h"
-#include "app/sound/wav_writer.h"
 #include "data/show_timeline.h"
 #include "machine_fixture.h"
-#include "platform/video_timing.h"
+#include "platform/vga/video_timing.h"
 #include "song_module.h"
 #include "support.h"
 

@@ -2,7 +2,7 @@
 
 #include "machine_fixture.h"
 #include "platform/display.h"
-#include "platform/video_timing.h"
+#include "platform/vga/video_timing.h"
 
 namespace velkor {
 namespace {

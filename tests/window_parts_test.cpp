@@ -16,7 +16,7 @@
 #include "app/window/picture_fit.h"
 #include "app/window/sdl_keys.h"
 #include "app/window/sdl_screen.h"
-#include "platform/video_timing.h"
+#include "platform/vga/video_timing.h"
 
 namespace velkor {
 namespace {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/cli/decimal.h"
+#include "app/cli/values/decimal.h"
 
 namespace velkor {
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "app/cli/file_kinds.h"
-#include "app/sound/wav_writer.h"
+#include "app/cli/values/file_kinds.h"
+#include "app/sound/formats/wav_writer.h"
 #include "platform/clock.h"
-#include "platform/video_timing.h"
+#include "platform/vga/video_timing.h"
 
 namespace velkor {
 

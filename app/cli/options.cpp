@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
-#include "app/cli/decimal.h"
-#include "app/cli/file_kinds.h"
 #include "app/cli/help_text.h"
 #include "app/cli/mode_checks.h"
+#include "app/cli/values/decimal.h"
+#include "app/cli/values/file_kinds.h"
 #include "app/files/output_checks.h"
 
 namespace velkor {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/frame_ranges.h"
-#include "app/cli/key_script.h"
 #include "app/cli/record_options.h"
 #include "app/cli/sound_options.h"
+#include "app/cli/values/frame_ranges.h"
+#include "app/cli/values/key_script.h"
 #include "app/cli/window_options.h"
 
 namespace velkor {

@@ -2,8 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/cli/file_kinds.h"
 #include "app/cli/help_text.h"
+#include "app/cli/values/file_kinds.h"
 
 namespace velkor {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "app/cli/decimal.h"
-#include "app/cli/file_kinds.h"
 #include "app/cli/help_text.h"
+#include "app/cli/values/decimal.h"
+#include "app/cli/values/file_kinds.h"
 
 namespace velkor {
 

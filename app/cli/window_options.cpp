@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/cli/decimal.h"
 #include "app/cli/help_text.h"
+#include "app/cli/values/decimal.h"
 
 namespace velkor {
 

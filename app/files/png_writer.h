@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/frame.h"
+#include "platform/vga/frame.h"
 
 namespace velkor {
 

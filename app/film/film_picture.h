@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/frame.h"
+#include "platform/vga/frame.h"
 
 namespace velkor {
 

@@ -1,6 +1,6 @@
 #include "app/film/show_recording.h"
 
-#include "platform/video_timing.h"
+#include "platform/vga/video_timing.h"
 
 namespace velkor {
 

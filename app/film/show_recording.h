@@ -11,8 +11,8 @@
 #include "app/cli/record_options.h"
 #include "app/film/video_recorder.h"
 #include "app/sound/opl_synth.h"
-#include "platform/frame.h"
 #include "platform/opl_port.h"
+#include "platform/vga/frame.h"
 
 namespace velkor {
 

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "platform/clock.h"
-#include "platform/video_timing.h"
+#include "platform/vga/video_timing.h"
 
 namespace velkor {
 

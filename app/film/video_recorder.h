@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/file_kinds.h"
+#include "app/cli/values/file_kinds.h"
 #include "app/files/output_file.h"
 #include "app/film/child_process.h"
 #include "app/film/film_picture.h"
-#include "platform/frame.h"
+#include "platform/vga/frame.h"
 
 namespace velkor {
 

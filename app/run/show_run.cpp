@@ -5,7 +5,7 @@
 
 #include "app/run/scripted_viewer.h"
 #include "intro/intro_sequence.h"
-#include "platform/video_timing.h"
+#include "platform/vga/video_timing.h"
 
 namespace velkor {
 

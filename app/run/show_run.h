@@ -27,8 +27,8 @@
 #include "app/sound/opl_synth.h"
 #include "app/sound/sound_thread.h"
 #include "music/music_player.h"
-#include "platform/frame.h"
 #include "platform/machine.h"
+#include "platform/vga/frame.h"
 
 namespace velkor {
 

@@ -9,17 +9,17 @@
 #include <string_view>
 #include <vector>
 
-#include "app/cli/file_kinds.h"
+#include "app/cli/values/file_kinds.h"
 #include "app/files/output_file.h"
+#include "app/sound/formats/vgm_writer.h"
+#include "app/sound/formats/wav_writer.h"
 #include "app/sound/opl_synth.h"
 #include "app/sound/song_pass.h"
-#include "app/sound/vgm_writer.h"
-#include "app/sound/wav_writer.h"
 #include "data/intro_data.h"
 #include "data/show_timeline.h"
 #include "music/music_player.h"
 #include "platform/machine.h"
-#include "platform/video_timing.h"
+#include "platform/vga/video_timing.h"
 #include "song_module.h"
 
 namespace velkor {

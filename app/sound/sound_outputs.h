@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/cli/sound_options.h"
-#include "app/sound/dro_writer.h"
+#include "app/sound/formats/dro_writer.h"
+#include "app/sound/formats/vgm_writer.h"
+#include "app/sound/formats/wav_writer.h"
 #include "app/sound/opl_synth.h"
-#include "app/sound/vgm_writer.h"
-#include "app/sound/wav_writer.h"
 #include "platform/opl_port.h"
 
 namespace velkor {

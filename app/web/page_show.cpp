@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/key_script.h"
 #include "app/cli/options.h"
+#include "app/cli/values/key_script.h"
 #include "app/run/show_run.h"
 #include "app/sound/opl_emulator.h"
-#include "platform/frame.h"
+#include "platform/vga/frame.h"
 
 namespace {
 

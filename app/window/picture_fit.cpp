@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/frame.h"
+#include "platform/vga/frame.h"
 
 namespace velkor {
 

@@ -15,7 +15,7 @@
 #include "app/run/interrupt_signals.h"
 #include "app/window/nearest_scaler.h"
 #include "app/window/picture_fit.h"
-#include "platform/video_timing.h"
+#include "platform/vga/video_timing.h"
 
 namespace velkor {
 

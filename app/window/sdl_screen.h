@@ -22,7 +22,7 @@
 
 #include "app/cli/window_options.h"
 #include "app/window/picture_fit.h"
-#include "platform/frame.h"
+#include "platform/vga/frame.h"
 
 namespace velkor {
 

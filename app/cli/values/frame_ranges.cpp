@@ -1,9 +1,9 @@
-#include "app/cli/frame_ranges.h"
+#include "app/cli/values/frame_ranges.h"
 
 #include <stdexcept>
 #include <string>
 
-#include "app/cli/decimal.h"
+#include "app/cli/values/decimal.h"
 
 namespace velkor {
 

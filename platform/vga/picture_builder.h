@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/dac.h"
-#include "platform/frame.h"
-#include "platform/video_timing.h"
+#include "platform/vga/dac.h"
+#include "platform/vga/frame.h"
+#include "platform/vga/video_timing.h"
 
 namespace velkor {
 

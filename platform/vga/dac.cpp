@@ -1,4 +1,4 @@
-#include "platform/dac.h"
+#include "platform/vga/dac.h"
 
 namespace velkor {
 

@@ -1,4 +1,4 @@
-#include "app/cli/file_kinds.h"
+#include "app/cli/values/file_kinds.h"
 
 #include <array>
 #include <string_view>

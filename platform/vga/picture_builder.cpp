@@ -1,9 +1,9 @@
-#include "platform/picture_builder.h"
+#include "platform/vga/picture_builder.h"
 
 #include <algorithm>
 
 #include "adapter_fonts.h"
-#include "platform/default_palettes.h"
+#include "platform/vga/default_palettes.h"
 
 namespace velkor {
 

@@ -1,4 +1,4 @@
-#include "app/sound/wav_writer.h"
+#include "app/sound/formats/wav_writer.h"
 
 #include <array>
 #include <bit>

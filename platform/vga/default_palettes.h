@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/dac.h"
+#include "platform/vga/dac.h"
 
 namespace velkor {
 

@@ -1,4 +1,4 @@
-#include "app/cli/key_names.h"
+#include "app/cli/values/key_names.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "app/sound/vgm_writer.h"
+#include "app/sound/formats/vgm_writer.h"
 
 #include <algorithm>
 #include <array>

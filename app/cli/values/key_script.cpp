@@ -1,11 +1,11 @@
-#include "app/cli/key_script.h"
+#include "app/cli/values/key_script.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/cli/decimal.h"
-#include "app/cli/key_names.h"
-#include "platform/video_timing.h"
+#include "app/cli/values/decimal.h"
+#include "app/cli/values/key_names.h"
+#include "platform/vga/video_timing.h"
 
 namespace velkor {
 

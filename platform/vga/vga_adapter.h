@@ -10,10 +10,10 @@
 #include <cstdint>
 
 #include "platform/clock.h"
-#include "platform/dac.h"
-#include "platform/frame.h"
-#include "platform/picture_builder.h"
-#include "platform/video_timing.h"
+#include "platform/vga/dac.h"
+#include "platform/vga/frame.h"
+#include "platform/vga/picture_builder.h"
+#include "platform/vga/video_timing.h"
 
 namespace velkor {
 

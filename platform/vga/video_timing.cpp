@@ -1,4 +1,4 @@
-#include "platform/video_timing.h"
+#include "platform/vga/video_timing.h"
 
 namespace velkor {
 

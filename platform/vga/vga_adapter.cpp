@@ -1,6 +1,6 @@
-#include "platform/vga_adapter.h"
+#include "platform/vga/vga_adapter.h"
 
-#include "platform/default_palettes.h"
+#include "platform/vga/default_palettes.h"
 
 namespace velkor {
 

@@ -1,4 +1,4 @@
-#include "app/cli/decimal.h"
+#include "app/cli/values/decimal.h"
 
 #include <charconv>
 #include <stdexcept>

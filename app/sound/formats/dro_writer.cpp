@@ -1,4 +1,4 @@
-#include "app/sound/dro_writer.h"
+#include "app/sound/formats/dro_writer.h"
 
 #include <algorithm>
 #include <stdexcept>
