@@ -13,6 +13,7 @@ velkor=$1
 work=$(mktemp -d)
 xvfb_pid=""
 velkor_pid=""
+velkor_err=""
 cleanup() {
   [ -n "$velkor_pid" ] && kill "$velkor_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
@@ -189,18 +190,39 @@ xlib.XFlush(display)
 xlib.XCloseDisplay(display)
 PYTHON
 
-# The shown window of process $1 (its stderr in $2), focused, as "$window":
-# only the final window is ever mapped, but search and focus are retried
-# together all the same.
+# The shown window of the running velkor ($velkor_pid, its stderr in
+# $velkor_err), focused, as "$window". Only the final window is ever mapped,
+# yet a window found may be gone or not yet mapped by the time it is named
+# (X then answers BadWindow or BadMatch), so every step that names the window
+# finds it again first and is retried together with the search until a
+# deadline (see on_window); each xdotool call's exit status counts.
 find_window() {
-  ended "$1" && fail "velkor ended before its window was shown: $(cat "$2")"
-  window=$(xdotool search --all --onlyvisible --pid "$1" --name '^velkor( |$)' 2>/dev/null | head -1) &&
-    [ -n "$window" ] && timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null
+  ended "$velkor_pid" && fail "velkor ended while its window was wanted: $(cat "$velkor_err")"
+  focus_window
 }
+search_window() {
+  window=$(xdotool search --all --onlyvisible --pid "$velkor_pid" --name '^velkor( |$)' 2>/dev/null | head -1) &&
+    [ -n "$window" ]
+}
+focus_window() {
+  search_window && timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null &&
+    [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$window" ]
+}
+
+# Finds and focuses the window, then runs a command that names "$window";
+# fails if either fails, for the caller's poll to try both again.
+on_window() { find_window && "$@"; }
+quietly() { "$@" 2>/dev/null; }
+
+# Presses one key in the focused window of velkor.
+press() { poll 60 on_window quietly timeout 10 xdotool key "$1" || fail "could not press $1 in velkor's window"; }
+
+# The window's title, or a note that there is none just now, for messages.
+window_name() { xdotool getwindowname "$window" 2>/dev/null || echo "(no window $window)"; }
 
 # Whether a screenshot of "$window" shows the show as in the reference at size $2; keeps it as $1.png.
 shows_the_show() {
-  import -window "$window" "$1.png" 2>/dev/null && convert "$1.png" "$1.ppm" &&
+  on_window quietly import -window "$window" "$1.png" && convert "$1.png" "$1.ppm" &&
     python3 "$work/check_shot.py" "$1.ppm" "$work/reference.ppm" "$2" 2>"$1.why"
 }
 
@@ -209,24 +231,34 @@ shows_the_show() {
 saved_screenshot() {
   screenshot=$(cd "$1" && ls velkor-frame-*.png 2>/dev/null | grep -v '[.]part-' | head -1)
   if [ -n "$screenshot" ] && grep -q "$screenshot" "$2"; then return 0; fi
-  if [ "$SECONDS" -ge "$next_f12" ]; then
-    xdotool key F12
-    next_f12=$((SECONDS + 5))
-  fi
+  if [ "$SECONDS" -ge "$next_f12" ] && on_window quietly timeout 10 xdotool key F12; then next_f12=$((SECONDS + 5)); fi
   return 1
 }
 
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
-title_says() { [[ $(xdotool getwindowname "$window") == *"$1"* ]]; }
-title_lacks() { ! title_says "$1"; }
+# Whether velkor has ended, or key $1 is pressed in its window meanwhile.
+ended_or_pressed() { ended "$velkor_pid" || { focus_window && quietly timeout 10 xdotool key "$1"; }; }
+
+# Whether velkor has ended, or its window is asked to close meanwhile.
+ended_or_closed() { ended "$velkor_pid" || { search_window && python3 "$work/close_window.py" "$window" 2>/dev/null; }; }
+
+# Whether the window's title names $1, or lacks it; neither holds while the window cannot be asked.
+title_says() {
+  local name
+  on_window true && name=$(xdotool getwindowname "$window" 2>/dev/null) && [[ $name == *"$1"* ]]
+}
+title_lacks() {
+  local name
+  on_window true && name=$(xdotool getwindowname "$window" 2>/dev/null) && [[ $name != *"$1"* ]]
+}
 
 # Whether two screenshots of "$window" a moment apart are the same ($1 "still")
 # or differ ($1 "moving"); the scroller moves a pixel every frame.
 picture_is() {
-  import -window "$window" "$work/first.png" 2>/dev/null || return 1
+  on_window quietly import -window "$window" "$work/first.png" || return 1
   sleep 0.3
-  import -window "$window" "$work/second.png" 2>/dev/null || return 1
+  on_window quietly import -window "$window" "$work/second.png" || return 1
   if cmp -s <(convert "$work/first.png" ppm:-) <(convert "$work/second.png" ppm:-); then
     [ "$1" = still ]
   else
@@ -243,15 +275,16 @@ watch_the_show() {
   mkdir "$run"
   (cd "$run" && exec "$velkor" ${2:+--screenshots "$2"}) >"$run.stdout" 2>"$run.stderr" &
   velkor_pid=$!
+  velkor_err="$run.stderr"
   window=""
-  poll 60 find_window "$velkor_pid" "$run.stderr" || fail "$1: no window appeared: $(cat "$run.stderr")"
+  poll 60 find_window || fail "$1: no window appeared: $(cat "$run.stderr")"
 
   # The frame loop starts after 400 frames (5.7 s of show).
   poll 120 shows_the_show "$run" 960x720 ||
     fail "$1: the screenshot does not show the show at 4:3 in 960 x 720: $(cat "$run.why")"
 
   # Made wider, the window shows the same picture letterboxed.
-  xdotool windowsize --sync "$window" 1000 600
+  poll 60 on_window quietly xdotool windowsize "$window" 1000 600 || fail "$1: the window could not be resized"
   poll 60 shows_the_show "$run-wide" 1000x600 ||
     fail "$1: the screenshot does not show the show letterboxed in 1000 x 600: $(cat "$run-wide.why")"
 
@@ -262,39 +295,39 @@ watch_the_show() {
   [ "$(identify -format %wx%h "$shots/$screenshot")" = 320x400 ] || fail "$1: the screenshot is not 320x400"
 
   # The title names the window's own keys.
-  for key in Esc P M F11 F12; do title_says "$key" || fail "$1: the title does not name $key: $(xdotool getwindowname "$window")"; done
+  for key in Esc P M F11 F12; do poll 60 title_says "$key" || fail "$1: the title does not name $key: $(window_name)"; done
 
   # F11: with no window manager on this display, the window itself is made
   # to cover the screen, and the picture fits the size it then has; F11
   # again brings back the window as it was.
-  xdotool key F11
+  press F11
   poll 60 shows_the_show "$run-full" 1280x1024 ||
     fail "$1: in fullscreen the screenshot does not show the show in 1280 x 1024: $(cat "$run-full.why")"
-  xdotool key F11
+  press F11
   poll 60 shows_the_show "$run-back" 1000x600 ||
     fail "$1: out of fullscreen the window is not back at 1000 x 600: $(cat "$run-back.why")"
 
   # P pauses: the title says so and the picture stands; P again and it goes on.
-  xdotool key p
-  poll 60 title_says paused || fail "$1: P did not pause: $(xdotool getwindowname "$window")"
+  press p
+  poll 60 title_says paused || fail "$1: P did not pause: $(window_name)"
   poll 60 picture_is still || fail "$1: the picture moves while paused"
-  xdotool key p
+  press p
   poll 60 title_lacks paused || fail "$1: P again did not resume"
   poll 60 picture_is moving || fail "$1: the picture stands after the pause"
 
   # M mutes and M again brings the sound back.
-  xdotool key m
-  poll 60 title_says muted || fail "$1: M did not mute: $(xdotool getwindowname "$window")"
-  xdotool key m
+  press m
+  poll 60 title_says muted || fail "$1: M did not mute: $(window_name)"
+  press m
   poll 60 title_lacks muted || fail "$1: M again did not bring the sound back"
 
   # The space bar ends the show; each further key answers one question. The
   # window hands the program one key byte a frame, so none is lost however
   # quickly they come.
-  xdotool key space a Return b
+  for key in space a Return b; do press "$key"; done
   # The credit line stays on screen three seconds, or until a key is pressed.
   poll 60 grep -q "VELKOR'98+++" "$run.stdout" || fail "$1: no credit line after the dialogue: $(cat "$run.stdout")"
-  ended "$velkor_pid" || xdotool key x
+  poll 60 ended_or_pressed x || fail "$1: could not press x to end the credit line"
   poll 60 ended "$velkor_pid" || fail "$1: velkor did not end after the dialogue: $(cat "$run.stdout")"
   local status=0
   wait "$velkor_pid" || status=$?
@@ -319,9 +352,10 @@ SDL_RENDER_DRIVER=opengl watch_the_show opengl shots
 # Closing the window ends the program long before the show would end, with exit code 0.
 "$velkor" >"$work/closed.stdout" 2>"$work/closed.stderr" &
 velkor_pid=$!
+velkor_err="$work/closed.stderr"
 window=""
-poll 60 find_window "$velkor_pid" "$work/closed.stderr" || fail "no window appeared: $(cat "$work/closed.stderr")"
-python3 "$work/close_window.py" "$window"
+poll 60 find_window || fail "no window appeared: $(cat "$work/closed.stderr")"
+poll 30 ended_or_closed || fail "the window could not be asked to close"
 poll 30 ended "$velkor_pid" || fail "velkor is still running 30 s after its window was closed"
 status=0
 wait "$velkor_pid" || status=$?
@@ -331,9 +365,10 @@ velkor_pid=""
 # Escape ends the program at once too, with exit code 0 and nothing more of the show.
 "$velkor" >"$work/escaped.stdout" 2>"$work/escaped.stderr" &
 velkor_pid=$!
+velkor_err="$work/escaped.stderr"
 window=""
-poll 60 find_window "$velkor_pid" "$work/escaped.stderr" || fail "no window appeared: $(cat "$work/escaped.stderr")"
-xdotool key Escape
+poll 60 find_window || fail "no window appeared: $(cat "$work/escaped.stderr")"
+poll 30 ended_or_pressed Escape || fail "could not press Escape in velkor's window"
 poll 30 ended "$velkor_pid" || fail "velkor is still running 30 s after Escape"
 status=0
 wait "$velkor_pid" || status=$?
