@@ -176,7 +176,8 @@ function pump() {
 }
 
 const page = {
-  frame(number, width, height, rgba, samples) {
+  // Rows [top, bottom) of the picture differ from the frame made before it.
+  frame(number, width, height, rgba, top, bottom, samples) {
     const sampleFrames = samples.length / 2;
     if (sampleFrames) {
       if (audio) {
@@ -188,7 +189,7 @@ const page = {
     // Due once the sound has been heard up to the frame's end.
     const image = takePicture(width, height);
     image.data.set(rgba);
-    pictures.push({ number, end: clock.queued / clock.rate, image });
+    pictures.push({ number, end: clock.queued / clock.rate, image, top, bottom });
     lastMade = number;
     if (roomAhead()) return undefined;
     return new Promise((resolve) => {
@@ -221,11 +222,22 @@ function draw() {
   while (due + 1 < pictures.length && pictures[due + 1].end <= now) ++due;
   if (due >= 0) {
     const picture = pictures[due];
-    if (canvas.width !== picture.image.width || canvas.height !== picture.image.height) {
-      canvas.width = picture.image.width;
-      canvas.height = picture.image.height;
+    const { width, height } = picture.image;
+    // Only the rows that changed since the picture on the canvas go to it: the
+    // canvas stays untouched (and is not composited again) while the show stands still.
+    let top = height;
+    let bottom = 0;
+    for (let i = 0; i <= due; ++i) {
+      top = Math.min(top, pictures[i].top);
+      bottom = Math.max(bottom, pictures[i].bottom);
     }
-    context2d.putImageData(picture.image, 0, 0);
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      top = 0;
+      bottom = height;
+    }
+    if (top < bottom) context2d.putImageData(picture.image, 0, 0, 0, top, width, bottom - top);
     shown.frame = picture.number;
     shown.mode = picture.image.width === kGraphicsWidth ? "graphics" : "text";
     spare.push(...pictures.splice(0, due + 1).map((old) => old.image));

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -24,11 +25,12 @@
 namespace {
 
 // clang-format off
-// The frame's picture and its sound (interleaved stereo) to the page; returns
-// once the page wants the next frame.
-EM_ASYNC_JS(void, pageFrame, (double number, int width, int height, const std::uint8_t* rgba,
+// The frame's picture, the rows [top, bottom) in which it differs from the
+// frame before, and its sound (interleaved stereo) to the page; returns once
+// the page wants the next frame.
+EM_ASYNC_JS(void, pageFrame, (double number, int width, int height, const std::uint8_t* rgba, int top, int bottom,
                               const std::int16_t* samples, int sampleFrames), {
-  await Module.page.frame(number, width, height, HEAPU8.subarray(rgba, rgba + width * height * 4),
+  await Module.page.frame(number, width, height, HEAPU8.subarray(rgba, rgba + width * height * 4), top, bottom,
                           HEAP16.subarray(samples >> 1, (samples >> 1) + sampleFrames * 2));
 });
 // Moves up to `room` key bytes the viewer has typed into `bytes`; returns how many.
@@ -64,11 +66,24 @@ class PageFrontEnd : public FrontEnd {
 
   bool frameDone(const Frame& frame, std::span<const std::int16_t> liveSound,
                  std::vector<std::uint8_t>& typed) override {
+    const int width = static_cast<int>(frame.width);
+    const int height = static_cast<int>(frame.height);
+    const bool sameSize = width == shownWidth_ && canvas_.size() == frame.pixels.size();
+    previous_.swap(canvas_);
     canvas_.resize(frame.pixels.size());
     toCanvasPixels(frame.pixels, canvas_.data());
-    pageFrame(static_cast<double>(frame.number), static_cast<int>(frame.width), static_cast<int>(frame.height),
-              reinterpret_cast<const std::uint8_t*>(canvas_.data()), liveSound.data(),
-              static_cast<int>(liveSound.size() / 2));
+    int top = 0;
+    int bottom = height;
+    if (sameSize) {
+      const auto rowDiffers = [&](int row) {
+        return std::memcmp(&canvas_[row * width], &previous_[row * width], width * sizeof(std::uint32_t)) != 0;
+      };
+      while (top < bottom && !rowDiffers(top)) ++top;
+      while (bottom > top && !rowDiffers(bottom - 1)) --bottom;
+    }
+    shownWidth_ = width;
+    pageFrame(static_cast<double>(frame.number), width, height, reinterpret_cast<const std::uint8_t*>(canvas_.data()),
+              top, bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2));
     std::uint8_t keys[kKeyRoom];
     const int count = pageTakeKeys(keys, kKeyRoom);
     typed.insert(typed.end(), keys, keys + count);
@@ -78,6 +93,8 @@ class PageFrontEnd : public FrontEnd {
  private:
   unsigned sampleRate_;
   std::vector<std::uint32_t> canvas_;
+  std::vector<std::uint32_t> previous_;  // the frame before, to find the rows that changed
+  int shownWidth_ = 0;
 };
 
 }  // namespace

@@ -122,8 +122,23 @@ async function main() {
   let transcript = "";
   let frames = 0;
   const faults = [];
+  let previous = null;  // the frame before: { width, height, rgba }
   const page = {
-    frame(number, width, height, rgba, samples) {
+    frame(number, width, height, rgba, top, bottom, samples) {
+      // The page redraws only the rows it is told have changed: every other row must be as before.
+      const sameSize = previous && previous.width === width && previous.height === height;
+      const rowBytes = width * 4;
+      for (let row = 0; row < height; ++row) {
+        const said = row >= top && row < bottom;
+        if (said) continue;
+        const same = sameSize && Buffer.compare(Buffer.from(rgba.subarray(row * rowBytes, (row + 1) * rowBytes)),
+                                                previous.rgba.subarray(row * rowBytes, (row + 1) * rowBytes)) === 0;
+        if (!same) {
+          faults.push(`frame ${number}: row ${row} changed outside the rows [${top}, ${bottom}) said to change`);
+          break;
+        }
+      }
+      previous = { width, height, rgba: Buffer.from(rgba) };
       const bytes = Buffer.from(samples.buffer, samples.byteOffset, samples.byteLength);
       if (!soundFault && !bytes.equals(nativeSound.subarray(soundAt, soundAt + bytes.length))) {
         soundFault = `the sound of frame ${number} differs from the native sound`;
