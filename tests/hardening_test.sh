@@ -69,16 +69,10 @@ whole_wav() {
     fail "$case_name: $1 is not a whole WAV file"
 }
 
+# shellcheck source=tests/poll.sh
+. "$(dirname "$0")/poll.sh"
 # Polls until the command succeeds, for at most a minute.
-wait_for() {
-  local _
-  for _ in $(seq 600); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  fail "$case_name: gave up waiting for: $*"
-  return 1
-}
+wait_for() { poll 60 "$@" || { fail "$case_name: gave up waiting for: $*"; return 1; }; }
 
 # Whether one of the run's temporary files has grown past a size.
 temporary_holds() { [ -n "$(find . -name '.velkor-*' -size "+$1")" ]; }
@@ -334,14 +328,14 @@ CASES
 ffmpeg dying at the start|exit 3|1|exit status 3
 ffmpeg dying halfway|head -c 100000 <&3 >/dev/null; echo broken >&2; exit 1|1|broken
 ffmpeg failing at the end|$takes_all; exit 1|1|ffmpeg failed
-ffmpeg hanging at the end|$takes_all; exec sleep 600|1|wrote nothing for 20 s
+ffmpeg hanging at the end|$takes_all; exec sleep infinity|1|wrote nothing for 20 s
 CASES
 
   # A second signal while the files are completed (here, while ffmpeg takes
   # its time) abandons them all and ends ffmpeg too.
   case_name="a second signal"
   fresh
-  fake_ffmpeg "$takes_all; echo \$\$ >'$work/ffmpeg-pid'; exec sleep 600"
+  fake_ffmpeg "$takes_all; echo \$\$ >'$work/ffmpeg-pid'; exec sleep infinity"
   rm -f "$work/ffmpeg-pid"
   mkdir f
   PATH="$work/tools:$PATH" "$velkor" --headless --frames 1000000 --scale 1 --wav a.wav --record a.mp4 \

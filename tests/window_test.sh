@@ -24,17 +24,8 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
-# Runs a command again and again until it succeeds, for at most $1 seconds;
-# returns 1 if it never does. Under load the show's time can fall behind the
-# wall clock, so no step waits a fixed time for the show.
-poll() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
+# shellcheck source=tests/poll.sh
+. "$(dirname "$0")/poll.sh"
 
 # Without a display: one line that points to the headless run, exit code 1.
 status=0
@@ -253,16 +244,21 @@ title_lacks() {
   on_window true && name=$(xdotool getwindowname "$window" 2>/dev/null) && [[ $name != *"$1"* ]]
 }
 
-# Whether two screenshots of "$window" a moment apart are the same ($1 "still")
-# or differ ($1 "moving"); the scroller moves a pixel every frame.
+# Whether the picture in "$window" moves ($1 "moving": a later screenshot
+# differs from a first one, however long the show takes to draw its next
+# frame) or stands ($1 "still": it does not change over a third of a second,
+# some 23 frames of a show that is running). The scroller moves a pixel every frame.
+screenshot() { on_window quietly import -window "$window" "$1"; }
+differs_from_first() {
+  screenshot "$work/second.png" && ! cmp -s <(convert "$work/first.png" ppm:-) <(convert "$work/second.png" ppm:-)
+}
 picture_is() {
-  on_window quietly import -window "$window" "$work/first.png" || return 1
-  sleep 0.3
-  on_window quietly import -window "$window" "$work/second.png" || return 1
-  if cmp -s <(convert "$work/first.png" ppm:-) <(convert "$work/second.png" ppm:-); then
-    [ "$1" = still ]
+  screenshot "$work/first.png" || return 1
+  if [ "$1" = moving ]; then
+    poll 10 differs_from_first
   else
-    [ "$1" = moving ]
+    sleep 0.3
+    screenshot "$work/second.png" && cmp -s <(convert "$work/first.png" ppm:-) <(convert "$work/second.png" ppm:-)
   fi
 }
 
