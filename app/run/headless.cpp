@@ -1,5 +1,6 @@
 #include "app/run/headless.h"
 
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 
@@ -46,6 +47,17 @@ class PngFrames : public FrontEnd {
     if (staged_) staged_->publish();
   }
 
+  void runEnded(const ShowOutcome& outcome) override {
+    const auto frame = static_cast<unsigned long long>(outcome.lastFrame);
+    if (outcome.end == RunEnd::FrameLimit && !options_.record.quiet) {
+      std::fprintf(stderr, "velkor: stopped after frame %llu%s\n", frame,
+                   options_.frames ? "" : " (the limit of a headless run without --frames)");
+    }
+    if (outcome.end == RunEnd::Interrupted) {
+      std::fprintf(stderr, "velkor: interrupted after frame %llu; the files written so far are complete\n", frame);
+    }
+  }
+
  private:
   const Options& options_;
   std::optional<StagedFolder> staged_;
@@ -54,10 +66,6 @@ class PngFrames : public FrontEnd {
 
 }  // namespace
 
-ShowOutcome runHeadless(const Options& options) {
-  PngFrames frames(options);
-  ShowRun run(options, Viewer::Scripted);
-  return run.play(frames);
-}
+std::unique_ptr<FrontEnd> makeHeadless(const Options& options) { return std::make_unique<PngFrames>(options); }
 
 }  // namespace velkor

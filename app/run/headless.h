@@ -2,12 +2,14 @@
 // the host allows: the frames --png-frames picks go to PNG files in --png.
 #pragma once
 
+#include <memory>
+
 #include "app/cli/options.h"
-#include "app/run/show_run.h"
+#include "app/front_end/front_end.h"
 
 namespace velkor {
 
-// Throws ShowError.
-ShowOutcome runHeadless(const Options& options);
+// Says at the end where a run without a viewer stopped, unless --quiet.
+std::unique_ptr<FrontEnd> makeHeadless(const Options& options);
 
 }  // namespace velkor

@@ -19,6 +19,7 @@
 #include "app/audio_device/audio_output.h"
 #include "app/files/output_file.h"
 #include "app/files/png_writer.h"
+#include "app/front_end/front_end.h"
 #include "app/run/interrupt_signals.h"
 #include "app/window/frame_pacer.h"
 #include "app/window/sdl_keys.h"
@@ -59,9 +60,16 @@ double cpuSeconds() {
 class WindowFrontEnd : public FrontEnd {
  public:
   // `audio` may be null: there is no sound device.
-  // F12 saves into `screenshots`.
-  WindowFrontEnd(SdlScreen& screen, std::unique_ptr<AudioOutput> audio, std::filesystem::path screenshots)
-      : screen_(screen), audio_(std::move(audio)), hadAudio_(audio_ != nullptr), screenshots_(std::move(screenshots)) {}
+  // F12 saves into `screenshots`; `stats` reports the pacing at the end.
+  WindowFrontEnd(std::unique_ptr<SdlScreen> screen, std::unique_ptr<AudioOutput> audio,
+                 std::filesystem::path screenshots, bool stats)
+      : screen_(std::move(screen)),
+        audio_(std::move(audio)),
+        hadAudio_(audio_ != nullptr),
+        screenshots_(std::move(screenshots)),
+        reportStats_(stats),
+        start_(WallClock::now()),
+        cpuAtStart_(cpuSeconds()) {}
 
   std::optional<unsigned> liveSampleRate() const override {
     if (!audio_) return std::nullopt;
@@ -84,7 +92,7 @@ class WindowFrontEnd : public FrontEnd {
     if (!handleEvents(frame, typed)) return false;
     if (paused_ && !waitWhilePaused(frame, typed)) return false;
     if (FramePacer::isNewest(due, WallClock::now())) {
-      screen_.show(frame);
+      screen_->show(frame);
       stats_.presented(WallClock::now());
     } else {
       stats_.passedOver();
@@ -93,7 +101,7 @@ class WindowFrontEnd : public FrontEnd {
   }
 
   void holdFinalScreen(const Frame& frame, std::chrono::milliseconds hold) override {
-    screen_.show(frame);
+    screen_->show(frame);
     const WallTime until = WallClock::now() + hold;
     for (WallTime now = WallClock::now(); now < until; now = WallClock::now()) {
       // A signal is seen within a poll's time.
@@ -109,15 +117,25 @@ class WindowFrontEnd : public FrontEnd {
         const SDL_Scancode code = event.key.keysym.scancode;
         if (!isWindowKey(event.key) || code == SDL_SCANCODE_ESCAPE) return;
         useWindowKey(code, frame);
-        screen_.show(frame);
+        screen_->show(frame);
       }
       if (event.type == SDL_WINDOWEVENT) {
-        screen_.repaintAll();
-        screen_.show(frame);
+        screen_->repaintAll();
+        screen_->show(frame);
       }
     }
   }
 
+  void runEnded(const ShowOutcome&) override {
+    if (!reportStats_) return;
+    const double seconds = std::chrono::duration<double>(WallClock::now() - start_).count();
+    std::fprintf(stderr, "velkor: stats: frames: %s\n", framesSummary().c_str());
+    std::fprintf(stderr, "velkor: stats: sound: %s\n", soundSummary().c_str());
+    std::fprintf(stderr, "velkor: stats: %.1f%% of one core over %.1f s\n",
+                 100.0 * (cpuSeconds() - cpuAtStart_) / seconds, seconds);
+  }
+
+ private:
   std::string framesSummary() const {
     return stats_.summary() + "; " + std::to_string(pacer_.resyncs()) + " restarts of the schedule";
   }
@@ -126,18 +144,17 @@ class WindowFrontEnd : public FrontEnd {
     return hadAudio_ ? "none (the device went away)" : "none";
   }
 
- private:
   // Holds picture, model and sound where they are until P or Pause comes
   // again; the show then goes on as if no time had passed. Returns false
   // when the window is closed meanwhile.
   bool waitWhilePaused(const Frame& frame, std::vector<std::uint8_t>& typed) {
     const WallTime start = WallClock::now();
     if (audio_) audio_->pause();
-    screen_.show(frame);
+    screen_->show(frame);
     while (paused_ && InterruptSignals::caught() == 0) {
       SDL_WaitEventTimeout(nullptr, static_cast<int>(kHoldPoll.count()));
       if (!handleEvents(frame, typed)) return false;
-      screen_.show(frame);
+      screen_->show(frame);
     }
     pacer_.delay(WallClock::now() - start);
     if (audio_) audio_->resume();
@@ -148,7 +165,7 @@ class WindowFrontEnd : public FrontEnd {
     std::string title = kWindowTitle;
     if (paused_) title += " - paused";
     if (muted_) title += " - muted";
-    screen_.setTitle(title);
+    screen_->setTitle(title);
   }
 
   // Returns false when the window has been closed, or Escape pressed.
@@ -164,7 +181,7 @@ class WindowFrontEnd : public FrontEnd {
           handleKey(event.key, frame, typed);
           break;
         case SDL_WINDOWEVENT:
-          screen_.repaintAll();
+          screen_->repaintAll();
           break;
         case SDL_AUDIODEVICEREMOVED:
           if (audio_ && !event.adevice.iscapture && audio_->device() == event.adevice.which) {
@@ -208,7 +225,7 @@ class WindowFrontEnd : public FrontEnd {
         showState();
         break;
       default:
-        screen_.toggleFullscreen();
+        screen_->toggleFullscreen();
         break;
     }
   }
@@ -230,10 +247,13 @@ class WindowFrontEnd : public FrontEnd {
     }
   }
 
-  SdlScreen& screen_;
+  std::unique_ptr<SdlScreen> screen_;
   std::unique_ptr<AudioOutput> audio_;
   bool hadAudio_;
   std::filesystem::path screenshots_;
+  bool reportStats_;
+  WallTime start_;
+  double cpuAtStart_;
   FramePacer pacer_;
   PacingStats stats_;
   std::unordered_set<int> windowKeysDown_;
@@ -244,42 +264,31 @@ class WindowFrontEnd : public FrontEnd {
 
 }  // namespace
 
-ShowOutcome runWindowed(const Options& options) {
-  if (options.window.screenshots) {
+std::unique_ptr<FrontEnd> openWindow(const WindowOptions& options) {
+  if (options.screenshots) {
     try {
-      ensureWritableDirectory(*options.window.screenshots);
+      ensureWritableDirectory(*options.screenshots);
     } catch (const std::runtime_error& error) {
       throw ShowError("--screenshots", error.what());
     }
   }
-  ShowRun run(options, Viewer::Live);
   // Ctrl+C in the terminal ends the show as in a headless run, not SDL's way.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  std::optional<SdlScreen> screen;
+  std::unique_ptr<SdlScreen> screen;
   try {
-    screen.emplace(options.window);
+    screen = std::make_unique<SdlScreen>(options);
   } catch (const std::runtime_error& error) {
     throw ShowError({}, std::string("no display available (") + error.what() +
                             "); run with --headless, or --headless --record FILE to record the show");
   }
-  const WallTime start = WallClock::now();
-  const double cpuAtStart = cpuSeconds();
   std::unique_ptr<AudioOutput> audio;
   try {
     audio = std::make_unique<AudioOutput>();
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "velkor: no sound (%s); the show goes on in silence\n", error.what());
   }
-  WindowFrontEnd window(*screen, std::move(audio), options.window.screenshots.value_or(std::filesystem::path{}));
-  const ShowOutcome outcome = run.play(window);
-  if (options.window.stats) {
-    const double seconds = std::chrono::duration<double>(WallClock::now() - start).count();
-    std::fprintf(stderr, "velkor: stats: frames: %s\n", window.framesSummary().c_str());
-    std::fprintf(stderr, "velkor: stats: sound: %s\n", window.soundSummary().c_str());
-    std::fprintf(stderr, "velkor: stats: %.1f%% of one core over %.1f s\n",
-                 100.0 * (cpuSeconds() - cpuAtStart) / seconds, seconds);
-  }
-  return outcome;
+  return std::make_unique<WindowFrontEnd>(std::move(screen), std::move(audio),
+                                          options.screenshots.value_or(std::filesystem::path{}), options.stats);
 }
 
 }  // namespace velkor

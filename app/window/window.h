@@ -1,13 +1,17 @@
 // Plays the show in a window with sound, in step with the wall clock.
 #pragma once
 
-#include "app/cli/options.h"
-#include "app/run/show_run.h"
+#include <memory>
+
+#include "app/cli/window_options.h"
+#include "app/front_end/front_end.h"
 
 namespace velkor {
 
-// Ends with the program's exit code, 0 when the window is closed. Throws
-// ShowError, also when there is no display.
-ShowOutcome runWindowed(const Options& options);
+// Opens the window and the host's sound device (the show goes on in silence
+// without one). Throws ShowError when --screenshots cannot be written to or
+// there is no display. With --stats the window says at the run's end how
+// it kept pace.
+std::unique_ptr<FrontEnd> openWindow(const WindowOptions& options);
 
 }  // namespace velkor

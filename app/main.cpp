@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 #include "app/cli/options.h"
@@ -23,16 +24,23 @@ void holdStandardStreams() {
   }
 }
 
-// What a headless run says of how it ended; the window's viewer sees it.
-void noteHeadlessEnd(const velkor::ShowOutcome& outcome, const velkor::Options& options) {
-  const auto frame = static_cast<unsigned long long>(outcome.lastFrame);
-  if (outcome.end == velkor::RunEnd::FrameLimit && !options.record.quiet) {
-    std::fprintf(stderr, "velkor: stopped after frame %llu%s\n", frame,
-                 options.frames ? "" : " (the limit of a headless run without --frames)");
+std::unique_ptr<velkor::FrontEnd> openWindow(const velkor::Options& options) {
+  return velkor::openWindow(options.window);
+}
+
+// The front end is made once the run has made its files, so that a file
+// that cannot be made is named before a missing display is.
+int playShow(const velkor::Options& options, velkor::Viewer viewer,
+             std::unique_ptr<velkor::FrontEnd> (*makeFrontEnd)(const velkor::Options&)) {
+  std::unique_ptr<velkor::FrontEnd> frontEnd;
+  velkor::ShowOutcome outcome;
+  {
+    velkor::ShowRun run(options, viewer);
+    frontEnd = makeFrontEnd(options);
+    outcome = run.play(*frontEnd);
   }
-  if (outcome.end == velkor::RunEnd::Interrupted) {
-    std::fprintf(stderr, "velkor: interrupted after frame %llu; the files written so far are complete\n", frame);
-  }
+  frontEnd->runEnded(outcome);
+  return outcome.exitCode;
 }
 
 int run(const velkor::Options& options) {
@@ -48,10 +56,8 @@ int run(const velkor::Options& options) {
     const int signal = velkor::InterruptSignals::caught();
     return signal == 0 ? 0 : velkor::exitCodeFor(velkor::RunInterrupted{signal});
   }
-  if (!options.headless) return velkor::runWindowed(options).exitCode;
-  const velkor::ShowOutcome outcome = velkor::runHeadless(options);
-  noteHeadlessEnd(outcome, options);
-  return outcome.exitCode;
+  if (!options.headless) return playShow(options, velkor::Viewer::Live, openWindow);
+  return playShow(options, velkor::Viewer::Scripted, velkor::makeHeadless);
 }
 
 }  // namespace
