@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/cli/options.h"
+#include "app/quoting/quoted.h"
 #include "app/run/headless.h"
 #include "app/run/interrupt_signals.h"
 #include "app/run/show_run.h"
@@ -51,7 +52,7 @@ int run(const velkor::Options& options) {
       // A signal may have cut it short (a FIFO nobody reads): it ends the
       // export as it ends a run.
       if (velkor::InterruptSignals::caught() == 0) throw velkor::ShowError({}, error.what());
-      std::fprintf(stderr, "velkor: %s\n", error.what());
+      std::fprintf(stderr, "velkor: %s\n", velkor::printable(error.what()).c_str());
     }
     const int signal = velkor::InterruptSignals::caught();
     return signal == 0 ? 0 : velkor::exitCodeFor(velkor::RunInterrupted{signal});
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
     return run(*commandLine.options);
   } catch (const velkor::ShowError& error) {
     // The run is over by now: its window is closed, its progress line ended.
-    std::fprintf(stderr, "velkor: %s\n", error.what());
+    std::fprintf(stderr, "velkor: %s\n", velkor::printable(error.what()).c_str());
     return 1;
   }
 }

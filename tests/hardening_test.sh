@@ -2,8 +2,9 @@
 # The rules every output of velkor keeps, tried as a hostile user would, one
 # table of cases per rule: spellings of one file, states of the standard
 # streams, links and devices, options with no effect, ends of a run, and
-# what the messages say. Usage: hardening_test.sh VELKOR_BINARY RULE, RULE
-# one of names, streams, links, options, ends, messages. Cases that need a
+# what the messages say and how they quote what the user typed. Usage:
+# hardening_test.sh VELKOR_BINARY RULE, RULE one of names, streams, links,
+# options, ends, messages, quoting. Cases that need a
 # mount or a device node of their own run under unshare where it is allowed,
 # and are skipped with a note where it is not.
 set -uo pipefail
@@ -420,6 +421,88 @@ messages() {
   else
     echo "skipped: $case_name (no private mount namespace: unshare is not allowed here)"
   fi
+}
+
+# ---- 7. Nothing the user typed reaches the terminal raw ----------------------------------
+# Whether stderr holds one line, with no control character but its newline,
+# that says the word given.
+one_clean_line() {
+  [ "$(wc -l <"$work/err")" -eq 1 ] || { fail "$case_name: not one line: $(err)"; return; }
+  ! tr -d '\n' <"$work/err" | LC_ALL=C grep -q '[[:cntrl:]]' || fail "$case_name: a control character: $(od -c "$work/err")"
+  [ -z "$1" ] || grep -qF -- "$1" "$work/err" || fail "$case_name: the message does not say $1: $(err)"
+}
+
+# Runs a command under a terminal of its own, TERM as given; what it wrote in
+# $work/err.
+run_on_terminal() {
+  local kind=$1
+  shift
+  TERM=$kind python3 -c '
+import os, pty, sys
+out = open(sys.argv[1], "wb")
+def read(fd):
+    data = os.read(fd, 4096)
+    out.write(data)
+    return data
+status = pty.spawn(sys.argv[2:], read)
+sys.exit(os.waitstatus_to_exitcode(status))' "$work/err" "$@" </dev/null >/dev/null
+  rc=$?
+}
+
+quoting() {
+  # The hostile text goes in as $hostile. setup | arguments | exit code | the message says
+  mkdir -p "$work/tools"
+  local path=$PATH
+  while IFS='|' read -r case_name hostile setup arguments code says; do
+    fresh
+    PATH=$path
+    hostile=$(printf "$hostile")
+    eval "$setup"
+    eval "run $arguments"
+    [ "$rc" -eq "$code" ] || fail "$case_name: exit code $rc, not $code: $(err)"
+    one_clean_line "$says"
+  done <<'CASES'
+a newline forging a line|a\nvelkor: done.wav|:|--headless --frames 2 --wav "missing/$hostile"|2|'missing/a'$'\n''velkor: done.wav'
+an escape clearing the screen|\033[2J\033]0;owned\007.wav|:|--headless --frames 2 --wav "missing/$hostile"|2|$'\033'
+a C1 control|a\302\233[2J.wav|:|--headless --frames 2 --wav "missing/$hostile"|2|$'\302\233'
+a byte that is not UTF-8|a\377.wav|:|--headless --frames 2 --vgm "missing/$hostile"|2|$'\377'
+a frame folder that is a file|f\n\033[1m|: >"$hostile"|--headless --frames 2 --png "$hostile"|2|'f'$'\n\033''[1m'
+a film's name of no kind|x\ty.avi|:|--headless --record "$hostile"|2|'x'$'\t''y.avi' is none of them
+a song's name of no kind|x\r.mid|:|--export-song "$hostile"|2|'x'$'\r''.mid'
+a --keys item|1:\033[2J|:|--headless --keys "$hostile"|2|'1:'$'\033''[2J'
+a --keys frame|\n:space|:|--headless --keys "$hostile"|2|$'\n'
+a --png-frames item|1-\n2|:|--headless --png f --png-frames "$hostile"|2|'1-'$'\n''2'
+a count|\033|:|--headless --frames "$hostile"|2|$'\033'
+a word the parser does not know|\n\033[2J|:|--headless "$hostile"|2|
+an option's value the parser checks|\033[2J|:|--headless --opl "$hostile"|2|
+ffmpeg's own line|\033[2Jbroken\nlast\033]0;x\007|printf %s "$hostile" >"$work/said"; printf '#!/bin/sh\ncat "%s" >&2; exit 1\n' "$work/said" >"$work/tools/ffmpeg"; chmod +x "$work/tools/ffmpeg"; PATH="$work/tools:$PATH"|--headless --frames 2 --record a.mp4|1|'last'$'\033'']0;x'$'\a'
+a film in a missing folder|d\nx|:|--headless --frames 2 --record "$hostile/a.mp4"|2|'d'$'\n''x/a.mp4'
+CASES
+  PATH=$path
+  # ffmpeg's line is its last, and prose stays readable.
+  case_name="ffmpeg's plain line"
+  fresh
+  printf '#!/bin/sh\necho "Unknown encoder: x264 (try again)" >&2; exit 1\n' >"$work/tools/ffmpeg"
+  PATH="$work/tools:$PATH" "$velkor" --headless --frames 2 --record a.mp4 >"$work/out" 2>"$work/err"
+  one_clean_line ": Unknown encoder: x264 (try again)"
+
+  # A terminal that takes no escape sequences gets none from the progress
+  # line; one that does gets the line rewritten in place.
+  while IFS='|' read -r case_name kind escapes; do
+    fresh
+    run_on_terminal "$kind" "$velkor" --headless --frames 150 --progress --wav a.wav
+    [ "$rc" -eq 0 ] || fail "$case_name: exit code $rc: $(cat -v "$work/err")"
+    grep -q "velkor: 150 frames" "$work/err" || fail "$case_name: no final figures: $(cat -v "$work/err")"
+    if [ "$escapes" = yes ]; then
+      LC_ALL=C grep -q $'\e' "$work/err" || fail "$case_name: no escape sequence: $(cat -v "$work/err")"
+    else
+      ! LC_ALL=C grep -q $'\e' "$work/err" || fail "$case_name: an escape sequence: $(cat -v "$work/err")"
+    fi
+  done <<'CASES'
+TERM=dumb|dumb|no
+TERM empty||no
+TERM=xterm|xterm|yes
+CASES
 }
 
 "$velkor" --export-song "$work/song.d00" || exit 1

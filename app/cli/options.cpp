@@ -9,6 +9,7 @@
 #include "app/cli/values/decimal.h"
 #include "app/cli/values/file_kinds.h"
 #include "app/files/output_checks.h"
+#include "app/quoting/quoted.h"
 
 namespace velkor {
 
@@ -81,7 +82,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
       ->group(kGeneralGroup);
   // One line naming the option, for people and scripts alike.
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
-    return std::string("velkor: ") + error.what() + " (velkor --help lists the options)\n";
+    return "velkor: " + printable(error.what()) + " (velkor --help lists the options)\n";
   });
 
   try {

@@ -32,8 +32,7 @@ void addRecordOptions(CLI::App& app, RecordOptions& options) {
 void checkRecordOptions(const CLI::App& app, const RecordOptions& options, bool headless) {
   const std::optional<FilmKind> kind = options.file ? filmKindFor(*options.file) : std::nullopt;
   if (options.file && !kind) {
-    throw CLI::ValidationError(
-        "--record", "makes a " + filmExtensions() + " film; " + options.file->filename().string() + " is none of them");
+    throw CLI::ValidationError("--record", "makes a " + filmExtensions() + " film; " + whyOfNoKind(*options.file));
   }
   if (options.progress && !headless) {
     throw CLI::ValidationError("--progress", "is the progress line of a headless run; give --headless too");

@@ -51,8 +51,8 @@ void addSoundOptions(CLI::App& app, SoundOptions& options) {
 
 void checkSoundOptions(const CLI::App& app, const SoundOptions& options) {
   if (options.exportSong && !songFileKindFor(*options.exportSong)) {
-    throw CLI::ValidationError("--export-song", "writes a " + songFileExtensions() + " file; " +
-                                                    options.exportSong->filename().string() + " is none of them");
+    throw CLI::ValidationError("--export-song",
+                               "writes a " + songFileExtensions() + " file; " + whyOfNoKind(*options.exportSong));
   }
   const bool wavExport = options.exportSong && songFileKindFor(*options.exportSong) == SongFileKind::Wav;
   if (app.get_option("--rate")->count() > 0 && !options.wav && !wavExport) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "app/files/frame_names.h"
+#include "app/quoting/quoted.h"
 
 namespace velkor {
 
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::runtime_error failure(const fs::path& path, const std::string& why) {
-  return std::runtime_error("cannot write " + path.string() + ": " + why);
+  return std::runtime_error("cannot write " + shellQuoted(path.native()) + ": " + why);
 }
 
 // Outputs are written beside their final name and renamed into place, so
@@ -69,7 +70,7 @@ fs::path checkFrameFolder(const FrameFolderOutput& frames) {
   const fs::file_status status = fs::status(resolved, error);
   if (fs::exists(status)) {
     if (!fs::is_directory(status))
-      throw std::runtime_error("cannot write into " + folder.string() + ": not a directory");
+      throw std::runtime_error("cannot write into " + shellQuoted(folder.native()) + ": not a directory");
     probeFolder(folder, resolved);
     return resolved;
   }
@@ -77,7 +78,8 @@ fs::path checkFrameFolder(const FrameFolderOutput& frames) {
   fs::path existing = resolved.parent_path();
   while (!fs::exists(existing, error) && existing.has_relative_path()) existing = existing.parent_path();
   if (!fs::is_directory(existing, error)) {
-    throw std::runtime_error("cannot create " + folder.string() + ": " + existing.string() + " is not a directory");
+    throw std::runtime_error("cannot create " + shellQuoted(folder.native()) + ": " + shellQuoted(existing.native()) +
+                             " is not a directory");
   }
   probeFolder(folder, existing);
   return resolved;
@@ -162,8 +164,8 @@ void checkOutputFiles(const std::vector<NamedOutput>& outputs, const FrameFolder
       resolved = link ? resolveOutputPath(entry.path()) : frameFolderPath / name;
       if (link && resolved != frameFolderPath / name &&
           isWrittenFrame(resolved, frameFolderPath, *frameFolder, frames)) {
-        throw std::runtime_error(name + " names the same file as " + resolved.filename().string() +
-                                 ", another of the frames");
+        throw std::runtime_error(shellQuoted(name) + " names the same file as " +
+                                 shellQuoted(resolved.filename().native()) + ", another of the frames");
       }
       checkOutputKind(entry.path(), resolved, FileAccess::Sequential);
       if (link && isRegularOrMissing(resolved)) probeFolder(entry.path(), resolved.parent_path());

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/quoting/quoted.h"
+
 namespace velkor {
 
 namespace fs = std::filesystem;
@@ -24,7 +26,7 @@ constexpr int kTemporaryLetters = 8;
 constexpr int kCreateAttempts = 100;
 
 std::runtime_error failure(const fs::path& path, const std::string& what) {
-  return std::runtime_error("cannot write " + path.string() + ": " + what);
+  return std::runtime_error("cannot write " + shellQuoted(path.native()) + ": " + what);
 }
 
 std::string temporaryName() {
@@ -209,12 +211,12 @@ void OutputFile::publish() {
 void ensureWritableDirectory(const fs::path& directory) {
   std::error_code error;
   if (fs::exists(directory, error) && !fs::is_directory(directory, error)) {
-    throw std::runtime_error("cannot write into " + directory.string() + ": not a directory");
+    throw std::runtime_error("cannot write into " + shellQuoted(directory.native()) + ": not a directory");
   }
   fs::create_directories(directory, error);
-  if (error) throw std::runtime_error("cannot create " + directory.string() + ": " + error.message());
+  if (error) throw std::runtime_error("cannot create " + shellQuoted(directory.native()) + ": " + error.message());
   if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    throw std::runtime_error("cannot write into " + directory.string() + ": " + std::strerror(errno));
+    throw std::runtime_error("cannot write into " + shellQuoted(directory.native()) + ": " + std::strerror(errno));
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/files/output_file.h"
+#include "app/quoting/quoted.h"
 
 namespace velkor {
 
@@ -83,7 +84,7 @@ void writePng(const Frame& frame, const std::filesystem::path& path) {
   std::vector<png_byte> row(std::size_t{frame.width} * 3);
   PngError error;
   if (!encodePng(file.stream(), frame, row.data(), error)) {
-    throw std::runtime_error("cannot write " + path.string() + ": " +
+    throw std::runtime_error("cannot write " + shellQuoted(path.native()) + ": " +
                              (error.message[0] ? error.message : "out of memory"));
   }
   file.commit();

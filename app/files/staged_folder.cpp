@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/files/output_file.h"
+#include "app/quoting/quoted.h"
 
 namespace velkor {
 
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::runtime_error failure(const fs::path& path, int error) {
-  return std::runtime_error("cannot write " + path.string() + ": " + std::strerror(error));
+  return std::runtime_error("cannot write " + shellQuoted(path.native()) + ": " + std::strerror(error));
 }
 
 // Across file systems a rename cannot go: the file is copied in whole.

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/quoting/quoted.h"
 #include "platform/clock.h"
 #include "platform/vga/video_timing.h"
 
@@ -214,10 +215,10 @@ void VideoRecorder::pump(bool allSound) {
 void VideoRecorder::fail(const std::string& what) {
   // ffmpeg says why once its input has ended.
   const int status = ffmpeg_->wait();
-  std::string message = "cannot record " + film_->path().string() + ": " + what;
+  std::string message = "cannot record " + shellQuoted(film_->path().native()) + ": " + what;
   if (status != 0 && !killed_) message += " (exit status " + std::to_string(status) + ")";
   const std::string said = ffmpeg_->lastLine();
-  if (!said.empty()) message += ": " + said;
+  if (!said.empty()) message += ": " + printable(said);
   throw RecordingError(message);
 }
 

@@ -1,6 +1,8 @@
 #include "app/run/progress_line.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -20,12 +22,20 @@ double showSeconds(std::uint64_t frames) {
          static_cast<double>(kDotClockHz);
 }
 
+// A terminal whose kind is unknown, or dumb, may show an escape sequence as
+// text.
+bool takesEscapes() {
+  const char* kind = std::getenv("TERM");
+  return kind != nullptr && *kind != '\0' && std::strcmp(kind, "dumb") != 0;
+}
+
 }  // namespace
 
 ProgressLine::ProgressLine(std::FILE* stream, std::uint64_t totalFrames, bool forced)
     : stream_(stream),
       totalFrames_(totalFrames),
       terminal_(::isatty(::fileno(stream)) != 0),
+      escapes_(takesEscapes()),
       shown_(forced),
       start_(Clock::now()),
       lastPrint_(start_) {}
@@ -58,18 +68,28 @@ void ProgressLine::print(std::uint64_t frames, Clock::time_point now, bool final
   const double wallSeconds = std::chrono::duration<double>(now - start_).count();
   const double framesPerSecond = wallSeconds > 0 ? static_cast<double>(frames) / wallSeconds : 0.0;
   const double speed = wallSeconds > 0 ? showSeconds(frames) / wallSeconds : 0.0;
-  const char* begin = terminal_ ? "\r" : "";
-  const char* end = terminal_ ? "\x1b[K" : "\n";
+  char line[160];
   if (final) {
-    std::fprintf(stream_, "%svelkor: %llu frames, %.1f s of show in %.1f s, %.1fx real time%s", begin,
-                 static_cast<unsigned long long>(frames), showSeconds(frames), wallSeconds, speed, end);
+    std::snprintf(line, sizeof line, "velkor: %llu frames, %.1f s of show in %.1f s, %.1fx real time",
+                  static_cast<unsigned long long>(frames), showSeconds(frames), wallSeconds, speed);
   } else {
     const std::uint64_t left = totalFrames_ > frames ? totalFrames_ - frames : 0;
     const double secondsLeft = framesPerSecond > 0 ? static_cast<double>(left) / framesPerSecond : 0.0;
-    std::fprintf(stream_, "%svelkor: frame %llu of %llu, %.1f s of show, %.1fx real time, %.0f s left%s", begin,
-                 static_cast<unsigned long long>(frames), static_cast<unsigned long long>(totalFrames_),
-                 showSeconds(frames), speed, secondsLeft, end);
+    std::snprintf(line, sizeof line, "velkor: frame %llu of %llu, %.1f s of show, %.1fx real time, %.0f s left",
+                  static_cast<unsigned long long>(frames), static_cast<unsigned long long>(totalFrames_),
+                  showSeconds(frames), speed, secondsLeft);
   }
+  const int length = static_cast<int>(std::strlen(line));
+  if (!terminal_) {
+    std::fprintf(stream_, "%s\n", line);
+  } else if (escapes_) {
+    std::fprintf(stream_, "\r%s\x1b[K", line);
+  } else {
+    // A terminal that takes no escape sequences: spaces wipe what is left
+    // of a longer line before.
+    std::fprintf(stream_, "\r%s%*s", line, std::max(0, lineLength_ - length), "");
+  }
+  lineLength_ = length;
   std::fflush(stream_);
   lineOpen_ = terminal_;
 }

@@ -2,7 +2,8 @@
 // of the run's total, speed against real time and the time left. On a
 // terminal it appears once the run has taken two seconds and is rewritten
 // in place a few times a second; when forced (--progress) it shows from the
-// start, and into a file or pipe a line goes out every few seconds.
+// start, and into a file or pipe a line goes out every few seconds. With
+// TERM unset or dumb it is rewritten with a carriage return and spaces only.
 #pragma once
 
 #include <chrono>
@@ -31,6 +32,8 @@ class ProgressLine {
   std::FILE* stream_;
   std::uint64_t totalFrames_;
   bool terminal_;
+  bool escapes_;  // the terminal clears a line's end on \x1b[K
+  int lineLength_ = 0;
   bool shown_;  // forced, or has been printed once
   bool lineOpen_ = false;
   Clock::time_point start_;

@@ -20,6 +20,7 @@
 #include "app/files/output_file.h"
 #include "app/files/png_writer.h"
 #include "app/front_end/front_end.h"
+#include "app/quoting/quoted.h"
 #include "app/run/interrupt_signals.h"
 #include "app/window/frame_pacer.h"
 #include "app/window/sdl_keys.h"
@@ -241,9 +242,9 @@ class WindowFrontEnd : public FrontEnd {
     const std::filesystem::path path = screenshotPath(screenshots_, frame.number);
     try {
       writePng(frame, path);
-      std::fprintf(stderr, "velkor: screenshot %s\n", path.string().c_str());
+      std::fprintf(stderr, "velkor: screenshot %s\n", shellQuoted(path.native()).c_str());
     } catch (const std::runtime_error& error) {
-      std::fprintf(stderr, "velkor: no screenshot: %s\n", error.what());
+      std::fprintf(stderr, "velkor: no screenshot: %s\n", printable(error.what()).c_str());
     }
   }
 
@@ -285,7 +286,7 @@ std::unique_ptr<FrontEnd> openWindow(const WindowOptions& options) {
   try {
     audio = std::make_unique<AudioOutput>();
   } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "velkor: no sound (%s); the show goes on in silence\n", error.what());
+    std::fprintf(stderr, "velkor: no sound (%s); the show goes on in silence\n", printable(error.what()).c_str());
   }
   return std::make_unique<WindowFrontEnd>(std::move(screen), std::move(audio),
                                           options.screenshots.value_or(std::filesystem::path{}), options.stats);

@@ -3,11 +3,13 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "app/quoting/quoted.h"
+
 namespace velkor {
 
 std::uint64_t parseDecimal(std::string_view text, std::uint64_t lowest, std::uint64_t highest) {
   const bool digitsOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-  if (!digitsOnly) throw std::invalid_argument("\"" + std::string(text) + "\" is not a number");
+  if (!digitsOnly) throw std::invalid_argument(shellQuoted(text) + " is not a number");
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || value < lowest || value > highest) {

@@ -1,8 +1,11 @@
 #include "app/cli/values/file_kinds.h"
 
 #include <array>
+#include <filesystem>
 #include <string_view>
 #include <utility>
+
+#include "app/quoting/quoted.h"
 
 namespace velkor {
 
@@ -54,5 +57,11 @@ std::optional<SongFileKind> songFileKindFor(const std::filesystem::path& path) {
 std::optional<FilmKind> filmKindFor(const std::filesystem::path& path) { return kindFor(kFilms, path); }
 std::string songFileExtensions() { return extensionList(kSongFiles); }
 std::string filmExtensions() { return extensionList(kFilms); }
+
+std::string whyOfNoKind(const std::filesystem::path& path) {
+  const std::filesystem::path name = path.filename();
+  if (name.empty() || name == "." || name == "..") return shellQuoted(path.native()) + " names a folder, not a file";
+  return shellQuoted(name.native()) + " is none of them";
+}
 
 }  // namespace velkor

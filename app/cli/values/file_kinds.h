@@ -18,4 +18,8 @@ std::optional<FilmKind> filmKindFor(const std::filesystem::path& path);
 std::string songFileExtensions();
 std::string filmExtensions();
 
+// Why `path` is of no kind known, for messages: "NAME is none of them", or
+// that it names a folder (it ends in a slash, or in . or ..).
+std::string whyOfNoKind(const std::filesystem::path& path);
+
 }  // namespace velkor

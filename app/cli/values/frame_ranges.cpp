@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/cli/values/decimal.h"
+#include "app/quoting/quoted.h"
 
 namespace velkor {
 
@@ -14,14 +15,14 @@ FrameRanges FrameRanges::parse(std::string_view text) {
     const std::size_t comma = text.find(',');
     const std::string_view item = text.substr(0, comma);
     const std::size_t dash = item.find('-');
-    const std::string context = "bad frame range \"" + std::string(item) + "\"";
+    const std::string context = "bad frame range " + shellQuoted(item);
     const auto frame = [&](std::string_view number) {
       return parseDecimalIn(number, 1, UINT64_MAX, context, "want A-B with frames counted from 1");
     };
     const std::uint64_t first = frame(item.substr(0, dash));
     const std::uint64_t last = dash == std::string_view::npos ? first : frame(item.substr(dash + 1));
     if (last < first) {
-      throw std::invalid_argument("bad frame range \"" + std::string(item) + "\" (ends before it starts)");
+      throw std::invalid_argument(context + " (ends before it starts)");
     }
     result.ranges_.push_back({first, last});
     if (comma == std::string_view::npos) break;

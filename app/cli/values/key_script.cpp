@@ -5,6 +5,7 @@
 
 #include "app/cli/values/decimal.h"
 #include "app/cli/values/key_names.h"
+#include "app/quoting/quoted.h"
 #include "platform/vga/video_timing.h"
 
 namespace velkor {
@@ -16,15 +17,15 @@ std::vector<ScriptedKey> parseKeyScript(std::string_view text) {
     const std::string_view item = text.substr(0, comma);
     const std::size_t colon = item.find(':');
     if (colon == std::string_view::npos) {
-      throw std::invalid_argument("\"" + std::string(item) + "\" is not FRAME:KEY");
+      throw std::invalid_argument(shellQuoted(item) + " is not FRAME:KEY");
     }
     const auto scanCode = scanCodeForKeyName(item.substr(colon + 1));
     if (!scanCode) {
-      throw std::invalid_argument("unknown key \"" + std::string(item.substr(colon + 1)) + "\" in \"" +
-                                  std::string(item) + "\" (keys: space, enter, escape, a-z, 0-9)");
+      throw std::invalid_argument("unknown key " + shellQuoted(item.substr(colon + 1)) + " in " + shellQuoted(item) +
+                                  " (keys: space, enter, escape, a-z, 0-9)");
     }
-    keys.push_back({parseDecimalIn(item.substr(0, colon), 1, kLastFrame,
-                                   "bad frame number in \"" + std::string(item) + "\"", "frames are counted from 1"),
+    keys.push_back({parseDecimalIn(item.substr(0, colon), 1, kLastFrame, "bad frame number in " + shellQuoted(item),
+                                   "frames are counted from 1"),
                     *scanCode});
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);

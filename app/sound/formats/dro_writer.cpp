@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/quoting/quoted.h"
+
 namespace velkor {
 
 namespace {
@@ -71,7 +73,7 @@ void DroWriter::delayUntil(std::uint64_t millisecond) {
 
 void DroWriter::putPair(std::uint8_t code, std::uint8_t value) {
   if (pairs_ == kMaxPairs) {
-    throw std::runtime_error("cannot write " + file_.path().string() + ": more than a DRO file holds");
+    throw std::runtime_error("cannot write " + shellQuoted(file_.path().native()) + ": more than a DRO file holds");
   }
   std::fputc(code, file_.stream());
   std::fputc(value, file_.stream());

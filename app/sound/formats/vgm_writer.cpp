@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/quoting/quoted.h"
+
 namespace velkor {
 
 namespace {
@@ -77,7 +79,7 @@ void VgmWriter::waitUntil(std::uint64_t sample) {
 
 void VgmWriter::put(std::uint8_t byte) {
   if (bytes_ == kMaxBytes) {
-    throw std::runtime_error("cannot write " + file_.path().string() + ": more than a VGM file holds");
+    throw std::runtime_error("cannot write " + shellQuoted(file_.path().native()) + ": more than a VGM file holds");
   }
   std::fputc(byte, file_.stream());
   ++bytes_;

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/quoting/quoted.h"
+
 namespace velkor {
 
 namespace {
@@ -27,7 +29,8 @@ WavWriter::WavWriter(const std::filesystem::path& path, unsigned sampleRate) : f
 
 void WavWriter::append(std::span<const std::int16_t> samples) {
   if ((samples_ + samples.size()) * kBytesPerSample > kWavMaxDataBytes) {
-    throw std::runtime_error("cannot write " + file_.path().string() + ": more sound than a WAV file holds");
+    throw std::runtime_error("cannot write " + shellQuoted(file_.path().native()) +
+                             ": more sound than a WAV file holds");
   }
   std::fwrite(samples.data(), kBytesPerSample, samples.size(), file_.stream());
   samples_ += samples.size();
