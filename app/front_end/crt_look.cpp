@@ -1,0 +1,298 @@
+#include "app/front_end/crt_look.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace velkor {
+
+namespace {
+
+// Widths along the line in mode 13h pixels (two dots of the 25 MHz dot
+// clock each; text mode's pixels are single dots, 720 across the same width).
+constexpr double kGraphicsPixelsAcross = 320;
+// The video amplifier's blur: the standard deviation of its response.
+constexpr double kSoftness = 0.3;
+// The glow around bright pixels: its standard deviation, and its share of the light.
+constexpr double kGlowWidth = 1.5;
+constexpr double kGlowShare = 0.12;
+// The beam's spot, standard deviation in scan lines: on a dark line, and on a bright one.
+constexpr double kNarrowBeam = 0.36;
+constexpr double kWideBeam = 0.48;
+// How far out a Gaussian is followed, in standard deviations, and the
+// smallest weight kept.
+constexpr double kReach = 4;
+constexpr double kNegligible = 1e-4;
+
+// The light the tube gives off for each 8-bit channel value.
+constexpr int kLevels = 256;
+// The display's encoding, by the square root of the light: fine enough that
+// no output level is off by more than a fraction near black.
+constexpr int kEncodeSteps = 4096;
+// Output columns summed at a time, in buffers on the stack.
+constexpr std::size_t kMaxWidthChunk = 256;
+
+struct Tables {
+  std::array<float, kLevels> light;
+  std::array<std::uint8_t, kEncodeSteps + 1> encoded;
+};
+
+const Tables& tables() {
+  static const Tables made = [] {
+    Tables t{};
+    for (int level = 0; level < kLevels; ++level) {
+      t.light[static_cast<std::size_t>(level)] = static_cast<float>(std::pow(level / 255.0, double{kCrtMonitorGamma}));
+    }
+    for (int step = 0; step <= kEncodeSteps; ++step) {
+      const double root = static_cast<double>(step) / kEncodeSteps;
+      t.encoded[static_cast<std::size_t>(step)] =
+          static_cast<std::uint8_t>(std::lround(255.0 * std::pow(root * root, 1.0 / double{kCrtDisplayGamma})));
+    }
+    return t;
+  }();
+  return made;
+}
+
+double normalCdf(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
+double normalPdf(double z) { return std::exp(-0.5 * z * z) / std::sqrt(2.0 * M_PI); }
+// An antiderivative of the normal CDF.
+double cdfIntegral(double z) { return z * normalCdf(z) + normalPdf(z); }
+
+// The mean over [from, to] of how much of source cell [k, k + 1] a Gaussian
+// of `sigma` spreads onto each point.
+double cellShare(double k, double from, double to, double sigma) {
+  const auto integral = [&](double edge) {
+    return sigma * (cdfIntegral((edge - from) / sigma) - cdfIntegral((edge - to) / sigma));
+  };
+  return (integral(k + 1) - integral(k)) / (to - from);
+}
+
+// The mean over [from, to] of a Gaussian of `sigma` around `centre`.
+double spotShare(double centre, double from, double to, double sigma) {
+  return (normalCdf((to - centre) / sigma) - normalCdf((from - centre) / sigma)) / (to - from);
+}
+
+// Taps for `outputs` cells over `sources`, each source cell's weight given
+// by weightsOf(cell, source) for the sets of weights it makes (one or two),
+// over the source cells within `reach` of the output cell.
+template <std::size_t Sets, typename WeightsOf>
+std::array<CrtTaps, Sets> makeTaps(int outputs, int sources, double reach, WeightsOf weightsOf) {
+  std::array<CrtTaps, Sets> made;
+  std::vector<std::vector<std::array<double, Sets>>> kept(static_cast<std::size_t>(outputs));
+  std::vector<int> firsts(static_cast<std::size_t>(outputs));
+  const double step = static_cast<double>(sources) / outputs;
+  int taps = 1;
+  for (int cell = 0; cell < outputs; ++cell) {
+    const int low = std::max(0, static_cast<int>(std::floor(cell * step - reach)));
+    const int high = std::min(sources - 1, static_cast<int>(std::ceil((cell + 1) * step + reach)));
+    std::vector<std::array<double, Sets>> weights;
+    int first = low;
+    for (int source = low; source <= high; ++source) {
+      const std::array<double, Sets> w = weightsOf(cell, source);
+      const bool counts = *std::max_element(w.begin(), w.end()) >= kNegligible;
+      if (weights.empty() && !counts) {
+        first = source + 1;
+        continue;
+      }
+      weights.push_back(w);
+    }
+    while (!weights.empty() && *std::max_element(weights.back().begin(), weights.back().end()) < kNegligible) {
+      weights.pop_back();
+    }
+    if (weights.empty()) first = std::min(first, sources - 1);
+    taps = std::max(taps, static_cast<int>(weights.size()));
+    kept[static_cast<std::size_t>(cell)] = std::move(weights);
+    firsts[static_cast<std::size_t>(cell)] = first;
+  }
+  for (CrtTaps& set : made) {
+    set.taps = taps;
+    set.first.resize(static_cast<std::size_t>(outputs));
+    set.weights.assign(static_cast<std::size_t>(outputs) * static_cast<std::size_t>(taps), 0.0f);
+  }
+  for (int cell = 0; cell < outputs; ++cell) {
+    // Every cell reads `taps` source cells, all inside the source: a cell
+    // near the end starts earlier, its weights placed further in.
+    const int first = std::min(firsts[static_cast<std::size_t>(cell)], sources - taps);
+    const int offset = firsts[static_cast<std::size_t>(cell)] - first;
+    const auto& weights = kept[static_cast<std::size_t>(cell)];
+    for (std::size_t set = 0; set < Sets; ++set) {
+      made[set].first[static_cast<std::size_t>(cell)] = first;
+      for (std::size_t i = 0; i < weights.size(); ++i) {
+        made[set].weights[static_cast<std::size_t>(cell) * static_cast<std::size_t>(taps) +
+                          static_cast<std::size_t>(offset) + i] = static_cast<float>(weights[i][set]);
+      }
+    }
+  }
+  return made;
+}
+
+int stripeWidth(int outputWidth) {
+  return std::max(1, static_cast<int>(std::lround(static_cast<double>(outputWidth) / (3 * kCrtTriadsAcross))));
+}
+
+}  // namespace
+
+CrtTaps crtColumnTaps(int outputWidth, int sourceWidth) {
+  const double pixel = sourceWidth / kGraphicsPixelsAcross;  // a mode 13h pixel in source cells
+  const double softness = kSoftness * pixel;
+  const double glow = kGlowWidth * pixel;
+  const double step = static_cast<double>(sourceWidth) / outputWidth;
+  auto [taps] = makeTaps<1>(outputWidth, sourceWidth, kReach * glow, [&](int column, int source) {
+    const double from = column * step;
+    const double to = (column + 1) * step;
+    return std::array<double, 1>{(1 - kGlowShare) * cellShare(source, from, to, softness) +
+                                 kGlowShare * cellShare(source, from, to, glow)};
+  });
+  return taps;
+}
+
+CrtLineTaps crtLineTaps(int outputHeight, int sourceLines) {
+  const double step = static_cast<double>(sourceLines) / outputHeight;
+  auto [narrow, wide] = makeTaps<2>(outputHeight, sourceLines, kReach * kWideBeam, [&](int row, int line) {
+    const double from = row * step;
+    const double to = (row + 1) * step;
+    const double centre = line + 0.5;
+    return std::array<double, 2>{spotShare(centre, from, to, kNarrowBeam), spotShare(centre, from, to, kWideBeam)};
+  });
+  return {std::move(narrow), std::move(wide.weights)};
+}
+
+int crtStripeAt(int x, int outputWidth) { return x / stripeWidth(outputWidth) % 3; }
+
+float crtMaskGain() { return 3.0f / (1.0f + 2.0f * kCrtMaskDim); }
+
+std::array<float, 3> crtMaskAt(int x, int outputWidth) {
+  const int stripe = crtStripeAt(x, outputWidth);
+  std::array<float, 3> mask{};
+  for (int channel = 0; channel < 3; ++channel) {
+    mask[static_cast<std::size_t>(channel)] = crtMaskGain() * (channel == stripe ? 1.0f : kCrtMaskDim);
+  }
+  return mask;
+}
+
+float crtLight(std::uint8_t value) { return tables().light[value]; }
+
+std::uint8_t crtEncode(float light) {
+  const float clamped = std::clamp(light, 0.0f, 1.0f);
+  return tables().encoded[static_cast<std::size_t>(std::sqrt(clamped) * kEncodeSteps + 0.5f)];
+}
+
+CrtLook::CrtLook(int width, int height)
+    : width_(width), height_(height), picture_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+  lines_ = crtLineTaps(height_, 1);  // replaced by the first frame's
+  for (int channel = 0; channel < 3; ++channel) mask_[static_cast<std::size_t>(channel)].resize(width_);
+  for (int x = 0; x < width_; ++x) {
+    const std::array<float, 3> mask = crtMaskAt(x, width_);
+    for (std::size_t channel = 0; channel < 3; ++channel) mask_[channel][static_cast<std::size_t>(x)] = mask[channel];
+  }
+}
+
+void CrtLook::setSource(std::uint32_t sourceWidth, std::uint32_t sourceHeight) {
+  if (sourceWidth != sourceWidth_) columns_ = crtColumnTaps(width_, static_cast<int>(sourceWidth));
+  if (sourceHeight != sourceHeight_) lines_ = crtLineTaps(height_, static_cast<int>(sourceHeight));
+  sourceWidth_ = sourceWidth;
+  sourceHeight_ = sourceHeight;
+  previous_.clear();
+  along_.assign(std::size_t{sourceHeight} * 3 * static_cast<std::size_t>(width_), 0.0f);
+  lineChanged_.assign(sourceHeight, 1);
+}
+
+void CrtLook::alongLine(const std::uint32_t* line, float* light, float* out) const {
+  const Tables& t = tables();
+  const std::size_t sourceWidth = sourceWidth_;
+  for (std::size_t x = 0; x < sourceWidth; ++x) {
+    light[x] = t.light[line[x] >> 16 & 0xFF];
+    light[sourceWidth + x] = t.light[line[x] >> 8 & 0xFF];
+    light[2 * sourceWidth + x] = t.light[line[x] & 0xFF];
+  }
+  const int taps = columns_.taps;
+  const float* weights = columns_.weights.data();
+  const int* first = columns_.first.data();
+  const std::size_t width = static_cast<std::size_t>(width_);
+  for (std::size_t x = 0; x < width; ++x, weights += taps) {
+    const float* red = light + first[x];
+    const float* green = red + sourceWidth;
+    const float* blue = green + sourceWidth;
+    float r = 0;
+    float g = 0;
+    float b = 0;
+    for (int i = 0; i < taps; ++i) {
+      r += weights[i] * red[i];
+      g += weights[i] * green[i];
+      b += weights[i] * blue[i];
+    }
+    out[x] = r;
+    out[width + x] = g;
+    out[2 * width + x] = b;
+  }
+}
+
+void CrtLook::downColumns(int row, std::uint32_t* out) const {
+  const std::size_t width = static_cast<std::size_t>(width_);
+  const int taps = lines_.narrow.taps;
+  const float* narrow = &lines_.narrow.weights[static_cast<std::size_t>(row) * static_cast<std::size_t>(taps)];
+  const float* wide = &lines_.wide[static_cast<std::size_t>(row) * static_cast<std::size_t>(taps)];
+  const int first = lines_.narrow.first[static_cast<std::size_t>(row)];
+  float sums[3][kMaxWidthChunk];
+  for (std::size_t start = 0; start < width; start += kMaxWidthChunk) {
+    const std::size_t count = std::min(width - start, kMaxWidthChunk);
+    for (auto& sum : sums) std::fill_n(sum, count, 0.0f);
+    for (int i = 0; i < taps; ++i) {
+      const float a = narrow[i];
+      const float d = wide[i] - narrow[i];
+      const float* line = &along_[static_cast<std::size_t>(first + i) * 3 * width + start];
+      for (std::size_t channel = 0; channel < 3; ++channel) {
+        const float* h = line + channel * width;
+        float* sum = sums[channel];
+        for (std::size_t x = 0; x < count; ++x) sum[x] += h[x] * (a + d * h[x]);
+      }
+    }
+    const float* red = &mask_[0][start];
+    const float* green = &mask_[1][start];
+    const float* blue = &mask_[2][start];
+    for (std::size_t x = 0; x < count; ++x) {
+      out[start + x] = std::uint32_t{crtEncode(sums[0][x] * red[x])} << 16 |
+                       std::uint32_t{crtEncode(sums[1][x] * green[x])} << 8 | crtEncode(sums[2][x] * blue[x]);
+    }
+  }
+}
+
+std::span<const std::uint32_t> CrtLook::render(const Frame& frame) {
+  if (frame.width != sourceWidth_ || frame.height != sourceHeight_) setSource(frame.width, frame.height);
+  const std::size_t sourceWidth = frame.width;
+  const std::size_t rowBytes = sourceWidth * sizeof(std::uint32_t);
+  const bool whole = previous_.empty();
+  todo_.clear();
+  for (std::size_t line = 0; line < frame.height; ++line) {
+    lineChanged_[line] =
+        whole || std::memcmp(&frame.pixels[line * sourceWidth], &previous_[line * sourceWidth], rowBytes) != 0;
+    if (lineChanged_[line]) todo_.push_back(static_cast<int>(line));
+  }
+  previous_.assign(frame.pixels.begin(), frame.pixels.end());
+  workers_.run(static_cast<int>(todo_.size()), [&](int first, int end) {
+    std::vector<float> light(3 * sourceWidth);
+    for (int i = first; i < end; ++i) {
+      const auto line = static_cast<std::size_t>(todo_[static_cast<std::size_t>(i)]);
+      alongLine(&frame.pixels[line * sourceWidth], light.data(), &along_[line * 3 * static_cast<std::size_t>(width_)]);
+    }
+  });
+
+  // The rows that show a changed line.
+  todo_.clear();
+  const int taps = lines_.narrow.taps;
+  for (int row = 0; row < height_; ++row) {
+    const auto changed = std::span(lineChanged_)
+                             .subspan(static_cast<std::size_t>(lines_.narrow.first[static_cast<std::size_t>(row)]),
+                                      static_cast<std::size_t>(taps));
+    if (std::find(changed.begin(), changed.end(), 1) != changed.end()) todo_.push_back(row);
+  }
+  workers_.run(static_cast<int>(todo_.size()), [&](int first, int end) {
+    for (int i = first; i < end; ++i) {
+      const int row = todo_[static_cast<std::size_t>(i)];
+      downColumns(row, &picture_[static_cast<std::size_t>(row) * static_cast<std::size_t>(width_)]);
+    }
+  });
+  return picture_;
+}
+
+}  // namespace velkor

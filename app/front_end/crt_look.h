@@ -1,0 +1,121 @@
+// What a 31 kHz VGA monitor of the time showed of a frame, at any size: the
+// reference rendering of the CRT look, made on the processor. Films use it
+// as it is; the window's and the page's shaders do the same arithmetic on the
+// GPU with the tables and constants below, and are tested against it.
+//
+// Modelled: the 400 scan lines (mode 13h's 200 rows double-scanned, or text
+// mode's 400) each drawn by a beam whose spot is a little wider where the
+// line is bright, so that a faint structure shows between the lines; the
+// video amplifier's limited bandwidth, which softens each line along its
+// length, and a faint glow around bright pixels; an aperture grille of red,
+// green and blue phosphor stripes; the monitor's gamma of 2.5 against the
+// 2.2 that today's displays assume. Light adds up linearly: the frame's
+// colours are turned into the light the tube gave off, blurred and masked,
+// and encoded again for the display.
+// Not modelled: the tube's curvature, overscan, convergence errors, the
+// phosphors' persistence from one frame to the next, interlace (VGA modes
+// have none).
+//
+// How a picture is made, in two passes that the shaders have too:
+//  1. along each scan line: every output column is a weighted sum of the
+//     line's source pixels in light (the column taps: softness and glow,
+//     averaged over the column's width);
+//  2. down each output column: every output row is a sum over nearby scan
+//     lines of the line's light h weighted by the beam's profile averaged
+//     over the row's height, blended from a narrow beam (dark) to a wide one
+//     (bright) by h itself: h (narrow + (wide - narrow) h); then the grille's
+//     stripe of the column and the display's encoding.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "app/front_end/row_workers.h"
+#include "platform/vga/frame.h"
+
+namespace velkor {
+
+// The monitor's gamma, and that of the display the picture goes to.
+inline constexpr float kCrtMonitorGamma = 2.5f;
+inline constexpr float kCrtDisplayGamma = 2.2f;
+// What the grille lets through of the light meant for the other two stripes.
+inline constexpr float kCrtMaskDim = 0.7f;
+// The grille's stripes stay at least one output pixel wide, and get wider
+// once the picture is wide enough to show this many triads and more.
+inline constexpr int kCrtTriadsAcross = 640;
+
+// The taps of one pass: output cell i takes the weights
+// weights[i * taps ...] for the source cells first[i], first[i] + 1, ...;
+// every cell has `taps` weights (zero where it needs fewer), and every
+// source cell named lies inside the source.
+struct CrtTaps {
+  int taps = 0;
+  std::vector<int> first;
+  std::vector<float> weights;
+};
+
+// Pass 1: the weights of a line's source pixels (of `sourceWidth` across
+// the screen) for each of `outputWidth` columns.
+CrtTaps crtColumnTaps(int outputWidth, int sourceWidth);
+
+// Pass 2: the weights of the scan lines (of `sourceLines`) for each of
+// `outputHeight` rows, for the narrow beam and for the wide one; both share
+// `first` and `taps`.
+struct CrtLineTaps {
+  CrtTaps narrow;
+  std::vector<float> wide;
+};
+CrtLineTaps crtLineTaps(int outputHeight, int sourceLines);
+
+// The stripe of output column `x` (0 red, 1 green, 2 blue) in a picture
+// `outputWidth` wide, and what the grille lets through of each channel
+// there (the light lost to the grille made up again on average).
+int crtStripeAt(int x, int outputWidth);
+std::array<float, 3> crtMaskAt(int x, int outputWidth);
+// The factor that keeps a flat field as bright behind the grille as without it.
+float crtMaskGain();
+
+// The light of a channel's 8-bit value, 0..1.
+float crtLight(std::uint8_t value);
+// The 8-bit value for the display of light 0..1 (clamped).
+std::uint8_t crtEncode(float light);
+
+// Renders frames at one output size, on a few threads. Keeps what it made of
+// the last frame, so that only the output rows near scan lines that changed
+// are made again.
+class CrtLook {
+ public:
+  CrtLook(int width, int height);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // The picture of `frame`, width x height 0x00RRGGBB pixels, row-major;
+  // valid until the next call.
+  std::span<const std::uint32_t> render(const Frame& frame);
+
+ private:
+  void setSource(std::uint32_t sourceWidth, std::uint32_t sourceHeight);
+  // Pass 1 of one source line, with room for its light in `light`.
+  void alongLine(const std::uint32_t* line, float* light, float* out) const;
+  // Pass 2 of one output row.
+  void downColumns(int row, std::uint32_t* out) const;
+
+  int width_;
+  int height_;
+  std::uint32_t sourceWidth_ = 0;
+  std::uint32_t sourceHeight_ = 0;
+  CrtTaps columns_;
+  CrtLineTaps lines_;
+  std::array<std::vector<float>, 3> mask_;  // per channel, per output column
+  std::vector<std::uint32_t> previous_;     // the last frame, to find the lines that changed
+  std::vector<std::uint8_t> lineChanged_;
+  std::vector<float> along_;  // pass 1: per scan line the three channels' planes, each width_ wide
+  std::vector<int> todo_;     // the lines, then the rows, to make again
+  std::vector<std::uint32_t> picture_;
+  RowWorkers workers_;
+};
+
+}  // namespace velkor

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "app/front_end/crt_look.h"
+#include "platform/vga/frame.h"
+
+namespace velkor {
+namespace {
+
+constexpr int kGraphicsWidth = 320;
+constexpr int kTextWidth = 720;
+constexpr int kLines = 400;
+
+struct TestFrame {
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t width;
+  Frame frame() const { return {1, width, static_cast<std::uint32_t>(pixels.size() / width), pixels, 0}; }
+};
+
+TestFrame flat(std::uint32_t colour, int width = kGraphicsWidth) {
+  return {std::vector<std::uint32_t>(static_cast<std::size_t>(width) * kLines, colour),
+          static_cast<std::uint32_t>(width)};
+}
+
+struct Size {
+  int width;
+  int height;
+};
+
+int channel(std::uint32_t pixel, int which) { return static_cast<int>(pixel >> (16 - 8 * which) & 0xFF); }
+
+// The display's light of an output level, as the display decodes it.
+double displayLight(int level) { return std::pow(level / 255.0, double{kCrtDisplayGamma}); }
+
+TEST(CrtLook, TheTapsStayInsideTheSourceAndAddUpToOneAwayFromTheEdges) {
+  struct Case {
+    int outputs;
+    int sources;
+  };
+  // Whole multiples, the default window, fractions, text mode, and pictures
+  // smaller than the source down to a single cell.
+  const Case cases[] = {{1600, kGraphicsWidth}, {960, kGraphicsWidth}, {1001, kGraphicsWidth}, {3200, kTextWidth},
+                        {960, kTextWidth},      {320, kTextWidth},     {100, kGraphicsWidth},  {1, kGraphicsWidth}};
+  for (const Case& c : cases) {
+    const CrtTaps taps = crtColumnTaps(c.outputs, c.sources);
+    ASSERT_EQ(taps.first.size(), static_cast<std::size_t>(c.outputs));
+    for (int cell = 0; cell < c.outputs; ++cell) {
+      const int first = taps.first[static_cast<std::size_t>(cell)];
+      ASSERT_GE(first, 0) << c.outputs << " from " << c.sources;
+      ASSERT_LE(first + taps.taps, c.sources) << c.outputs << " from " << c.sources;
+      const auto weights =
+          std::span(taps.weights)
+              .subspan(static_cast<std::size_t>(cell * taps.taps), static_cast<std::size_t>(taps.taps));
+      const double sum = std::accumulate(weights.begin(), weights.end(), 0.0);
+      // Near an edge part of the light falls beside the picture.
+      const double centre = (cell + 0.5) * c.sources / c.outputs;
+      if (centre > 12 && centre < c.sources - 12) {
+        EXPECT_NEAR(sum, 1.0, 2e-3) << "column " << cell << " of " << c.outputs << " from " << c.sources;
+      } else {
+        EXPECT_LE(sum, 1.0 + 1e-3);
+      }
+    }
+  }
+  for (const int rows : {1200, 720, 1080, 400, 240, 7}) {
+    const CrtLineTaps lines = crtLineTaps(rows, kLines);
+    for (int row = 0; row < rows; ++row) {
+      ASSERT_GE(lines.narrow.first[static_cast<std::size_t>(row)], 0);
+      ASSERT_LE(lines.narrow.first[static_cast<std::size_t>(row)] + lines.narrow.taps, kLines);
+    }
+    // Over each line's share of the rows, a flat field is as bright as the line.
+    for (const auto* weights : {&lines.narrow.weights, &lines.wide}) {
+      const double total = std::accumulate(weights->begin(), weights->end(), 0.0);
+      EXPECT_NEAR(total / rows, 1.0, 2e-3) << rows << " rows";
+    }
+  }
+}
+
+TEST(CrtLook, AFlatFieldKeepsItsLightThroughLinesAndGrille) {
+  // Mid grey; the edges' light falls beside the picture, so the middle is measured.
+  const TestFrame grey = flat(0x808080);
+  CrtLook look(1600, 1200);
+  const std::span<const std::uint32_t> picture = look.render(grey.frame());
+  double light = 0;
+  int count = 0;
+  for (int y = 300; y < 900; ++y) {
+    for (int x = 300; x < 1300; ++x) {
+      for (int c = 0; c < 3; ++c) light += displayLight(channel(picture[static_cast<std::size_t>(y * 1600 + x)], c));
+      count += 3;
+    }
+  }
+  EXPECT_NEAR(light / count, crtLight(0x80), 0.01 * crtLight(0x80));
+  // The monitor's gamma darkens the middle tones a little.
+  EXPECT_LT(crtLight(0x80), displayLight(0x80));
+}
+
+TEST(CrtLook, ScanLinesShowFaintlyAndLessWhereTheyAreBright) {
+  // At 1200 rows each scan line has three: its middle one is the brightest.
+  const auto gapDepth = [](std::uint32_t colour) {
+    const TestFrame frame = flat(colour);
+    CrtLook look(1600, 1200);
+    const std::span<const std::uint32_t> picture = look.render(frame.frame());
+    const auto rowLight = [&](int y) {
+      double sum = 0;
+      for (int x = 600; x < 603; ++x) {
+        for (int c = 0; c < 3; ++c) sum += displayLight(channel(picture[static_cast<std::size_t>(y * 1600 + x)], c));
+      }
+      return sum;
+    };
+    const double middle = rowLight(601);
+    const double edge = rowLight(600);
+    EXPECT_DOUBLE_EQ(edge, rowLight(602));
+    return 1 - edge / middle;
+  };
+  const double dark = gapDepth(0x404040);
+  const double bright = gapDepth(0xC0C0C0);
+  EXPECT_GT(dark, 0.05);
+  EXPECT_LT(dark, 0.3);
+  EXPECT_GT(bright, 0.0);
+  EXPECT_LT(bright, dark);
+}
+
+TEST(CrtLook, TheGrilleLetsEachColumnsStripeThrough) {
+  const TestFrame grey = flat(0x606060);
+  CrtLook look(960, 720);
+  const std::span<const std::uint32_t> picture = look.render(grey.frame());
+  for (int x = 400; x < 406; ++x) {
+    const std::uint32_t pixel = picture[static_cast<std::size_t>(360 * 960 + x)];
+    const int stripe = crtStripeAt(x, 960);
+    EXPECT_EQ(stripe, x % 3);
+    for (int c = 0; c < 3; ++c) {
+      if (c == stripe) continue;
+      EXPECT_GT(channel(pixel, stripe), channel(pixel, c) + 10) << "column " << x;
+    }
+  }
+  // Wide pictures get wider stripes.
+  EXPECT_EQ(crtStripeAt(1, 3840), 0);
+  EXPECT_EQ(crtStripeAt(2, 3840), 1);
+}
+
+TEST(CrtLook, APixelSoftensALittleAlongItsLineAndGlowsFurther) {
+  // One white mode 13h pixel (two scan lines) at x = 160 on black, at 5 x 3.
+  TestFrame frame = flat(0);
+  for (const int line : {200, 201}) frame.pixels[static_cast<std::size_t>(line * kGraphicsWidth + 160)] = 0xFFFFFF;
+  CrtLook look(1600, 1200);
+  const std::span<const std::uint32_t> picture = look.render(frame.frame());
+  const auto light = [&](int x) {
+    double sum = 0;
+    for (int c = 0; c < 3; ++c) sum += displayLight(channel(picture[static_cast<std::size_t>(601 * 1600 + x)], c));
+    return sum;
+  };
+  double inside = 0;
+  for (int x = 800; x < 805; ++x) inside += light(x);
+  double beside = 0;  // the neighbours' halves next to it
+  for (int x = 795; x < 800; ++x) beside += light(x);
+  double further = 0;  // two and three pixels away
+  for (int x = 805 + 5; x < 805 + 15; ++x) further += light(x);
+  EXPECT_GT(beside, 0.05 * inside);
+  EXPECT_LT(beside, 0.5 * inside);
+  EXPECT_GT(further, 0.0);
+  EXPECT_LT(further, 0.1 * inside);
+  // The line above and below: the beam's spot, not a pixel's height.
+  EXPECT_EQ(picture[static_cast<std::size_t>(550 * 1600 + 802)], 0u);
+}
+
+TEST(CrtLook, OnlyChangedLinesAreMadeAgainWithTheSameResult) {
+  // A busy picture, then one with a few lines changed, in graphics and text
+  // mode and at sizes the lines do not divide.
+  for (const int width : {kGraphicsWidth, kTextWidth}) {
+    TestFrame first = flat(0, width);
+    for (std::size_t i = 0; i < first.pixels.size(); ++i) {
+      first.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    }
+    TestFrame second = first;
+    for (const int line : {0, 57, 58, 399}) {
+      for (int x = 0; x < width; ++x) second.pixels[static_cast<std::size_t>(line * width + x)] ^= 0x5A5A5A;
+    }
+    for (const Size size : {Size{1001, 751}, Size{960, 720}}) {
+      CrtLook incremental(size.width, size.height);
+      incremental.render(flat(0x123456).frame());  // a frame of the other mode's size first
+      incremental.render(first.frame());
+      const std::vector<std::uint32_t> again(incremental.render(second.frame()).begin(),
+                                             incremental.render(second.frame()).end());
+      CrtLook fresh(size.width, size.height);
+      const std::span<const std::uint32_t> whole = fresh.render(second.frame());
+      ASSERT_EQ(again.size(), whole.size());
+      for (std::size_t i = 0; i < whole.size(); ++i) {
+        ASSERT_EQ(again[i], whole[i]) << "pixel " << i % size.width << "," << i / size.width << " of a " << width
+                                      << " wide frame at " << size.width << "x" << size.height;
+      }
+    }
+  }
+}
+
+TEST(CrtLook, TheEncodingIsTheDisplaysGammaToAFractionOfALevel) {
+  for (int step = 0; step <= 1000; ++step) {
+    const float light = static_cast<float>(step) / 1000;
+    const double exact = 255 * std::pow(light, 1 / double{kCrtDisplayGamma});
+    EXPECT_NEAR(crtEncode(light), exact, 0.75) << "light " << light;
+  }
+  EXPECT_EQ(crtEncode(-1.0f), 0);
+  EXPECT_EQ(crtEncode(2.0f), 255);
+}
+
+}  // namespace
+}  // namespace velkor
