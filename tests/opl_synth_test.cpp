@@ -45,7 +45,7 @@ TEST(OplSynth, EmulatorNamesAreThoseOfAdplay) {
   EXPECT_FALSE(oplEmulatorNamed("mame"));
 }
 
-TEST(OplSynth, EachEmulatorSoundsFromTheSampleOfTheKeyOn) {
+TEST(OplSynth, EachEmulatorSoundsFromTheSampleOfTheKeyOnOnBothSides) {
   const DotTime keyOn = kDotClockHz / 10;
   for (const OplEmulator emulator : {OplEmulator::Nuked, OplEmulator::Woody, OplEmulator::Ken, OplEmulator::Satoh}) {
     SCOPED_TRACE(oplEmulatorName(emulator));
@@ -60,6 +60,11 @@ TEST(OplSynth, EachEmulatorSoundsFromTheSampleOfTheKeyOn) {
     const std::size_t keyOnSample = synth.sampleAt(keyOn);
     EXPECT_GE(first, keyOnSample);
     EXPECT_LE(first, keyOnSample + 4);
+    // The OPL2's one output, as loud on both sides.
+    double energy[2] = {0, 0};
+    for (std::size_t i = 0; i < samples.size(); ++i) energy[i % 2] += double(samples[i]) * samples[i];
+    EXPECT_GT(energy[0], 0);
+    EXPECT_NEAR(energy[1] / energy[0], 1.0, 0.01);
   }
 }
 

@@ -202,6 +202,31 @@ TEST(Recording, AStoppedRunIsFilmedUpToItsLastFrameWithAProgressLine) {
   expectFilmOfFrames(probe(film), 150, 960, 720);
 }
 
+// The two seconds of song a short run holds, on each channel of the film
+// (decoded by ffmpeg) and of the show's WAV, as sox measures them.
+TEST(Recording, EachEmulatorsSongSoundsOnBothChannelsOfTheFilmAndTheWav) {
+  constexpr std::uint64_t kFrames = 560;
+  const double songFrom = 6.0;  // the title screen and its song start 5.7 s in
+  const double songSeconds = kFrames * kFrameSeconds - songFrom;
+  for (const char* emulator : {"nuked", "woody", "ken", "satoh"}) {
+    SCOPED_TRACE(emulator);
+    TempDir dir;
+    const RunResult run =
+        runVelkor({"--headless", "--frames", std::to_string(kFrames), "--scale", "1", "--opl", emulator, "--record",
+                   (dir / "show.mp4").string(), "--wav", (dir / "show.wav").string(), "--quiet"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Process decode({"/usr/bin/ffmpeg", "-v", "error", "-i", (dir / "show.mp4").string(), "-vn", "-c:a", "pcm_s16le",
+                    (dir / "film.wav").string()});
+    ASSERT_EQ(decode.wait(), 0) << decode.err();
+    for (const char* sound : {"film.wav", "show.wav"}) {
+      const std::vector<testing::ChannelLevel> levels = testing::soxChannelLevels(dir / sound, songFrom, songSeconds);
+      ASSERT_EQ(levels.size(), 2u);
+      EXPECT_GT(levels[0].rms, 0.03) << sound << ", left";
+      EXPECT_GT(levels[1].rms, 0.03) << sound << ", right";
+    }
+  }
+}
+
 TEST(Recording, WithoutAWorkingFfmpegTheRunFailsAndLeavesNoFile) {
   TempDir dir;
   const fs::path tools = dir / "tools";

@@ -362,24 +362,29 @@ TEST_F(ShowSound, TheSongExportsHoldTheSongAloneAtTheShowsTempo) {
   EXPECT_FALSE(std::filesystem::exists(directory_ / "song.mp3"));
 }
 
-TEST_F(ShowSound, AllFourEmulatorsPlayTheSongAsLoudAsNukedWithoutClipping) {
-  constexpr unsigned kRate = 22'050;
-  const auto loopLevel = [this](const std::string& emulator) {
+// Each channel of the song's export, as sox measures it over the song's first
+// loop: the same loudness as Nuked's, and no sample at full scale.
+TEST_F(ShowSound, AllFourEmulatorsPlayTheSongAsLoudAsNukedOnEachChannelWithoutClipping) {
+  const double loopSeconds = static_cast<double>(kSongPassFrames * VideoTiming::kDotsPerFrame) / kDotClockHz;
+  const auto channelLevels = [&](const std::string& emulator) {
     const std::filesystem::path path = directory_ / (emulator + ".wav");
-    EXPECT_EQ(testing::runVelkor({"--export-song", path.string(), "--opl", emulator, "--rate", std::to_string(kRate)})
-                  .exitCode,
-              0)
+    EXPECT_EQ(testing::runVelkor({"--export-song", path.string(), "--opl", emulator, "--rate", "22050"}).exitCode, 0)
         << emulator;
-    const std::vector<std::int16_t> samples = readWav(path).left;
-    EXPECT_TRUE(
-        std::none_of(samples.begin(), samples.end(), [](std::int16_t s) { return s == INT16_MAX || s == INT16_MIN; }))
-        << emulator << " clips";
-    const auto loop = static_cast<std::size_t>(kSongPassFrames * VideoTiming::kDotsPerFrame * kRate / kDotClockHz);
-    return 20 * std::log10(rms(samples, 0, std::min(loop, samples.size())));
+    return testing::soxChannelLevels(path, 0, loopSeconds);
   };
-  const double nuked = loopLevel("nuked");
-  EXPECT_GT(nuked, 20 * std::log10(1000.0));
-  for (const char* emulator : {"woody", "ken", "satoh"}) EXPECT_NEAR(loopLevel(emulator), nuked, 1.0) << emulator;
+  const auto decibels = [](double level) { return 20 * std::log10(level); };
+  double nuked = 0;  // the first channel's, in decibels
+  for (const char* emulator : {"nuked", "woody", "ken", "satoh"}) {
+    const std::vector<testing::ChannelLevel> levels = channelLevels(emulator);
+    ASSERT_EQ(levels.size(), 2u);
+    if (emulator == std::string("nuked")) nuked = decibels(levels[0].rms);
+    for (std::size_t channel = 0; channel < levels.size(); ++channel) {
+      SCOPED_TRACE(std::string(emulator) + ", channel " + std::to_string(channel + 1));
+      EXPECT_GT(levels[channel].rms, 0.03);
+      EXPECT_NEAR(decibels(levels[channel].rms), nuked, 1.0);
+      EXPECT_LT(levels[channel].peak, 0.99);
+    }
+  }
 }
 
 }  // namespace

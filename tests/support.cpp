@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -130,6 +131,35 @@ RunResult runVelkor(const std::vector<std::string>& arguments, const fs::path& d
   Process process(argv, directory, environment);
   const int code = process.wait();
   return {code, process.out(), process.err()};
+}
+
+namespace {
+
+// The number after `label` in sox's "stat" report.
+double soxFigure(const std::string& report, const std::string& label) {
+  const std::size_t at = report.find(label);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "sox reports no " << label << ":\n" << report;
+    return 0;
+  }
+  return std::stod(report.substr(at + label.size()));
+}
+
+}  // namespace
+
+std::vector<ChannelLevel> soxChannelLevels(const fs::path& sound, double from, double length) {
+  constexpr int kChannels = 2;
+  std::vector<ChannelLevel> levels;
+  for (int channel = 1; channel <= kChannels; ++channel) {
+    Process sox({"/usr/bin/sox", sound.string(), "-n", "remix", std::to_string(channel), "trim", std::to_string(from),
+                 std::to_string(length), "stat"});
+    EXPECT_EQ(sox.wait(), 0) << sox.err();
+    const std::string report = sox.err();
+    levels.push_back(
+        {soxFigure(report, "RMS     amplitude:"), std::max(std::abs(soxFigure(report, "Maximum amplitude:")),
+                                                           std::abs(soxFigure(report, "Minimum amplitude:")))});
+  }
+  return levels;
 }
 
 }  // namespace velkor::testing

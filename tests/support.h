@@ -72,4 +72,15 @@ struct RunResult {
 RunResult runVelkor(const std::vector<std::string>& arguments, const std::filesystem::path& directory = {},
                     const Environment& environment = {});
 
+// One channel of a sound file as sox measures it (`sox FILE -n remix N trim
+// FROM LENGTH stat`), in parts of full scale.
+struct ChannelLevel {
+  double rms = 0;
+  double peak = 0;  // the larger of the highest and the lowest sample's size
+};
+
+// Each channel of the two of `sound` over `length` seconds from `from`; a
+// failing sox fails the test.
+std::vector<ChannelLevel> soxChannelLevels(const std::filesystem::path& sound, double from, double length);
+
 }  // namespace velkor::testing

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 
 extern "C" {
 #include <adplug/nukedopl.h>
@@ -24,9 +26,9 @@ constexpr std::uint64_t kChunkFrames = 4096;
 // at the chip's rate over one loop of the song, which is what
 // `velkor --export-song song.wav --opl NAME` begins with:
 // `sox song.wav -n remix 1 trim 0 51.950236 stat` gave the RMS amplitudes
-// 0.076479 (Nuked), 0.077569 (Woody), 0.150767 (Ken) and 0.151903 (Satoh),
-// and each gain is Nuked's over the emulator's. Ken's and Satoh's peaks,
-// 0.44 of full scale before, stay far from clipping.
+// 0.076479 (Nuked), 0.077569 (Woody), 0.150767 (Ken) and 0.075951 (Satoh,
+// as one chip on both sides), and each gain is Nuked's over the emulator's.
+// Ken's peaks, 0.44 of full scale before, stay far from clipping.
 constexpr std::int32_t kUnityGain = 65'536;
 constexpr std::int32_t levelGain(OplEmulator emulator) {
   switch (emulator) {
@@ -37,7 +39,7 @@ constexpr std::int32_t levelGain(OplEmulator emulator) {
     case OplEmulator::Ken:
       return 33'244;
     case OplEmulator::Satoh:
-      return 32'996;
+      return 65'992;
   }
   return kUnityGain;
 }
@@ -63,6 +65,48 @@ class ImmediateNukedOpl : public Copl {
   unsigned sampleRate_;
 };
 
+// Satoh's emulator makes "stereo" as two OPL2 chips side by side, one a side,
+// and the card's writes reach only the first: it runs here as one chip, whose
+// output goes to both sides. Its chips share the library's working state (the
+// chip it last ran), which it switches over when another chip runs, so every
+// chip of the process runs under one lock: a film's and a WAV's may run on
+// two threads.
+class BothSidesSatoh : public Copl {
+ public:
+  explicit BothSidesSatoh(int sampleRate) {
+    const std::lock_guard lock(libraryState());
+    chip_.emplace(sampleRate, true, false);
+    currType = TYPE_OPL2;
+  }
+  ~BothSidesSatoh() override {
+    const std::lock_guard lock(libraryState());
+    chip_.reset();
+  }
+  void write(int reg, int value) override {
+    const std::lock_guard lock(libraryState());
+    chip_->write(reg, value);
+  }
+  void init() override {
+    const std::lock_guard lock(libraryState());
+    chip_->init();
+  }
+  void update(short* buffer, int frames) override {
+    {
+      const std::lock_guard lock(libraryState());
+      chip_->update(buffer, frames);
+    }
+    for (int frame = frames - 1; frame >= 0; --frame) buffer[2 * frame] = buffer[2 * frame + 1] = buffer[frame];
+  }
+
+ private:
+  static std::mutex& libraryState() {
+    static std::mutex lock;
+    return lock;
+  }
+
+  std::optional<CEmuopl> chip_;
+};
+
 std::unique_ptr<Copl> makeChip(OplEmulator emulator, unsigned sampleRate) {
   const int rate = static_cast<int>(sampleRate);
   switch (emulator) {
@@ -73,7 +117,7 @@ std::unique_ptr<Copl> makeChip(OplEmulator emulator, unsigned sampleRate) {
     case OplEmulator::Ken:
       return std::make_unique<CKemuopl>(rate, true, true);
     case OplEmulator::Satoh:
-      return std::make_unique<CEmuopl>(rate, true, true);
+      return std::make_unique<BothSidesSatoh>(rate);
   }
   return nullptr;
 }
