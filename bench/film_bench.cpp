@@ -1,5 +1,6 @@
-// How fast a frame becomes a film picture: scaled to 960 x 720 and turned
-// into 4:2:0 YCbCr, as every frame of a recording is.
+// How fast a frame becomes a film picture: scaled sharp to the default
+// 1600 x 1200, to 3200 x 2400 and to 1920 x 1080 (letterboxed, blended rows),
+// and turned into 4:2:0 YCbCr, as every frame of a recording is.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -20,7 +21,9 @@ void FilmPictureConversion(benchmark::State& benchmarkState) {
   while (host.frames.size() < kFrames) loop.pass();
   std::vector<Frame> frames;
   for (const KeptFrame& kept : host.frames) frames.push_back(kept.frame());
-  FilmPicture picture(filmSizeForScale(3));
+  const FilmSize size{static_cast<std::uint32_t>(benchmarkState.range(0)),
+                      static_cast<std::uint32_t>(benchmarkState.range(1))};
+  FilmPicture picture(FilmShape{size});
   std::size_t next = 0;
   for (auto _ : benchmarkState) {
     benchmark::DoNotOptimize(picture.convert(frames[next]).data());
@@ -29,7 +32,11 @@ void FilmPictureConversion(benchmark::State& benchmarkState) {
   benchmarkState.counters["frames/s"] =
       benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(FilmPictureConversion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FilmPictureConversion)
+    ->Args({1600, 1200})
+    ->Args({3200, 2400})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace velkor

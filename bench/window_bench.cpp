@@ -1,7 +1,8 @@
 // What the window costs per frame of the show on a host without a GPU:
-// scaling a frame-loop picture into a 960 x 720 window whole, and only the
-// rows that changed since the frame before (as the window does in the frame
-// loop); and making one frame's live sound (Woody at 48 kHz, stretched and
+// scaling a frame-loop picture into a window whole, and only the rows that
+// changed since the frame before (as the window does in the frame loop),
+// sharp or nearest, into the default 960 x 720 and into 1440 x 1080 (a
+// 1080p screen's 4:3); and making one frame's live sound (Woody at 48 kHz, stretched and
 // queued for the device). The window's share of a core is 70 / (frames/s).
 #include <benchmark/benchmark.h>
 
@@ -10,8 +11,9 @@
 
 #include "app/audio_device/audio_ring.h"
 #include "app/audio_device/drift_resampler.h"
+#include "app/front_end/changed_rows.h"
+#include "app/front_end/picture_scaler.h"
 #include "app/sound/opl_synth.h"
-#include "app/window/nearest_scaler.h"
 #include "frame_loop.h"
 #include "hosts.h"
 
@@ -19,7 +21,16 @@ namespace velkor {
 namespace {
 
 constexpr PictureSize kSource{320, 400};
-constexpr PictureSize kWindow{960, 720};
+
+// Benchmark arguments: the window's height (4:3), and 1 for nearest scaling.
+PictureSize windowOf(const benchmark::State& state) {
+  const auto height = static_cast<int>(state.range(0));
+  return {height * 4 / 3, height};
+}
+Scaling scalingOf(const benchmark::State& state) { return state.range(1) != 0 ? Scaling::Nearest : Scaling::Sharp; }
+Frame frameOf(const std::vector<std::uint32_t>& pixels) {
+  return {1, static_cast<std::uint32_t>(kSource.width), static_cast<std::uint32_t>(kSource.height), pixels, 0};
+}
 
 // Two consecutive pictures of the frame loop, 300 passes in.
 struct LoopPictures {
@@ -36,33 +47,40 @@ LoopPictures runIntoTheLoop() {
 
 void WindowScaleWholeFrame(benchmark::State& benchmarkState) {
   const LoopPictures pictures = runIntoTheLoop();
-  std::vector<std::uint32_t> window(static_cast<std::size_t>(kWindow.width * kWindow.height));
+  const PictureSize window = windowOf(benchmarkState);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(window.width * window.height));
+  PictureScaler scaler(scalingOf(benchmarkState));
   for (auto _ : benchmarkState) {
-    scaleNearest(pictures.latest, kSource, {window.data(), kWindow.width, kWindow}, {0, 0, 960, 720});
-    benchmark::DoNotOptimize(window.data());
+    scaler.scale(pictures.latest, kSource, {pixels.data(), window.width, window}, {0, 0, window.width, window.height});
+    benchmark::DoNotOptimize(pixels.data());
   }
   benchmarkState.counters["frames/s"] =
       benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(WindowScaleWholeFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WindowScaleWholeFrame)->ArgsProduct({{720, 1080}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 void WindowScaleChangedRows(benchmark::State& benchmarkState) {
   const LoopPictures pictures = runIntoTheLoop();
-  std::vector<std::uint32_t> window(static_cast<std::size_t>(kWindow.width * kWindow.height));
-  std::vector<std::uint8_t> changed(kSource.height);
-  const std::size_t rowBytes = sizeof(std::uint32_t) * kSource.width;
+  const PictureSize window = windowOf(benchmarkState);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(window.width * window.height));
+  const PixelTarget target{pixels.data(), window.width, window};
+  const PictureRect to{0, 0, window.width, window.height};
+  PictureScaler scaler(scalingOf(benchmarkState));
+  ChangedRows changedRows;
+  changedRows.compare(frameOf(pictures.previous));
+  scaler.scale(pictures.previous, kSource, target, to);
+  bool latest = true;
   for (auto _ : benchmarkState) {
-    for (std::size_t row = 0; row < changed.size(); ++row) {
-      changed[row] =
-          std::memcmp(&pictures.latest[row * kSource.width], &pictures.previous[row * kSource.width], rowBytes) != 0;
-    }
-    scaleNearest(pictures.latest, kSource, {window.data(), kWindow.width, kWindow}, {0, 0, 960, 720}, changed);
-    benchmark::DoNotOptimize(window.data());
+    // Back and forth between the two pictures, each time against the other.
+    const std::vector<std::uint32_t>& next = latest ? pictures.latest : pictures.previous;
+    latest = !latest;
+    scaler.scale(next, kSource, target, to, changedRows.compare(frameOf(next)));
+    benchmark::DoNotOptimize(pixels.data());
   }
   benchmarkState.counters["frames/s"] =
       benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(WindowScaleChangedRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WindowScaleChangedRows)->ArgsProduct({{720, 1080}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 void WindowLiveSoundOneFrame(benchmark::State& benchmarkState) {
   OplSynth synth(OplEmulator::Woody, 48'000);

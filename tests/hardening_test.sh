@@ -274,7 +274,8 @@ quiet in a window|--quiet|--quiet
 quiet in a window with a film|--quiet|--quiet --record a.mp4
 an empty screenshot folder|--screenshots empty|--screenshots ""
 a headless run with window options|--fullscreen|--headless --fullscreen
-a headless run with --scale only|--scale --record|--headless --scale 2
+a headless run with --film-size only|--film-size --record|--headless --film-size 640x480
+a headless run with --scale|--scale --headless|--headless --scale 2 --record a.mp4
 CASES
   # Leading zeros are decimal: 010 is ten.
   case_name="010 is ten"
@@ -320,7 +321,7 @@ CASES
   while IFS='|' read -r case_name script code says; do
     fresh
     fake_ffmpeg "$script"
-    PATH="$work/tools:$PATH" "$velkor" --headless --frames 300 --scale 1 --wav a.wav --record a.mp4 \
+    PATH="$work/tools:$PATH" "$velkor" --headless --frames 300 --film-size 320x240 --wav a.wav --record a.mp4 \
       >"$work/out" 2>"$work/err"
     rc=$?
     [ "$rc" -eq "$code" ] && grep -qF -- "$says" "$work/err" || fail "$case_name: $rc $(err)"
@@ -339,7 +340,7 @@ CASES
   fake_ffmpeg "$takes_all; echo \$\$ >'$work/ffmpeg-pid'; exec sleep infinity"
   rm -f "$work/ffmpeg-pid"
   mkdir f
-  PATH="$work/tools:$PATH" "$velkor" --headless --frames 1000000 --scale 1 --wav a.wav --record a.mp4 \
+  PATH="$work/tools:$PATH" "$velkor" --headless --frames 1000000 --film-size 320x240 --wav a.wav --record a.mp4 \
     --png f --png-frames 1-5 >"$work/out" 2>"$work/err" &
   local pid=$!
   wait_for temporary_holds 200k

@@ -109,7 +109,7 @@ TEST(FilmPicture, FillsTheFilmWithEitherModeAsOnAMonitor) {
     }
     // The last scan line red.
     for (std::uint32_t x = 0; x < c.width; ++x) pixels[399 * c.width + x] = 0xFF0000;
-    FilmPicture picture(filmSizeForScale(3));
+    FilmPicture picture(FilmShape{{960, 720}, Scaling::Nearest});
     const auto planes = picture.convert(frameOf(c.width, 400, pixels));
     ASSERT_EQ(planes.size(), 960u * 720 * 3 / 2);
     // Column 0 of the source (or the first cell) covers film columns 0..2
@@ -147,11 +147,11 @@ TEST(FilmPicture, ConvertingOnlyChangedRowsGivesWhatAFreshConversionGives) {
   for (std::uint32_t n = 0; n < pixels.size(); ++n) {
     frames.push_back(frameOf(n == 7 ? 720 : 320, 400, pixels[n]));
   }
-  FilmPicture running(filmSizeForScale(2));
+  FilmPicture running(FilmShape{{640, 480}});
   for (std::size_t n = 0; n < frames.size(); ++n) {
     const auto planes = running.convert(frames[n]);
     const std::vector<std::uint8_t> followed(planes.begin(), planes.end());
-    FilmPicture fresh(filmSizeForScale(2));
+    FilmPicture fresh(FilmShape{{640, 480}});
     const auto alone = fresh.convert(frames[n]);
     EXPECT_TRUE(std::equal(followed.begin(), followed.end(), alone.begin(), alone.end())) << "frame " << n;
   }
@@ -163,8 +163,8 @@ TEST(Recording, AHeadlessRecordingWithoutKeysFilmsTheWholeShowAndHoldsItsLastScr
   TempDir dir;
   // A master, so that pictures that were the same come out the same.
   const fs::path film = dir / "show.mp4";
-  const RunResult run =
-      runVelkor({"--headless", "--record", film.string(), "--lossless", "--scale", "1", "--quiet"}, dir.path());
+  const RunResult run = runVelkor(
+      {"--headless", "--record", film.string(), "--lossless", "--film-size", "320x240", "--quiet"}, dir.path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   // The viewer watched one pass of the song, then answered all three questions.
@@ -199,7 +199,7 @@ TEST(Recording, AStoppedRunIsFilmedUpToItsLastFrameWithAProgressLine) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("velkor: 150 frames, 2.1 s of show in "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("stopped after frame 150"), std::string::npos) << run.err;
-  expectFilmOfFrames(probe(film), 150, 960, 720);
+  expectFilmOfFrames(probe(film), 150, 1600, 1200);
 }
 
 // The two seconds of song a short run holds, on each channel of the film
@@ -283,7 +283,7 @@ TEST(Recording, TheFilmIsOfTheKindItsNameAsks) {
   constexpr std::uint64_t kFrames = 30;
   for (const Case& c : cases) {
     TempDir dir;
-    std::vector<std::string> arguments = {"--headless", "--frames", std::to_string(kFrames), "--scale", "1",
+    std::vector<std::string> arguments = {"--headless", "--frames", std::to_string(kFrames), "--film-size", "320x240",
                                           "--quiet",    "--record", (dir / c.name).string()};
     if (c.lossless) arguments.push_back("--lossless");
     const RunResult run = runVelkor(arguments);
@@ -300,8 +300,8 @@ TEST(Recording, TheFilmIsOfTheKindItsNameAsks) {
 TEST(Recording, AnyFileNameIsAFileNotAnOptionOrAProtocolOfFfmpeg) {
   TempDir dir;
   for (const std::string name : {"-y.mp4", "pipe:1.mp4", "tcp:localhost:9.mkv"}) {
-    const RunResult run =
-        runVelkor({"--headless", "--frames", "10", "--scale", "1", "--quiet", "--record=" + name}, dir.path());
+    const RunResult run = runVelkor(
+        {"--headless", "--frames", "10", "--film-size", "320x240", "--quiet", "--record=" + name}, dir.path());
     ASSERT_EQ(run.exitCode, 0) << name << ": " << run.err;
   }
   std::vector<std::string> names = leftovers(dir.path());
@@ -337,7 +337,7 @@ TEST(Interrupt, ASignalEndsTheRunWithEveryFileComplete) {
     const fs::path vgm = dir / "show.vgm";
     const fs::path film = dir / "show.mp4";
     Process velkor({VELKOR_BINARY, "--headless", "--frames", "1000000", "--wav", wav.string(), "--vgm", vgm.string(),
-                    "--record", film.string(), "--scale", "1", "--quiet"},
+                    "--record", film.string(), "--film-size", "320x240", "--quiet"},
                    dir.path());
     // Half a megabyte of sound: about 180 frames into the show.
     waitForGrowth(dir.path(), "RIFF", 500'000);

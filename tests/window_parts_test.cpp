@@ -11,10 +11,10 @@
 #include "app/audio_device/audio_ring.h"
 #include "app/audio_device/drift_resampler.h"
 #include "app/cli/options.h"
-#include "app/window/frame_pacer.h"
-#include "app/window/nearest_scaler.h"
-#include "app/window/picture_fit.h"
-#include "app/window/sdl_keys.h"
+#include "app/front_end/frame_pacer.h"
+#include "app/front_end/picture_fit.h"
+#include "app/front_end/picture_scaler.h"
+#include "app/front_end/set1_keys.h"
 #include "app/window/sdl_screen.h"
 #include "platform/vga/video_timing.h"
 
@@ -49,7 +49,7 @@ TEST(PictureFit, LetterboxesToTheChosenShape) {
       {{0, 720}, kMode13h, PictureAspect::Monitor, false, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(fitPicture(c.output, c.source, c.aspect, c.integerScale), c.expected)
+    EXPECT_EQ(fitPicture(c.output, unitSize(c.source, c.aspect), c.integerScale), c.expected)
         << c.output.width << "x" << c.output.height << " from " << c.source.width << "x" << c.source.height;
   }
 }
@@ -74,7 +74,7 @@ TEST(NearestScaler, EachOutputPixelTakesTheSourcePixelUnderItsCentre) {
   const PixelTarget target{pixels.data(), 8, {8, 6}};
   const PictureRect to{1, 1, 7, 4};
   paintBorders(target, to);
-  const std::vector<RowSpan> written = scaleNearest(source, {3, 2}, target, to);
+  const std::vector<RowSpan> written = PictureScaler(Scaling::Nearest).scale(source, {3, 2}, target, to);
   EXPECT_EQ(written, (std::vector<RowSpan>{{1, 4}}));
   EXPECT_EQ(drawn(pixels, 8), (std::vector<std::string>{
                                   "........",
@@ -90,7 +90,8 @@ TEST(NearestScaler, OnlyTheRowsOfChangedSourceRowsAreWritten) {
   const std::vector<std::uint32_t> source{1, 2, 3, 4, 5, 6, 7, 8, 9};  // 3 x 3
   std::vector<std::uint32_t> pixels(6 * 6, 0xEEEEEE);
   const std::vector<std::uint8_t> changed{1, 0, 1};
-  const std::vector<RowSpan> written = scaleNearest(source, {3, 3}, {pixels.data(), 6, {6, 6}}, {0, 0, 6, 6}, changed);
+  const std::vector<RowSpan> written =
+      PictureScaler(Scaling::Nearest).scale(source, {3, 3}, {pixels.data(), 6, {6, 6}}, {0, 0, 6, 6}, changed);
   EXPECT_EQ(written, (std::vector<RowSpan>{{0, 2}, {4, 2}}));
   EXPECT_EQ(drawn(pixels, 6), (std::vector<std::string>{
                                   "112233",
@@ -267,7 +268,7 @@ TEST(SdlKeys, HostKeysBecomeSet1Codes) {
       {SDL_SCANCODE_RCTRL, {0xE0, 0x1D}, {0xE0, 0x9D}},
   };
   for (const Case& c : cases) {
-    const std::optional<Set1Key> key = set1KeyFor(c.scancode);
+    const std::optional<Set1Key> key = set1KeyForUsage(c.scancode);
     ASSERT_TRUE(key) << SDL_GetScancodeName(c.scancode);
     std::vector<std::uint8_t> press;
     std::vector<std::uint8_t> release;
@@ -276,8 +277,8 @@ TEST(SdlKeys, HostKeysBecomeSet1Codes) {
     EXPECT_EQ(press, c.press) << SDL_GetScancodeName(c.scancode);
     EXPECT_EQ(release, c.release) << SDL_GetScancodeName(c.scancode);
   }
-  EXPECT_FALSE(set1KeyFor(SDL_SCANCODE_PRINTSCREEN));
-  EXPECT_FALSE(set1KeyFor(SDL_SCANCODE_VOLUMEUP));
+  EXPECT_FALSE(set1KeyForUsage(SDL_SCANCODE_PRINTSCREEN));
+  EXPECT_FALSE(set1KeyForUsage(SDL_SCANCODE_VOLUMEUP));
 }
 
 SDL_DisplayMode mode(int width, int height, int refresh) {
@@ -318,6 +319,15 @@ TEST(WindowOptions, DefaultsAndChoices) {
   EXPECT_EQ(defaults.options->window.aspect, PictureAspect::Monitor);
   EXPECT_FALSE(defaults.options->window.fullscreen);
   EXPECT_FALSE(defaults.options->window.integerScale);
+  EXPECT_EQ(defaults.options->window.scaling, Scaling::Sharp);
+  EXPECT_EQ(defaults.options->record.size, (PictureSize{1600, 1200}));
+
+  const ParsedCommandLine film =
+      parse({"--headless", "--record", "a.mp4", "--film-size", "3200x2400", "--integer-scale", "--scaling", "nearest"});
+  ASSERT_TRUE(film.options);
+  EXPECT_EQ(film.options->record.size, (PictureSize{3200, 2400}));
+  EXPECT_TRUE(film.options->window.integerScale);
+  EXPECT_EQ(film.options->window.scaling, Scaling::Nearest);
 
   const ParsedCommandLine chosen = parse({"--scale", "2", "--aspect", "square", "--fullscreen", "--integer-scale"});
   ASSERT_TRUE(chosen.options);
@@ -334,7 +344,16 @@ TEST(WindowOptions, BadValuesAndHeadlessRunsAreRefused) {
                                              {"--aspect", "16:9"},
                                              {"--headless", "--aspect", "square"},
                                              {"--headless", "--fullscreen"},
-                                             {"--headless", "--stats"}}) {
+                                             {"--headless", "--stats"},
+                                             {"--headless", "--scale", "2", "--record", "a.mp4"},
+                                             {"--scaling", "smooth"},
+                                             {"--headless", "--scaling", "nearest"},
+                                             {"--headless", "--integer-scale"},
+                                             {"--film-size", "640x480"},
+                                             {"--headless", "--record", "a.mp4", "--film-size", "641x480"},
+                                             {"--headless", "--record", "a.mp4", "--film-size", "8194x480"},
+                                             {"--headless", "--record", "a.mp4", "--film-size", "640"},
+                                             {"--headless", "--record", "a.mp4", "--film-size", "0x10x10"}}) {
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     const ParsedCommandLine result = parse(arguments);

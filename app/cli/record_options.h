@@ -1,10 +1,12 @@
-// The command-line options of a recording: the film to make and whether to
-// show its progress. The film's size comes from --scale, shared with the
-// window.
+// The command-line options of a recording: the film to make, its size and
+// whether to show its progress. How the picture is scaled into it comes from
+// --scaling and --integer-scale, shared with the window.
 #pragma once
 
 #include <filesystem>
 #include <optional>
+
+#include "app/front_end/picture_fit.h"
 
 namespace CLI {
 class App;
@@ -14,6 +16,7 @@ namespace velkor {
 
 struct RecordOptions {
   std::optional<std::filesystem::path> file;  // .mp4, .mkv or .webm
+  PictureSize size{1600, 1200};               // every graphics pixel 5 x 3, every scan line 3 rows
   bool lossless = false;
   bool quiet = false;     // no progress line, no note at the frame limit
   bool progress = false;  // the progress line even where it would not show
@@ -22,8 +25,8 @@ struct RecordOptions {
 void addRecordOptions(CLI::App& app, RecordOptions& options);
 // After parsing: the film's name must say a kind of film, --lossless needs
 // a film that can hold it, --progress a headless run, and in a headless run
-// --scale only sizes a film, so it needs --record. Fails with
-// CLI::ValidationError.
+// --film-size, --scaling and --integer-scale only shape a film, so they need
+// --record. Fails with CLI::ValidationError.
 void checkRecordOptions(const CLI::App& app, const RecordOptions& options, bool headless);
 
 }  // namespace velkor

@@ -16,20 +16,32 @@ constexpr unsigned kLargestScale = 16;
 }  // namespace
 
 void addWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option* headless) {
-  // --scale also sizes a film made with --record, headless or not.
-  app.add_option("--scale", options.scale,
-                 withDefault("Window size: N x 320x240 at 4:3, or N x the raw grid with --aspect square; also the"
-                             " size of a --record film",
-                             "3, 960x720"))
-      ->type_name("N")
-      ->transform(decimalIn(1, kLargestScale))
+  // --scaling and --integer-scale also shape a film made with --record, headless or not.
+  app.add_option_function<std::string>(
+         "--scaling",
+         [&options](const std::string& name) {
+           options.scaling = name == "nearest" ? Scaling::Nearest : Scaling::Sharp;
+         },
+         withDefault("How the picture is scaled, in the window and in a film: sharp, every scan line and column the"
+                     " same share of it with at most one blended row or column at each edge; or nearest, each"
+                     " pixel the one under its centre (lines 1 or 2 rows thick at most sizes)",
+                     "sharp"))
+      ->type_name("HOW")
+      ->check(CLI::IsMember({"sharp", "nearest"}))
+      ->group(kWindowGroup);
+  app.add_flag("--integer-scale", options.integerScale,
+               "Size the picture in whole multiples of 320x240 (of the raw grid with --aspect square) only, in the"
+               " window and in a film")
       ->group(kWindowGroup);
   CLI::Option* windowOnly[] = {
+      app.add_option(
+             "--scale", options.scale,
+             withDefault("Window size: N x 320x240 at 4:3, or N x the raw grid with --aspect square", "3, 960x720"))
+          ->type_name("N")
+          ->transform(decimalIn(1, kLargestScale))
+          ->group(kWindowGroup),
       app.add_flag("--fullscreen", options.fullscreen,
                    "Start in fullscreen, at a 70 Hz display mode where there is one; F11 or Alt+Enter toggles it")
-          ->group(kWindowGroup),
-      app.add_flag("--integer-scale", options.integerScale,
-                   "Size the picture in whole multiples of 320x240 (of the raw grid with --aspect square) only")
           ->group(kWindowGroup),
       app.add_option_function<std::string>(
              "--aspect",

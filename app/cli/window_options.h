@@ -1,9 +1,11 @@
 // The command-line options of the window: its size, fullscreen, how the
-// picture is scaled into it, and the opt-in pacing report.
+// picture is scaled into it (and into a film), and the opt-in pacing report.
 #pragma once
 
 #include <filesystem>
 #include <optional>
+
+#include "app/front_end/picture_scaler.h"
 
 namespace CLI {
 class App;
@@ -20,7 +22,8 @@ struct WindowOptions {
   unsigned scale = 3;                                // 960 x 720 at the monitor's aspect
   std::optional<std::filesystem::path> screenshots;  // where F12 saves, else the current directory
   bool fullscreen = false;
-  bool integerScale = false;
+  bool integerScale = false;         // in a film too
+  Scaling scaling = Scaling::Sharp;  // in a film too
   PictureAspect aspect = PictureAspect::Monitor;
   bool stats = false;
 };

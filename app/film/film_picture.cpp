@@ -60,92 +60,72 @@ static_assert(lumaOf(0x000000) == 16 && lumaOf(0xFFFFFF) == 235);
 static_assert(chromaOf(spread(0xFFFFFF), 0) == std::pair<std::uint8_t, std::uint8_t>{128, 128});
 static_assert(chromaOf(4 * spread(0x0000FF), 2).first == 240 && chromaOf(4 * spread(0xFF0000), 2).second == 240);
 
-// Film pixel i of n shows the source pixel under its centre:
-// floor((2i + 1) * source / 2n).
-std::vector<std::uint32_t> nearestMap(std::uint32_t filmSize, std::uint32_t sourceSize) {
-  std::vector<std::uint32_t> map(filmSize);
-  for (std::uint32_t i = 0; i < filmSize; ++i) {
-    map[i] = static_cast<std::uint32_t>((std::uint64_t{2} * i + 1) * sourceSize / (std::uint64_t{2} * filmSize));
-  }
-  return map;
-}
-
 }  // namespace
-
-FilmSize filmSizeForScale(unsigned scale) { return {kMonitorWidth * scale, kMonitorHeight * scale}; }
 
 StudioColour studioColour(std::uint32_t rgb) {
   const auto [blue, red] = chromaOf(spread(rgb), 0);
   return {lumaOf(rgb), blue, red};
 }
 
-FilmPicture::FilmPicture(FilmSize size) : size_(size), planes_(std::size_t{size.width} * size.height * 3 / 2) {}
+FilmPicture::FilmPicture(FilmShape shape)
+    : shape_(shape),
+      fit_(fitPicture({static_cast<int>(shape.size.width), static_cast<int>(shape.size.height)},
+                      {kMonitorWidth, kMonitorHeight}, shape.integerScale)),
+      rgb_(std::size_t{shape.size.width} * shape.size.height),
+      planes_(std::size_t{shape.size.width} * shape.size.height * 3 / 2),
+      scaler_(shape.scaling) {}
 
-void FilmPicture::mapFrom(std::uint32_t sourceWidth, std::uint32_t sourceHeight) {
-  sourceWidth_ = sourceWidth;
-  sourceHeight_ = sourceHeight;
-  columns_ = nearestMap(size_.width, sourceWidth);
-  rows_ = nearestMap(size_.height, sourceHeight);
-  rowLuma_.assign(sourceWidth, 0);
-  columnSums_.assign(sourceWidth, 0);
-  previous_.clear();
-  changed_.assign(sourceHeight, true);
+std::vector<RowSpan> FilmPicture::scale(const Frame& frame) {
+  const PictureSize source{static_cast<int>(frame.width), static_cast<int>(frame.height)};
+  const PixelTarget target{rgb_.data(),
+                           static_cast<int>(shape_.size.width),
+                           {static_cast<int>(shape_.size.width), static_cast<int>(shape_.size.height)}};
+  // Most of the picture stays as it was from one frame to the next: only
+  // the film rows of source rows that changed are drawn again.
+  const std::span<const std::uint8_t> changed = changedRows_.compare(frame);
+  if (!painted_ || changedRows_.all()) {
+    paintBorders(target, fit_);
+    scaler_.scale(frame.pixels, source, target, fit_);
+    painted_ = true;
+    return {{0, target.size.height}};
+  }
+  return scaler_.scale(frame.pixels, source, target, fit_, changed);
 }
 
-std::span<const std::uint8_t> FilmPicture::convert(const Frame& frame) {
-  if (frame.width != sourceWidth_ || frame.height != sourceHeight_) mapFrom(frame.width, frame.height);
+void FilmPicture::convertRows(int first, int end) {
   // Plain pointers: stores through a byte pointer could alias the vectors'
   // own members, which would keep the compiler reloading them.
-  const std::uint32_t width = size_.width;
-  const std::uint32_t height = size_.height;
-  const std::uint32_t sourceWidth = frame.width;
-  const std::uint32_t* const pixels = frame.pixels.data();
-  const std::uint32_t* const columns = columns_.data();
-  const std::uint32_t* const rows = rows_.data();
-  std::uint8_t* const rowLuma = rowLuma_.data();
-  std::uint32_t* const columnSums = columnSums_.data();
-  const std::size_t rowBytes = std::size_t{sourceWidth} * sizeof *pixels;
-
-  // Most of the picture stays as it was from one frame to the next: only
-  // the source rows that changed are converted again.
-  if (previous_.empty()) {
-    previous_.assign(frame.pixels.begin(), frame.pixels.end());
-  } else {
-    for (std::uint32_t row = 0; row < frame.height; ++row) {
-      const std::size_t at = std::size_t{row} * sourceWidth;
-      changed_[row] = std::memcmp(&previous_[at], pixels + at, rowBytes) != 0;
-      if (changed_[row]) std::memcpy(&previous_[at], pixels + at, rowBytes);
+  const std::uint32_t width = shape_.size.width;
+  const std::uint32_t* const rgb = rgb_.data();
+  std::uint8_t* const lumaPlane = planes_.data();
+  // Luma; runs of one colour are common, so a pixel like the last reuses its value.
+  for (auto y = static_cast<std::uint32_t>(first); y < static_cast<std::uint32_t>(end); ++y) {
+    const std::uint32_t* in = rgb + std::size_t{y} * width;
+    std::uint8_t* luma = lumaPlane + std::size_t{y} * width;
+    std::uint32_t lastPixel = ~0u;
+    std::uint8_t last = 0;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      if (in[x] != lastPixel) {
+        lastPixel = in[x];
+        last = lumaOf(lastPixel);
+      }
+      luma[x] = last;
     }
   }
-
-  // Luma: each changed source row once, spread over the film's columns;
-  // film rows that show the same source row are copies.
-  std::uint8_t* luma = planes_.data();
-  for (std::uint32_t y = 0; y < height; ++y, luma += width) {
-    if (!changed_[rows[y]]) continue;
-    if (y > 0 && rows[y] == rows[y - 1]) {
-      std::memcpy(luma, luma - width, width);
-      continue;
-    }
-    const std::uint32_t* source = pixels + std::size_t{rows[y]} * sourceWidth;
-    for (std::uint32_t x = 0; x < sourceWidth; ++x) rowLuma[x] = lumaOf(source[x]);
-    for (std::uint32_t x = 0; x < width; ++x) luma[x] = rowLuma[columns[x]];
-  }
-
   // Chroma: one pair for every 2 x 2 film pixels, from their mean colour.
-  // Runs of one colour are common, so a sum like the last one reuses its pair.
   const std::uint32_t chromaWidth = width / 2;
-  std::uint8_t* blue = planes_.data() + std::size_t{width} * height;
-  std::uint8_t* red = blue + std::size_t{chromaWidth} * (height / 2);
-  for (std::uint32_t y = 0; y < height; y += 2, blue += chromaWidth, red += chromaWidth) {
-    if (!changed_[rows[y]] && !changed_[rows[y + 1]]) continue;
-    const std::uint32_t* upper = pixels + std::size_t{rows[y]} * sourceWidth;
-    const std::uint32_t* lower = pixels + std::size_t{rows[y + 1]} * sourceWidth;
-    for (std::uint32_t x = 0; x < sourceWidth; ++x) columnSums[x] = spread(upper[x]) + spread(lower[x]);
+  std::uint8_t* const bluePlane = planes_.data() + std::size_t{width} * shape_.size.height;
+  std::uint8_t* const redPlane = bluePlane + std::size_t{chromaWidth} * (shape_.size.height / 2);
+  for (auto pair = static_cast<std::uint32_t>(first) / 2; pair < (static_cast<std::uint32_t>(end) + 1) / 2; ++pair) {
+    const std::uint32_t* upper = rgb + std::size_t{2 * pair} * width;
+    const std::uint32_t* lower = upper + width;
+    std::uint8_t* blue = bluePlane + std::size_t{pair} * chromaWidth;
+    std::uint8_t* red = redPlane + std::size_t{pair} * chromaWidth;
     std::uint32_t lastSum = ~0u;
     std::pair<std::uint8_t, std::uint8_t> last{};
     for (std::uint32_t x = 0; x < chromaWidth; ++x) {
-      const std::uint32_t sum = columnSums[columns[2 * x]] + columnSums[columns[2 * x + 1]];
+      const std::uint32_t sum =
+          spread(upper[2 * x]) + spread(upper[2 * x + 1]) + spread(lower[2 * x]) + spread(lower[2 * x + 1]);
       if (sum != lastSum) {
         lastSum = sum;
         last = chromaOf(sum, 2);
@@ -154,22 +134,16 @@ std::span<const std::uint8_t> FilmPicture::convert(const Frame& frame) {
       red[x] = last.second;
     }
   }
+}
+
+std::span<const std::uint8_t> FilmPicture::convert(const Frame& frame) {
+  for (const RowSpan& span : scale(frame)) convertRows(span.first, span.first + span.count);
   return planes_;
 }
 
 std::span<const std::uint8_t> FilmPicture::convertToRgb(const Frame& frame) {
   static_assert(std::endian::native == std::endian::little, "0x00RRGGBB is blue, green, red, 0 in memory");
-  if (frame.width != sourceWidth_ || frame.height != sourceHeight_) mapFrom(frame.width, frame.height);
-  rgb_.resize(std::size_t{size_.width} * size_.height);
-  std::uint32_t* out = rgb_.data();
-  for (std::uint32_t y = 0; y < size_.height; ++y, out += size_.width) {
-    if (y > 0 && rows_[y] == rows_[y - 1]) {
-      std::memcpy(out, out - size_.width, std::size_t{size_.width} * sizeof *out);
-      continue;
-    }
-    const std::uint32_t* source = frame.pixels.data() + std::size_t{rows_[y]} * frame.width;
-    for (std::uint32_t x = 0; x < size_.width; ++x) out[x] = source[columns_[x]];
-  }
+  scale(frame);
   return {reinterpret_cast<const std::uint8_t*>(rgb_.data()), rgb_.size() * sizeof(std::uint32_t)};
 }
 

@@ -1,14 +1,17 @@
-// The pictures of a film: each frame scaled, nearest neighbour, to the
-// film's size whatever the adapter's mode (a 320 x 400 graphics frame and a
-// 720 x 400 text frame both fill the 4:3 picture, as on a VGA monitor), and
-// turned into 4:2:0 YCbCr with BT.709 studio-range colour, as H.264 encoders
-// take it and players expect of a picture this size.
+// The pictures of a film: each frame scaled (sharp or nearest, as the window
+// scales) into the largest 4:3 picture that fits the film, letterboxed in
+// black, whatever the adapter's mode (a 320 x 400 graphics frame and a 720 x
+// 400 text frame both fill the 4:3 picture, as on a VGA monitor), and turned
+// into 4:2:0 YCbCr with BT.709 studio-range colour, as H.264 encoders take it
+// and players expect of a picture this size.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "app/front_end/changed_rows.h"
+#include "app/front_end/picture_scaler.h"
 #include "platform/vga/frame.h"
 
 namespace velkor {
@@ -18,8 +21,12 @@ struct FilmSize {
   std::uint32_t height = 0;
 };
 
-// `scale` x the monitor's 320 x 240.
-FilmSize filmSizeForScale(unsigned scale);
+// How the frames fill the film.
+struct FilmShape {
+  FilmSize size;
+  Scaling scaling = Scaling::Sharp;
+  bool integerScale = false;  // the picture a whole multiple of 320 x 240, the rest black
+};
 
 // Y 16..235 and Cb, Cr 16..240 of one colour.
 struct StudioColour {
@@ -32,7 +39,7 @@ StudioColour studioColour(std::uint32_t rgb);
 
 class FilmPicture {
  public:
-  explicit FilmPicture(FilmSize size);
+  explicit FilmPicture(FilmShape shape);
 
   // The planes Y (width x height), Cb and Cr (each width/2 x height/2) of
   // `frame`, one after the other; valid until the next call.
@@ -42,19 +49,17 @@ class FilmPicture {
   std::span<const std::uint8_t> convertToRgb(const Frame& frame);
 
  private:
-  void mapFrom(std::uint32_t sourceWidth, std::uint32_t sourceHeight);
+  // Scales `frame` into the film's picture; returns the film rows that changed.
+  std::vector<RowSpan> scale(const Frame& frame);
+  void convertRows(int first, int end);
 
-  FilmSize size_;
+  FilmShape shape_;
+  PictureRect fit_;
+  std::vector<std::uint32_t> rgb_;  // the film's picture
   std::vector<std::uint8_t> planes_;
-  std::vector<std::uint32_t> rgb_;
-  std::uint32_t sourceWidth_ = 0;
-  std::uint32_t sourceHeight_ = 0;
-  std::vector<std::uint32_t> columns_;     // source x of every film x
-  std::vector<std::uint32_t> rows_;        // source row of every film row
-  std::vector<std::uint8_t> rowLuma_;      // Y of each pixel of one source row
-  std::vector<std::uint32_t> columnSums_;  // packed colour sums of two source rows
-  std::vector<std::uint32_t> previous_;    // the last frame converted
-  std::vector<bool> changed_;              // its source rows that differ from the one before
+  PictureScaler scaler_;
+  ChangedRows changedRows_;
+  bool painted_ = false;  // the borders are black and every row has been drawn
 };
 
 }  // namespace velkor

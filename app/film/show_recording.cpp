@@ -4,10 +4,14 @@
 
 namespace velkor {
 
-ShowRecording::ShowRecording(const RecordOptions& options, unsigned scale, OplEmulator emulator, OplPort& port)
+ShowRecording::ShowRecording(const RecordOptions& options, const WindowOptions& picture, OplEmulator emulator,
+                             OplPort& port)
     : synth_(emulator, VideoRecorder::kFilmSampleRate),
-      recorder_(*options.file, filmSizeForScale(scale), VideoRecorder::kFilmSampleRate,
-                {*filmKindFor(*options.file), options.lossless}) {
+      recorder_(*options.file,
+                {{static_cast<std::uint32_t>(options.size.width), static_cast<std::uint32_t>(options.size.height)},
+                 picture.scaling,
+                 picture.integerScale},
+                VideoRecorder::kFilmSampleRate, {*filmKindFor(*options.file), options.lossless}) {
   port.addListener(&synth_);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/cli/record_options.h"
+#include "app/cli/window_options.h"
 #include "app/film/video_recorder.h"
 #include "app/sound/opl_synth.h"
 #include "platform/opl_port.h"
@@ -18,9 +19,10 @@ namespace velkor {
 
 class ShowRecording {
  public:
-  // Starts ffmpeg; throws RecordingError if it cannot. `port` must
+  // Starts ffmpeg, for a film of the size `options` give, scaled as `picture`
+  // says; throws RecordingError if it cannot. `port` must
   // outlive the recording.
-  ShowRecording(const RecordOptions& options, unsigned scale, OplEmulator emulator, OplPort& port);
+  ShowRecording(const RecordOptions& options, const WindowOptions& picture, OplEmulator emulator, OplPort& port);
   ShowRecording(const ShowRecording&) = delete;
   ShowRecording& operator=(const ShowRecording&) = delete;
 

@@ -94,16 +94,16 @@ std::vector<std::string> ffmpegArguments(FilmSize size, unsigned sampleRate, Fil
 
 }  // namespace
 
-VideoRecorder::VideoRecorder(std::filesystem::path path, FilmSize size, unsigned sampleRate, FilmFormat format)
-    : format_(format), picture_(size) {
+VideoRecorder::VideoRecorder(std::filesystem::path path, FilmShape shape, unsigned sampleRate, FilmFormat format)
+    : format_(format), picture_(shape) {
   try {
     film_.emplace(std::move(path), FileAccess::Rewound);
   } catch (const std::runtime_error& error) {
     throw RecordingError(error.what());
   }
   try {
-    ffmpeg_ =
-        std::make_unique<ChildProcess>(ffmpegArguments(size, sampleRate, format), 2, std::vector{film_->descriptor()});
+    ffmpeg_ = std::make_unique<ChildProcess>(ffmpegArguments(shape.size, sampleRate, format), 2,
+                                             std::vector{film_->descriptor()});
   } catch (const std::runtime_error& error) {
     throw RecordingError(std::string("cannot record: ") + error.what() + " (Debian's ffmpeg package provides it)");
   }

@@ -43,7 +43,7 @@ class VideoRecorder {
 
   // Starts ffmpeg writing to a temporary file beside `path`. Throws
   // RecordingError if ffmpeg is missing or the file cannot be created.
-  VideoRecorder(std::filesystem::path path, FilmSize size, unsigned sampleRate, FilmFormat format);
+  VideoRecorder(std::filesystem::path path, FilmShape shape, unsigned sampleRate, FilmFormat format);
   ~VideoRecorder();  // an unfinished film is abandoned: ffmpeg stopped, no file left
   VideoRecorder(const VideoRecorder&) = delete;
   VideoRecorder& operator=(const VideoRecorder&) = delete;

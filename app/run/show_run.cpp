@@ -33,7 +33,7 @@ ShowRun::ShowRun(const Options& options, Viewer viewer)
 ShowOutcome ShowRun::play(FrontEnd& frontEnd) {
   if (options_.record.file) {
     try {
-      film_.emplace(options_.record, options_.window.scale, options_.sound.emulator.value_or(kDefaultFileEmulator),
+      film_.emplace(options_.record, options_.window, options_.sound.emulator.value_or(kDefaultFileEmulator),
                     machine_.opl());
     } catch (const RecordingError& error) {
       throw ShowError("--record", error.what());

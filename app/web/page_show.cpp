@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -18,6 +17,7 @@
 
 #include "app/cli/options.h"
 #include "app/cli/values/key_script.h"
+#include "app/front_end/changed_rows.h"
 #include "app/run/show_run.h"
 #include "app/sound/opl_emulator.h"
 #include "platform/vga/frame.h"
@@ -68,20 +68,13 @@ class PageFrontEnd : public FrontEnd {
                  std::vector<std::uint8_t>& typed) override {
     const int width = static_cast<int>(frame.width);
     const int height = static_cast<int>(frame.height);
-    const bool sameSize = width == shownWidth_ && canvas_.size() == frame.pixels.size();
-    previous_.swap(canvas_);
+    changedRows_.compare(frame);
+    const int top = changedRows_.first();
+    const int bottom = changedRows_.end();
     canvas_.resize(frame.pixels.size());
-    toCanvasPixels(frame.pixels, canvas_.data());
-    int top = 0;
-    int bottom = height;
-    if (sameSize) {
-      const auto rowDiffers = [&](int row) {
-        return std::memcmp(&canvas_[row * width], &previous_[row * width], width * sizeof(std::uint32_t)) != 0;
-      };
-      while (top < bottom && !rowDiffers(top)) ++top;
-      while (bottom > top && !rowDiffers(bottom - 1)) --bottom;
-    }
-    shownWidth_ = width;
+    const auto from = static_cast<std::size_t>(top) * frame.width;
+    toCanvasPixels(frame.pixels.subspan(from, static_cast<std::size_t>(bottom - top) * frame.width),
+                   canvas_.data() + from);
     pageFrame(static_cast<double>(frame.number), width, height, reinterpret_cast<const std::uint8_t*>(canvas_.data()),
               top, bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2));
     std::uint8_t keys[kKeyRoom];
@@ -93,8 +86,7 @@ class PageFrontEnd : public FrontEnd {
  private:
   unsigned sampleRate_;
   std::vector<std::uint32_t> canvas_;
-  std::vector<std::uint32_t> previous_;  // the frame before, to find the rows that changed
-  int shownWidth_ = 0;
+  ChangedRows changedRows_;
 };
 
 }  // namespace

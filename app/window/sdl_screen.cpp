@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "app/run/interrupt_signals.h"
-#include "app/window/nearest_scaler.h"
-#include "app/window/picture_fit.h"
 #include "platform/vga/video_timing.h"
 
 namespace velkor {
@@ -93,6 +91,10 @@ bool hasWindowManager(SDL_Window* window) {
   return named;
 }
 
+constexpr PictureSize kMonitorUnit{kMonitorWidth, kMonitorHeight};
+
+int wholeMultipleCovering(int length, int source) { return std::max(1, (length + source - 1) / source); }
+
 long long area(const SDL_DisplayMode& mode) { return static_cast<long long>(mode.w) * mode.h; }
 
 // The starting window size, shrunk to fit the display's usable area keeping its shape.
@@ -101,7 +103,7 @@ PictureSize startingSize(const WindowOptions& options) {
   PictureSize size{unit.width * static_cast<int>(options.scale), unit.height * static_cast<int>(options.scale)};
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && (size.width > usable.w || size.height > usable.h)) {
-    const PictureRect fitted = fitPicture({usable.w, usable.h}, unit, PictureAspect::Square, false);
+    const PictureRect fitted = fitPicture({usable.w, usable.h}, unit, false);
     size = {fitted.width, fitted.height};
   }
   return size;
@@ -123,7 +125,11 @@ std::optional<SDL_DisplayMode> choose70HzMode(std::span<const SDL_DisplayMode> m
   return chosen;
 }
 
-SdlScreen::SdlScreen(const WindowOptions& options) : options_(options) {
+PictureSize unitSize(PictureSize source, PictureAspect aspect) {
+  return aspect == PictureAspect::Monitor ? kMonitorUnit : source;
+}
+
+SdlScreen::SdlScreen(const WindowOptions& options) : options_(options), scaler_(options.scaling) {
   if (!waylandReachable() && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
   }
@@ -165,6 +171,7 @@ SdlScreen::SdlScreen(const WindowOptions& options) : options_(options) {
 }
 
 SdlScreen::~SdlScreen() {
+  if (multiple_ != nullptr) SDL_DestroyTexture(multiple_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
@@ -195,12 +202,35 @@ void SdlScreen::showThroughRenderer(const Frame& frame) {
   int outputHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
   const PictureRect fit =
-      fitPicture({outputWidth, outputHeight}, {width, height}, options_.aspect, options_.integerScale);
+      fitPicture({outputWidth, outputHeight}, unitSize({width, height}, options_.aspect), options_.integerScale);
   const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
+  const bool wholeMultiple = fit.width % width == 0 && fit.height % height == 0;
+  if (options_.scaling == Scaling::Sharp && !wholeMultiple && SDL_RenderTargetSupported(renderer_)) {
+    drawSharp({width, height}, target);
+  } else {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlScreen::drawSharp(PictureSize source, const SDL_Rect& target) {
+  const PictureSize size{source.width * wholeMultipleCovering(target.w, source.width),
+                         source.height * wholeMultipleCovering(target.h, source.height)};
+  if (multiple_ == nullptr || size != multipleSize_) {
+    if (multiple_ != nullptr) SDL_DestroyTexture(multiple_);
+    multiple_ = SDL_CreateTexture(renderer_, kFramePixelFormat, SDL_TEXTUREACCESS_TARGET, size.width, size.height);
+    if (multiple_ == nullptr) failWithSdlError("cannot make the picture's texture");
+    SDL_SetTextureScaleMode(multiple_, SDL_ScaleModeLinear);
+    multipleSize_ = size;
+  }
+  SDL_SetRenderTarget(renderer_, multiple_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-  SDL_RenderPresent(renderer_);
+  SDL_RenderCopy(renderer_, multiple_, nullptr, &target);
 }
 
 void SdlScreen::showOnSurface(const Frame& frame) {
@@ -209,22 +239,13 @@ void SdlScreen::showOnSurface(const Frame& frame) {
   if (surface == nullptr) failWithSdlError("cannot draw in the window");
   const PictureSize source{static_cast<int>(frame.width), static_cast<int>(frame.height)};
   const PictureSize output{surface->w, surface->h};
-  const PictureRect fit = fitPicture(output, source, options_.aspect, options_.integerScale);
+  const PictureRect fit = fitPicture(output, unitSize(source, options_.aspect), options_.integerScale);
   if (surface->format->format != kFramePixelFormat && surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
     showConverted(frame, surface, fit);
     return;
   }
-  const bool whole = repaintAll_ || fit != shownFit_ || output != shownOutput_ || frame.pixels.size() != shown_.size();
-  if (whole) {
-    changedRows_.clear();
-  } else {
-    changedRows_.resize(static_cast<std::size_t>(source.height));
-    const std::size_t rowBytes = sizeof(std::uint32_t) * frame.width;
-    for (std::size_t row = 0; row < frame.height; ++row) {
-      changedRows_[row] = std::memcmp(&frame.pixels[row * frame.width], &shown_[row * frame.width], rowBytes) != 0;
-    }
-  }
-  shown_.assign(frame.pixels.begin(), frame.pixels.end());
+  const std::span<const std::uint8_t> changed = changedRows_.compare(frame);
+  const bool whole = repaintAll_ || fit != shownFit_ || output != shownOutput_ || changedRows_.all();
   shownFit_ = fit;
   shownOutput_ = output;
   repaintAll_ = false;
@@ -232,7 +253,8 @@ void SdlScreen::showOnSurface(const Frame& frame) {
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   const PixelTarget target{static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, output};
   if (whole) paintBorders(target, fit);
-  const std::vector<RowSpan> written = scaleNearest(frame.pixels, source, target, fit, changedRows_);
+  const std::vector<RowSpan> written =
+      scaler_.scale(frame.pixels, source, target, fit, whole ? std::span<const std::uint8_t>{} : changed);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (whole) {
     SDL_UpdateWindowSurface(window_);
@@ -245,15 +267,19 @@ void SdlScreen::showOnSurface(const Frame& frame) {
 }
 
 void SdlScreen::showConverted(const Frame& frame, SDL_Surface* surface, PictureRect fit) {
-  // A window image in another layout: SDL converts as it scales.
-  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<std::uint32_t*>(frame.pixels.data()), static_cast<int>(frame.width), static_cast<int>(frame.height),
-      32, static_cast<int>(frame.width * sizeof(std::uint32_t)), kFramePixelFormat);
-  if (picture == nullptr) failWithSdlError("cannot draw in the window");
-  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
-  SDL_BlitScaled(picture, nullptr, surface, &target);
-  SDL_FreeSurface(picture);
+  // A window image in another layout: scaled whole, then converted.
+  const PictureSize output{surface->w, surface->h};
+  converted_.resize(static_cast<std::size_t>(output.width) * static_cast<std::size_t>(output.height));
+  const PixelTarget target{converted_.data(), output.width, output};
+  paintBorders(target, fit);
+  scaler_.scale(frame.pixels, {static_cast<int>(frame.width), static_cast<int>(frame.height)}, target, fit);
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const int converted = SDL_ConvertPixels(output.width, output.height, kFramePixelFormat, converted_.data(),
+                                          output.width * static_cast<int>(sizeof(std::uint32_t)),
+                                          surface->format->format, surface->pixels, surface->pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (converted != 0) failWithSdlError("cannot draw in the window");
+  shownFit_ = {};
   SDL_UpdateWindowSurface(window_);
 }
 

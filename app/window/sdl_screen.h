@@ -1,8 +1,10 @@
 // The window the show is watched in, through SDL: frames go into a
-// streaming texture and are drawn scaled with nearest-neighbour sampling
-// into the largest rectangle of the chosen shape, letterboxed in black.
-// Where there is no GPU (no renderer, or OpenGL done in software) frames are
-// scaled straight into the window's own image instead, at a fraction of the
+// streaming texture and are drawn scaled into the largest rectangle of the
+// chosen shape, letterboxed in black. Sharp scaling takes two passes on the
+// GPU: nearest neighbour into a texture of a whole multiple of the frame at
+// least the picture's size, then linear down to the picture. Where there is no
+// GPU (no renderer, or OpenGL done in software) frames are scaled on the
+// processor straight into the window's own image instead, at a fraction of the
 // processor time. In
 // fullscreen it takes a display mode within 0.5 Hz of the adapter's 70.086
 // Hz where the display has one, and then presents in step with the display's
@@ -21,7 +23,9 @@
 #include <vector>
 
 #include "app/cli/window_options.h"
-#include "app/window/picture_fit.h"
+#include "app/front_end/changed_rows.h"
+#include "app/front_end/picture_fit.h"
+#include "app/front_end/picture_scaler.h"
 #include "platform/vga/frame.h"
 
 namespace velkor {
@@ -32,6 +36,10 @@ inline constexpr const char* kWindowTitle = "velkor - Esc quits, P pauses, M mut
 // The mode to take for fullscreen among `modes`: one whose rate is within
 // 0.5 Hz of 70.086 Hz, at the desktop's size if it has one, else the largest.
 std::optional<SDL_DisplayMode> choose70HzMode(std::span<const SDL_DisplayMode> modes, const SDL_DisplayMode& desktop);
+
+// The picture's size at scale 1: a 4:3 screen of 320 x 240 whatever the
+// mode, or the source grid itself with square pixels.
+PictureSize unitSize(PictureSize source, PictureAspect aspect);
 
 class SdlScreen {
  public:
@@ -50,6 +58,7 @@ class SdlScreen {
  private:
   void showThroughRenderer(const Frame& frame);
   void showOnSurface(const Frame& frame);
+  void drawSharp(PictureSize source, const SDL_Rect& target);
   void showConverted(const Frame& frame, SDL_Surface* surface, PictureRect fit);
   void setFullscreen(bool on);
   void fillScreenWithoutWindowManager(bool on);
@@ -60,12 +69,15 @@ class SdlScreen {
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;
   int textureHeight_ = 0;
+  SDL_Texture* multiple_ = nullptr;  // the frame at a whole multiple of its size, for sharp scaling
+  PictureSize multipleSize_;
   bool fullscreen_ = false;
   // Where the window was before it was made to fill the screen by hand.
   std::optional<SDL_Rect> windowed_;
   // Drawing on the window's image: what is on it, to redraw only the rows that change.
-  std::vector<std::uint32_t> shown_;
-  std::vector<std::uint8_t> changedRows_;
+  PictureScaler scaler_;
+  ChangedRows changedRows_;
+  std::vector<std::uint32_t> converted_;  // the picture before it is converted to the window image's layout
   PictureRect shownFit_;
   PictureSize shownOutput_;
   bool repaintAll_ = true;

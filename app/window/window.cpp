@@ -19,14 +19,17 @@
 #include "app/audio_device/audio_output.h"
 #include "app/files/output_file.h"
 #include "app/files/png_writer.h"
+#include "app/front_end/frame_pacer.h"
 #include "app/front_end/front_end.h"
+#include "app/front_end/set1_keys.h"
 #include "app/quoting/quoted.h"
 #include "app/run/interrupt_signals.h"
-#include "app/window/frame_pacer.h"
-#include "app/window/sdl_keys.h"
 #include "app/window/sdl_screen.h"
 
 namespace velkor {
+
+// SDL names keys by their USB keyboard usage codes.
+static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_KP_0 == 98 && SDL_SCANCODE_RGUI == 231);
 
 namespace {
 
@@ -208,7 +211,7 @@ class WindowFrontEnd : public FrontEnd {
     if (!down && windowKeysDown_.erase(code) > 0) return;
     // Typematic repeat is not modelled.
     if (key.repeat) return;
-    if (const std::optional<Set1Key> set1 = set1KeyFor(code)) appendSet1Bytes(*set1, !down, typed);
+    if (const std::optional<Set1Key> set1 = set1KeyForUsage(code)) appendSet1Bytes(*set1, !down, typed);
   }
 
   void useWindowKey(SDL_Scancode code, const Frame& frame) {

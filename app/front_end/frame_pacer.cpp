@@ -1,4 +1,4 @@
-#include "app/window/frame_pacer.h"
+#include "app/front_end/frame_pacer.h"
 
 #include <algorithm>
 #include <cmath>

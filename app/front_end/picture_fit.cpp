@@ -1,14 +1,10 @@
-#include "app/window/picture_fit.h"
+#include "app/front_end/picture_fit.h"
 
 #include <algorithm>
-
-#include "platform/vga/frame.h"
 
 namespace velkor {
 
 namespace {
-
-constexpr PictureSize kMonitorUnit{kMonitorWidth, kMonitorHeight};
 
 PictureRect centred(PictureSize output, PictureSize picture) {
   return {(output.width - picture.width) / 2, (output.height - picture.height) / 2, picture.width, picture.height};
@@ -16,12 +12,7 @@ PictureRect centred(PictureSize output, PictureSize picture) {
 
 }  // namespace
 
-PictureSize unitSize(PictureSize source, PictureAspect aspect) {
-  return aspect == PictureAspect::Monitor ? kMonitorUnit : source;
-}
-
-PictureRect fitPicture(PictureSize output, PictureSize source, PictureAspect aspect, bool integerScale) {
-  const PictureSize unit = unitSize(source, aspect);
+PictureRect fitPicture(PictureSize output, PictureSize unit, bool integerScale) {
   if (output.width <= 0 || output.height <= 0 || unit.width <= 0 || unit.height <= 0) return {};
   if (integerScale) {
     const int factor = std::min(output.width / unit.width, output.height / unit.height);

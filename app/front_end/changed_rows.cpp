@@ -1,0 +1,36 @@
+#include "app/front_end/changed_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velkor {
+
+std::span<const std::uint8_t> ChangedRows::compare(const Frame& frame) {
+  const std::size_t height = frame.height;
+  const std::size_t width = frame.width;
+  all_ = previous_.size() != frame.pixels.size() || width_ != frame.width;
+  changed_.assign(height, 1);
+  if (all_) {
+    previous_.assign(frame.pixels.begin(), frame.pixels.end());
+    width_ = frame.width;
+    first_ = 0;
+    end_ = static_cast<int>(height);
+    return changed_;
+  }
+  first_ = static_cast<int>(height);
+  end_ = 0;
+  const std::size_t rowBytes = width * sizeof(std::uint32_t);
+  for (std::size_t row = 0; row < height; ++row) {
+    std::uint32_t* kept = previous_.data() + row * width;
+    const std::uint32_t* now = frame.pixels.data() + row * width;
+    changed_[row] = std::memcmp(kept, now, rowBytes) != 0;
+    if (!changed_[row]) continue;
+    std::memcpy(kept, now, rowBytes);
+    first_ = std::min(first_, static_cast<int>(row));
+    end_ = static_cast<int>(row) + 1;
+  }
+  if (first_ > end_) first_ = end_ = 0;
+  return changed_;
+}
+
+}  // namespace velkor

@@ -1,0 +1,39 @@
+// Which rows of a frame differ from the frame before: most of the picture
+// stays as it was from one frame to the next, so front ends and outputs
+// redraw, convert or send only the rows that changed. Keeps a copy of the
+// last frame to compare with; a frame of another size, or the first, counts
+// as changed throughout.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/vga/frame.h"
+
+namespace velkor {
+
+class ChangedRows {
+ public:
+  // Compares `frame` with the last one and keeps it for the next. Returns a
+  // flag per row, valid until the next call.
+  std::span<const std::uint8_t> compare(const Frame& frame);
+  // The next frame counts as changed throughout.
+  void forget() { previous_.clear(); }
+
+  // Of the last comparison: whether every row changed, and the rows
+  // [first, end) that hold all the changed ones (first == end: none).
+  bool all() const { return all_; }
+  int first() const { return first_; }
+  int end() const { return end_; }
+
+ private:
+  std::vector<std::uint32_t> previous_;
+  std::uint32_t width_ = 0;
+  std::vector<std::uint8_t> changed_;
+  bool all_ = true;
+  int first_ = 0;
+  int end_ = 0;
+};
+
+}  // namespace velkor

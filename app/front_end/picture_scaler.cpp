@@ -1,0 +1,178 @@
+#include "app/front_end/picture_scaler.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velkor {
+
+namespace {
+
+constexpr int kWeightBits = 8;
+static_assert(kWeightOne == 1 << kWeightBits);
+// Red and blue side by side, and green: each channel times a weight keeps
+// clear of the others.
+constexpr std::uint32_t kRedBlue = 0xFF00FF;
+constexpr std::uint32_t kGreen = 0x00FF00;
+constexpr std::uint32_t kRedBlueHalf = 0x800080;
+constexpr std::uint32_t kGreenHalf = 0x008000;
+
+std::uint32_t blendTwo(std::uint32_t a, std::uint32_t b, std::uint32_t weightOfB) {
+  const std::uint32_t weightOfA = kWeightOne - weightOfB;
+  const std::uint32_t redBlue = ((a & kRedBlue) * weightOfA + (b & kRedBlue) * weightOfB + kRedBlueHalf) >> kWeightBits;
+  const std::uint32_t green = ((a & kGreen) * weightOfA + (b & kGreen) * weightOfB + kGreenHalf) >> kWeightBits;
+  return (redBlue & kRedBlue) | (green & kGreen);
+}
+
+// Cell i of `outputs` covers [i * sources, (i + 1) * sources) and source cell s
+// covers [s * outputs, (s + 1) * outputs), both in units of 1 / (outputs x
+// sources) of the axis; each tap weighs its share of the output cell.
+void addSharpTaps(AxisMap& map, std::int64_t cell, std::int64_t outputs, std::int64_t sources) {
+  const std::int64_t low = cell * sources;
+  const std::int64_t high = low + sources;
+  std::int64_t covered = 0;
+  int given = 0;
+  for (std::int64_t source = low / outputs; source * outputs < high; ++source) {
+    covered += std::min(high, (source + 1) * outputs) - std::max(low, source * outputs);
+    // Rounded from the running total, so that the weights add up exactly.
+    const auto upTo = static_cast<int>((covered * kWeightOne + sources / 2) / sources);
+    if (upTo > given) map.taps.push_back({static_cast<int>(source), upTo - given});
+    given = upTo;
+  }
+}
+
+void fillBlack(PixelTarget target, int x, int y, int width, int height) {
+  for (int row = y; row < y + height; ++row) {
+    std::fill_n(target.pixels + static_cast<std::ptrdiff_t>(row) * target.pitch + x, width, std::uint32_t{0});
+  }
+}
+
+}  // namespace
+
+AxisMap mapAxis(Scaling scaling, int outputs, int sources) {
+  AxisMap map;
+  map.start.reserve(static_cast<std::size_t>(outputs) + 1);
+  for (int cell = 0; cell < outputs; ++cell) {
+    map.start.push_back(static_cast<int>(map.taps.size()));
+    if (scaling == Scaling::Sharp) {
+      addSharpTaps(map, cell, outputs, sources);
+    } else {
+      // The source cell under the centre of the output cell.
+      const auto under = (std::int64_t{2} * cell + 1) * sources / (std::int64_t{2} * outputs);
+      map.taps.push_back({static_cast<int>(under), kWeightOne});
+    }
+  }
+  map.start.push_back(static_cast<int>(map.taps.size()));
+  return map;
+}
+
+std::uint32_t blendPixels(std::span<const std::uint32_t> pixels, std::span<const int> weights) {
+  std::uint32_t redBlue = kRedBlueHalf;
+  std::uint32_t green = kGreenHalf;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const auto weight = static_cast<std::uint32_t>(weights[i]);
+    redBlue += (pixels[i] & kRedBlue) * weight;
+    green += (pixels[i] & kGreen) * weight;
+  }
+  return ((redBlue >> kWeightBits) & kRedBlue) | ((green >> kWeightBits) & kGreen);
+}
+
+void PictureScaler::mapFor(PictureSize sourceSize, PictureSize outputSize) {
+  if (sourceSize == sourceSize_ && outputSize == outputSize_) return;
+  sourceSize_ = sourceSize;
+  outputSize_ = outputSize;
+  columns_ = mapAxis(scaling_, outputSize.width, sourceSize.width);
+  rows_ = mapAxis(scaling_, outputSize.height, sourceSize.height);
+  across_.assign(static_cast<std::size_t>(sourceSize.height) * static_cast<std::size_t>(outputSize.width), 0);
+  acrossDone_.assign(static_cast<std::size_t>(sourceSize.height), 0);
+}
+
+void PictureScaler::scaleAcross(const std::uint32_t* sourceRow, std::uint32_t* out) const {
+  const int* start = columns_.start.data();
+  const AxisMap::Tap* taps = columns_.taps.data();
+  std::uint32_t pixels[kWeightOne];
+  int weights[kWeightOne];
+  for (int x = 0; x < outputSize_.width; ++x) {
+    const int first = start[x];
+    const int count = start[x + 1] - first;
+    const AxisMap::Tap& tap = taps[first];
+    if (count == 1) {
+      out[x] = sourceRow[tap.source];
+    } else if (count == 2) {
+      out[x] = blendTwo(sourceRow[tap.source], sourceRow[taps[first + 1].source],
+                        static_cast<std::uint32_t>(taps[first + 1].weight));
+    } else {
+      // Shrinking: every tap weighs at least 1, so there are at most kWeightOne.
+      for (int i = 0; i < count; ++i) {
+        pixels[i] = sourceRow[taps[first + i].source];
+        weights[i] = taps[first + i].weight;
+      }
+      out[x] = blendPixels({pixels, static_cast<std::size_t>(count)}, {weights, static_cast<std::size_t>(count)});
+    }
+  }
+}
+
+std::vector<RowSpan> PictureScaler::scale(std::span<const std::uint32_t> source, PictureSize sourceSize,
+                                          PixelTarget target, PictureRect to,
+                                          std::span<const std::uint8_t> changedRows) {
+  std::vector<RowSpan> written;
+  if (to.width <= 0 || to.height <= 0 || sourceSize.width <= 0 || sourceSize.height <= 0) return written;
+  mapFor(sourceSize, {to.width, to.height});
+  const bool all = changedRows.empty();
+  for (std::size_t row = 0; row < acrossDone_.size(); ++row) {
+    if (all || changedRows[row]) acrossDone_[row] = 0;
+  }
+  const auto width = static_cast<std::size_t>(to.width);
+  const auto acrossRow = [&](int row) {
+    std::uint32_t* across = across_.data() + static_cast<std::size_t>(row) * width;
+    if (!acrossDone_[static_cast<std::size_t>(row)]) {
+      scaleAcross(source.data() + static_cast<std::ptrdiff_t>(row) * sourceSize.width, across);
+      acrossDone_[static_cast<std::size_t>(row)] = 1;
+    }
+    return static_cast<const std::uint32_t*>(across);
+  };
+  for (int y = 0; y < to.height; ++y) {
+    const std::span<const AxisMap::Tap> taps = rows_.of(y);
+    if (!all && std::none_of(taps.begin(), taps.end(), [&](const AxisMap::Tap& tap) {
+          return changedRows[static_cast<std::size_t>(tap.source)] != 0;
+        })) {
+      continue;
+    }
+    std::uint32_t* out = target.pixels + static_cast<std::ptrdiff_t>(to.y + y) * target.pitch + to.x;
+    if (taps.size() == 1) {
+      std::memcpy(out, acrossRow(taps[0].source), width * sizeof *out);
+    } else if (taps.size() == 2) {
+      const std::uint32_t* upper = acrossRow(taps[0].source);
+      const std::uint32_t* lower = acrossRow(taps[1].source);
+      const auto weight = static_cast<std::uint32_t>(taps[1].weight);
+      for (std::size_t x = 0; x < width; ++x) out[x] = blendTwo(upper[x], lower[x], weight);
+    } else {
+      std::uint32_t pixels[kWeightOne];
+      int weights[kWeightOne];
+      const std::uint32_t* rows[kWeightOne];
+      for (std::size_t i = 0; i < taps.size(); ++i) {
+        rows[i] = acrossRow(taps[i].source);
+        weights[i] = taps[i].weight;
+      }
+      for (std::size_t x = 0; x < width; ++x) {
+        for (std::size_t i = 0; i < taps.size(); ++i) pixels[i] = rows[i][x];
+        out[x] = blendPixels({pixels, taps.size()}, {weights, taps.size()});
+      }
+    }
+    if (!written.empty() && written.back().first + written.back().count == to.y + y) {
+      ++written.back().count;
+    } else {
+      written.push_back({to.y + y, 1});
+    }
+  }
+  return written;
+}
+
+void paintBorders(PixelTarget target, PictureRect to) {
+  const int width = target.size.width;
+  fillBlack(target, 0, 0, width, to.y);
+  fillBlack(target, 0, to.y + to.height, width, target.size.height - to.y - to.height);
+  fillBlack(target, 0, to.y, to.x, to.height);
+  fillBlack(target, to.x + to.width, to.y, width - to.x - to.width, to.height);
+}
+
+}  // namespace velkor

@@ -1,0 +1,175 @@
+// The picture's scaling and changed rows, as every front end and the film
+// use them: equal shares for every scan line and column, exact colours where
+// nothing is blended, and redrawing only what changed giving what a fresh
+// drawing gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "app/front_end/changed_rows.h"
+#include "app/front_end/picture_scaler.h"
+
+namespace velkor {
+namespace {
+
+// Scales `source` into a picture of exactly `output`.
+std::vector<std::uint32_t> scaled(const std::vector<std::uint32_t>& source, PictureSize sourceSize, PictureSize output,
+                                  Scaling scaling) {
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(output.width * output.height), 0xEEEEEE);
+  PictureScaler(scaling).scale(source, sourceSize, {pixels.data(), output.width, output},
+                               {0, 0, output.width, output.height});
+  return pixels;
+}
+
+// Source lines alternately black and white, scaled to `outputs` lines: each
+// line's share of the output, read from the grey of each output line (the
+// white share of a blend) in order, line after line.
+std::vector<double> lineShares(int sources, int outputs, Scaling scaling, bool columns) {
+  const PictureSize sourceSize = columns ? PictureSize{sources, 3} : PictureSize{3, sources};
+  const PictureSize output = columns ? PictureSize{outputs, 2} : PictureSize{2, outputs};
+  std::vector<std::uint32_t> source(static_cast<std::size_t>(sources * 3));
+  for (int line = 0; line < sources; ++line) {
+    for (int across = 0; across < 3; ++across) {
+      source[static_cast<std::size_t>(columns ? across * sources + line : line * 3 + across)] =
+          line % 2 != 0 ? 0xFFFFFF : 0x000000;
+    }
+  }
+  const std::vector<std::uint32_t> pixels = scaled(source, sourceSize, output, scaling);
+  std::vector<double> shares(static_cast<std::size_t>(sources));
+  int line = 0;
+  for (int at = 0; at < outputs; ++at) {
+    const std::uint32_t pixel = pixels[static_cast<std::size_t>(columns ? at : at * 2)];
+    EXPECT_EQ(pixel & 0xFF, (pixel >> 16) & 0xFF) << "a grey";
+    const double white = static_cast<double>(pixel & 0xFF) / 255.0;
+    const double ofLine = line % 2 != 0 ? white : 1.0 - white;
+    if (ofLine > 0.999 || line + 1 == sources) {
+      shares[static_cast<std::size_t>(line)] += 1.0;
+    } else if (ofLine < 0.001) {
+      shares[static_cast<std::size_t>(++line)] += 1.0;
+    } else {
+      shares[static_cast<std::size_t>(line)] += ofLine;
+      shares[static_cast<std::size_t>(++line)] += 1.0 - ofLine;
+    }
+  }
+  return shares;
+}
+
+double largestDeviation(const std::vector<double>& shares, double mean) {
+  double largest = 0;
+  for (double share : shares) largest = std::max(largest, std::abs(share - mean));
+  return largest;
+}
+
+TEST(SharpScaling, EveryLineAndColumnGetsTheSameShareAtAnySize) {
+  struct Case {
+    int sources;
+    int outputs;
+    bool columns;
+  };
+  // Scan lines into the default window, a 1080p screen, the films; mode
+  // 13h's and text mode's columns likewise.
+  const Case cases[] = {{400, 720, false},  {400, 1080, false}, {400, 1200, false}, {400, 900, false},
+                        {400, 2400, false}, {400, 401, false},  {320, 960, true},   {320, 1440, true},
+                        {720, 960, true},   {720, 1440, true},  {720, 1600, true},  {720, 1000, true}};
+  for (const Case& c : cases) {
+    const double mean = static_cast<double>(c.outputs) / c.sources;
+    const std::vector<double> shares = lineShares(c.sources, c.outputs, Scaling::Sharp, c.columns);
+    // Within the rounding of an 8-bit blend.
+    EXPECT_LT(largestDeviation(shares, mean), 0.02) << c.sources << " into " << c.outputs;
+  }
+  // Nearest neighbour at 1.8x gives lines of 1 or 2 rows: the measure tells them apart.
+  EXPECT_GT(largestDeviation(lineShares(400, 720, Scaling::Nearest, false), 1.8), 0.4);
+}
+
+TEST(SharpScaling, UnblendedPixelsKeepTheirColourAndWholeMultiplesAreExact) {
+  std::mt19937 random(16);
+  const PictureSize sourceSize{320, 400};
+  std::vector<std::uint32_t> source(320 * 400);
+  for (std::uint32_t& pixel : source) pixel = random() & 0xFFFFFF;
+  // The output cell i of m covers [i n / m, (i + 1) n / m) of the source:
+  // unblended when no source boundary lies inside it.
+  const auto unblended = [](int cell, int outputs, int sources) {
+    return (cell * sources) / outputs == ((cell + 1) * sources - 1) / outputs;
+  };
+  for (const PictureSize output : {PictureSize{960, 720}, PictureSize{1440, 1080}, PictureSize{1600, 1200}}) {
+    const std::vector<std::uint32_t> pixels = scaled(source, sourceSize, output, Scaling::Sharp);
+    int exact = 0;
+    for (int y = 0; y < output.height; ++y) {
+      if (!unblended(y, output.height, sourceSize.height)) continue;
+      for (int x = 0; x < output.width; ++x) {
+        if (!unblended(x, output.width, sourceSize.width)) continue;
+        const int sourceX = x * sourceSize.width / output.width;
+        const int sourceY = y * sourceSize.height / output.height;
+        ASSERT_EQ(pixels[static_cast<std::size_t>(y * output.width + x)],
+                  source[static_cast<std::size_t>(sourceY * sourceSize.width + sourceX)])
+            << output.width << "x" << output.height << " at " << x << "," << y;
+        ++exact;
+      }
+    }
+    // 1600 x 1200 is 5 x 3 for every pixel: nothing blended at all.
+    if (output.width == 1600) {
+      EXPECT_EQ(exact, 1600 * 1200);
+    }
+  }
+}
+
+TEST(SharpScaling, ShrinkingWeighsEverySourceLine) {
+  // 400 lines into 240 rows (a 320 x 240 film): one colour stays that colour
+  // and the mean of the picture stays the mean.
+  std::vector<std::uint32_t> grey(320 * 400, 0x808080);
+  for (std::uint32_t pixel : scaled(grey, {320, 400}, {320, 240}, Scaling::Sharp)) ASSERT_EQ(pixel, 0x808080u);
+  std::vector<std::uint32_t> lines(320 * 400);
+  for (std::size_t at = 0; at < lines.size(); ++at) lines[at] = (at / 320) % 2 != 0 ? 0xFFFFFF : 0x000000;
+  double sum = 0;
+  for (std::uint32_t pixel : scaled(lines, {320, 400}, {320, 240}, Scaling::Sharp)) sum += pixel & 0xFF;
+  EXPECT_NEAR(sum / (320 * 240), 127.5, 0.5);
+}
+
+TEST(PictureScaler, RedrawingOnlyChangedRowsGivesWhatAFreshScalingGives) {
+  const PictureSize output{1000, 750};
+  std::vector<std::uint32_t> running(1000 * 750);
+  const PixelTarget target{running.data(), output.width, output};
+  PictureScaler scaler;
+  ChangedRows changedRows;
+  for (int n = 0; n < 10; ++n) {
+    // A band moving over a still background, and a mode change in between, like the show's.
+    const int width = n == 6 ? 720 : 320;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * 400));
+    for (std::size_t at = 0; at < pixels.size(); ++at)
+      pixels[at] = static_cast<std::uint32_t>(at * 2654435761u) & 0xFFFFFF;
+    for (int row = 37 * n; row < 37 * n + 21; ++row) {
+      std::fill_n(pixels.begin() + row * width, width, 0x2A3F15u + static_cast<std::uint32_t>(n));
+    }
+    const Frame frame{static_cast<std::uint64_t>(n + 1), static_cast<std::uint32_t>(width), 400, pixels, 0};
+    const std::span<const std::uint8_t> changed = changedRows.compare(frame);
+    scaler.scale(pixels, {width, 400}, target, {0, 0, 1000, 750},
+                 changedRows.all() ? std::span<const std::uint8_t>{} : changed);
+    EXPECT_EQ(running, scaled(pixels, {width, 400}, output, Scaling::Sharp)) << "frame " << n + 1;
+  }
+}
+
+TEST(ChangedRows, FlagsTheRowsThatDifferFromTheFrameBefore) {
+  std::vector<std::uint32_t> pixels(4 * 5, 7);
+  ChangedRows changedRows;
+  changedRows.compare({1, 4, 5, pixels, 0});
+  EXPECT_TRUE(changedRows.all());
+  pixels[1 * 4 + 2] = 9;
+  pixels[3 * 4 + 0] = 9;
+  const std::span<const std::uint8_t> changed = changedRows.compare({2, 4, 5, pixels, 0});
+  EXPECT_FALSE(changedRows.all());
+  EXPECT_EQ(std::vector<std::uint8_t>(changed.begin(), changed.end()), (std::vector<std::uint8_t>{0, 1, 0, 1, 0}));
+  EXPECT_EQ(changedRows.first(), 1);
+  EXPECT_EQ(changedRows.end(), 4);
+  changedRows.compare({3, 4, 5, pixels, 0});
+  EXPECT_EQ(changedRows.first(), changedRows.end());
+  // Another shape, even of the same number of pixels, is new throughout.
+  changedRows.compare({4, 5, 4, pixels, 0});
+  EXPECT_TRUE(changedRows.all());
+}
+
+}  // namespace
+}  // namespace velkor
