@@ -212,7 +212,7 @@ TEST(Recording, EachEmulatorsSongSoundsOnBothChannelsOfTheFilmAndTheWav) {
     SCOPED_TRACE(emulator);
     TempDir dir;
     const RunResult run =
-        runVelkor({"--headless", "--frames", std::to_string(kFrames), "--scale", "1", "--opl", emulator, "--record",
+        runVelkor({"--headless", "--frames", std::to_string(kFrames), "--film-size", "320x240", "--opl", emulator, "--record",
                    (dir / "show.mp4").string(), "--wav", (dir / "show.wav").string(), "--quiet"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     Process decode({"/usr/bin/ffmpeg", "-v", "error", "-i", (dir / "show.mp4").string(), "-vn", "-c:a", "pcm_s16le",
