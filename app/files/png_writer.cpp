@@ -2,13 +2,14 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
-#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <numeric>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "app/files/output_file.h"
 #include "app/quoting/quoted.h"
@@ -16,6 +17,14 @@
 namespace velkor {
 
 namespace {
+
+constexpr unsigned kMostPaletteColours = 256;
+// Twice as many slots as colours keep the lookups short.
+constexpr std::uint32_t kColourSlots = 2 * kMostPaletteColours;
+constexpr std::uint32_t kNoColour = 0xFFFFFFFF;  // pixels are 0x00RRGGBB
+// The fastest of zlib's levels: frames of few colours and long runs lose
+// little by it.
+constexpr int kCompressionLevel = 1;
 
 struct PngError {
   char message[256] = "";
@@ -28,6 +37,17 @@ void recordPngError(png_structp png, png_const_charp message) {
 }
 
 void ignorePngWarning(png_structp, png_const_charp) {}
+
+void appendBytes(png_structp png, png_bytep bytes, png_size_t size) {
+  auto* file = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  try {
+    file->insert(file->end(), bytes, bytes + size);
+  } catch (const std::bad_alloc&) {
+    png_error(png, "out of memory");
+  }
+}
+
+void flushNothing(png_structp) {}
 
 // Pixels per unit across (x) and down (y), in lowest terms: 3:5 for a
 // 320 x 400 frame, 27:20 for a 720 x 400 one.
@@ -46,9 +66,23 @@ PixelAspect pixelAspect(std::uint32_t width, std::uint32_t height) {
   return {x / divisor, y / divisor};
 }
 
+std::uint32_t slotOf(std::uint32_t colour) { return (colour * 2654435761u) >> 23; }  // Knuth's multiplicative hash
+
+static_assert(kColourSlots == 1u << (32 - 23));
+
+// What encodePng writes: a frame as indices into `palette`, or as RGB when
+// `indices` is null.
+struct PngPicture {
+  const Frame& frame;
+  const std::uint8_t* indices;
+  const std::uint32_t* palette;
+  unsigned colours;
+  png_byte* rgbRow;
+};
+
 // libpng reports failures by jumping back here, so nothing in this function
 // may need destroying when it does.
-bool encodePng(std::FILE* stream, const Frame& frame, png_byte* row, PngError& error) {
+bool encodePng(std::vector<std::uint8_t>& file, const PngPicture& picture, PngError& error) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, recordPngError, ignorePngWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -56,15 +90,36 @@ bool encodePng(std::FILE* stream, const Frame& frame, png_byte* row, PngError& e
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, stream);
-  png_set_compression_level(png, 1);
-  png_set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const Frame& frame = picture.frame;
+  png_set_write_fn(png, &file, appendBytes, flushNothing);
+  png_set_compression_level(png, kCompressionLevel);
+  if (picture.indices != nullptr) {
+    // Rows of indices gain nothing from the filters, which cost most of the time.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    // Every index is in the palette, which was made of them.
+    png_set_check_for_invalid_index(png, 0);
+    png_set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[kMostPaletteColours];
+    for (unsigned i = 0; i < picture.colours; ++i) {
+      palette[i] = {static_cast<png_byte>(picture.palette[i] >> 16), static_cast<png_byte>(picture.palette[i] >> 8),
+                    static_cast<png_byte>(picture.palette[i])};
+    }
+    png_set_PLTE(png, info, palette, static_cast<int>(picture.colours));
+  } else {
+    png_set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  }
   const PixelAspect aspect = pixelAspect(frame.width, frame.height);
   png_set_pHYs(png, info, aspect.x, aspect.y, PNG_RESOLUTION_UNKNOWN);
   png_write_info(png, info);
   for (std::uint32_t y = 0; y < frame.height; ++y) {
+    if (picture.indices != nullptr) {
+      png_write_row(png, picture.indices + std::size_t{y} * frame.width);
+      continue;
+    }
     const std::uint32_t* source = &frame.pixels[std::size_t{y} * frame.width];
+    png_byte* row = picture.rgbRow;
     for (std::uint32_t x = 0; x < frame.width; ++x) {
       row[x * 3] = static_cast<png_byte>(source[x] >> 16);
       row[x * 3 + 1] = static_cast<png_byte>(source[x] >> 8);
@@ -79,14 +134,64 @@ bool encodePng(std::FILE* stream, const Frame& frame, png_byte* row, PngError& e
 
 }  // namespace
 
-void writePng(const Frame& frame, const std::filesystem::path& path) {
-  OutputFile file(path);
-  std::vector<png_byte> row(std::size_t{frame.width} * 3);
-  PngError error;
-  if (!encodePng(file.stream(), frame, row.data(), error)) {
-    throw std::runtime_error("cannot write " + shellQuoted(path.native()) + ": " +
-                             (error.message[0] ? error.message : "out of memory"));
+bool PngEncoder::indexColours(const Frame& frame) {
+  std::uint32_t keys[kColourSlots];
+  std::uint8_t values[kColourSlots];
+  std::fill_n(keys, kColourSlots, kNoColour);
+  colours_ = 0;
+  indices_.resize(frame.pixels.size());
+  std::uint32_t last = kNoColour;
+  std::uint8_t lastIndex = 0;
+  for (std::uint32_t y = 0; y < frame.height; ++y) {
+    const std::uint32_t* source = &frame.pixels[std::size_t{y} * frame.width];
+    std::uint8_t* target = &indices_[std::size_t{y} * frame.width];
+    // Most rows repeat the one above: every pixel row of mode 13h is shown
+    // on two scan lines.
+    if (y > 0 && std::memcmp(source, source - frame.width, frame.width * sizeof *source) == 0) {
+      std::memcpy(target, target - frame.width, frame.width);
+      continue;
+    }
+    for (std::uint32_t x = 0; x < frame.width; ++x) {
+      const std::uint32_t colour = source[x] & 0xFFFFFF;
+      if (colour != last) {
+        std::uint32_t slot = slotOf(colour);
+        while (keys[slot] != colour && keys[slot] != kNoColour) slot = (slot + 1) % kColourSlots;
+        if (keys[slot] == kNoColour) {
+          if (colours_ == kMostPaletteColours) return false;
+          keys[slot] = colour;
+          values[slot] = static_cast<std::uint8_t>(colours_);
+          palette_[colours_++] = colour;
+        }
+        last = colour;
+        lastIndex = values[slot];
+      }
+      target[x] = lastIndex;
+    }
   }
+  return true;
+}
+
+std::span<const std::uint8_t> PngEncoder::encode(const Frame& frame) {
+  const bool indexed = indexColours(frame);
+  if (!indexed) row_.resize(std::size_t{frame.width} * 3);
+  file_.clear();
+  PngError error;
+  if (!encodePng(file_, {frame, indexed ? indices_.data() : nullptr, palette_.data(), colours_, row_.data()}, error)) {
+    throw std::runtime_error(error.message[0] ? error.message : "out of memory");
+  }
+  return file_;
+}
+
+void writePng(const Frame& frame, const std::filesystem::path& path) {
+  PngEncoder encoder;
+  std::span<const std::uint8_t> bytes;
+  try {
+    bytes = encoder.encode(frame);
+  } catch (const std::runtime_error& error) {
+    throw std::runtime_error("cannot write " + shellQuoted(path.native()) + ": " + error.what());
+  }
+  OutputFile file(path);
+  std::fwrite(bytes.data(), 1, bytes.size(), file.stream());
   file.commit();
 }
 

@@ -1,13 +1,39 @@
-// Frames as PNG pictures, 8-bit RGB, each with the shape of its pixels on a
-// VGA monitor's 4:3 screen in a pHYs chunk, so that viewers which honour it
-// show the picture as the monitor did.
+// Frames as PNG pictures, each with the shape of its pixels on a VGA
+// monitor's 4:3 screen in a pHYs chunk, so that viewers which honour it show
+// the picture as the monitor did. A frame of at most 256 colours (every frame
+// the show makes: the DAC has 256 entries, and the raster bar changes them
+// between lines) is stored as 8-bit indices into a palette of its colours,
+// unfiltered and quickly compressed, which is several times faster to write
+// than RGB and smaller; any other frame is stored as 8-bit RGB. Both decode
+// to the same pixels.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <span>
+#include <vector>
 
 #include "platform/vga/frame.h"
 
 namespace velkor {
+
+// Makes PNG files of frames in memory, keeping its buffers from one frame to
+// the next.
+class PngEncoder {
+ public:
+  // The file's bytes, valid until the next call; throws std::runtime_error.
+  std::span<const std::uint8_t> encode(const Frame& frame);
+
+ private:
+  bool indexColours(const Frame& frame);
+
+  std::vector<std::uint8_t> indices_;  // one row after another
+  std::array<std::uint32_t, 256> palette_{};
+  unsigned colours_ = 0;
+  std::vector<std::uint8_t> row_;  // an RGB row, for frames of more colours
+  std::vector<std::uint8_t> file_;
+};
 
 // Writes `frame` to `path` whole or not at all; throws std::runtime_error.
 void writePng(const Frame& frame, const std::filesystem::path& path);

@@ -5,7 +5,9 @@
 // fails or is abandoned leaves nothing in it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,11 @@ class StagedFolder {
   StagedFolder(const StagedFolder&) = delete;
   StagedFolder& operator=(const StagedFolder&) = delete;
 
-  // Where the file `name` is written until it is published; it is published
-  // once written there.
-  std::filesystem::path add(const std::string& name);
+  // Writes the file `name` whole into the run's folder, to be published;
+  // throws std::runtime_error naming it on failure. The folder is private
+  // and removed with all in it unless published, so the file needs no
+  // temporary name of its own there.
+  void add(const std::string& name, std::span<const std::uint8_t> bytes);
   // Renames every file into place; throws std::runtime_error naming the
   // first that cannot be.
   void publish();

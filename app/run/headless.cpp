@@ -39,7 +39,13 @@ class PngFrames : public FrontEnd {
         throw ShowError("--png", error.what());
       }
     }
-    writePng(frame, staged_->add(pngFrameName(frame.number)));
+    std::span<const std::uint8_t> png;
+    try {
+      png = encoder_.encode(frame);
+    } catch (const std::runtime_error& error) {
+      throw ShowError("--png", error.what());
+    }
+    staged_->add(pngFrameName(frame.number), png);
     return true;
   }
 
@@ -60,6 +66,7 @@ class PngFrames : public FrontEnd {
 
  private:
   const Options& options_;
+  PngEncoder encoder_;
   std::optional<StagedFolder> staged_;
   bool madeFolder_ = false;
 };
