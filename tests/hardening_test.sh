@@ -60,14 +60,15 @@ expect_refused() {
   [ "$(listing)" = "$before" ] || fail "$case_name: files changed: $(listing)"
 }
 
-# A WAV whose sizes agree with its length.
+# A WAV whose sizes agree with its length: the samples, then the INFO chunk.
 whole_wav() {
-  local size riff data
+  local size riff data info
   size=$(stat -L -c %s "$1" 2>/dev/null) || { fail "$case_name: no $1"; return; }
   riff=$(od -An -t u4 -j 4 -N 4 "$1" | tr -d ' ')
   data=$(od -An -t u4 -j 40 -N 4 "$1" | tr -d ' ')
-  [ "$(head -c 4 "$1")" = RIFF ] && [ "$riff" -eq $((size - 8)) ] && [ "$data" -eq $((size - 44)) ] ||
-    fail "$case_name: $1 is not a whole WAV file"
+  info=$(od -An -t u4 -j $((48 + data)) -N 4 "$1" | tr -d ' ')
+  [ "$(head -c 4 "$1")" = RIFF ] && [ "$riff" -eq $((size - 8)) ] && [ -n "$info" ] &&
+    [ "$((44 + data + 8 + info))" -eq "$size" ] || fail "$case_name: $1 is not a whole WAV file"
 }
 
 # shellcheck source=tests/poll.sh
@@ -164,7 +165,7 @@ CASES
   fresh
   "$velkor" --headless --frames 3 --wav a.wav 2>&-
   whole_wav a.wav
-  ! grep -q velkor a.wav || fail "$case_name: a message went into a.wav"
+  ! grep -q "velkor: " a.wav || fail "$case_name: a message went into a.wav"
 }
 
 # ---- 3. Symlinks and devices --------------------------------------------------------------

@@ -294,6 +294,8 @@ TEST(Recording, TheFilmIsOfTheKindItsNameAsks) {
     EXPECT_EQ(film.at("video.nb_read_frames"), std::to_string(kFrames)) << c.name;
     EXPECT_EQ(film.at("audio.codec_name"), c.audio) << c.name;
     EXPECT_EQ(film.at("audio.sample_rate"), "48000") << c.name;
+    SCOPED_TRACE(c.name);
+    testing::expectSongCredits(testing::ffprobeTags(dir / c.name));
   }
 }
 
@@ -349,18 +351,21 @@ TEST(Interrupt, ASignalEndsTheRunWithEveryFileComplete) {
     ASSERT_GT(wavBytes.size(), 500'000u);
     EXPECT_EQ(std::string(wavBytes.begin(), wavBytes.begin() + 4), "RIFF");
     EXPECT_EQ(le32(wavBytes, 4), wavBytes.size() - 8);
-    EXPECT_EQ(le32(wavBytes, 40), wavBytes.size() - 44);
+    // The samples, then the INFO chunk.
+    const std::uint32_t soundBytes = le32(wavBytes, 40);
+    EXPECT_EQ(std::string(wavBytes.begin() + 44 + soundBytes, wavBytes.begin() + 48 + soundBytes), "LIST");
+    EXPECT_EQ(44 + soundBytes + 8 + le32(wavBytes, 48 + soundBytes), wavBytes.size());
     const std::vector<std::uint8_t> vgmBytes = readBytes(vgm);
     ASSERT_GT(vgmBytes.size(), 0x80u);
     EXPECT_EQ(std::string(vgmBytes.begin(), vgmBytes.begin() + 4), "Vgm ");
     EXPECT_EQ(le32(vgmBytes, 4), vgmBytes.size() - 4);
-    EXPECT_EQ(vgmBytes.back(), 0x66);  // the end of the command stream
+    EXPECT_EQ(vgmBytes.at(0x14 + le32(vgmBytes, 0x14) - 1), 0x66);  // the end of the command stream, then the tag
     // The film holds the frames the sound does.
     const auto probed = probe(film);
     const std::uint64_t frames = std::stoull(probed.at("video.nb_read_frames"));
     EXPECT_GT(frames, 100u);
     expectFilmOfFrames(probed, frames, 320, 240);
-    const double soundSeconds = static_cast<double>(wavBytes.size() - 44) / 4 / 49'716;
+    const double soundSeconds = static_cast<double>(soundBytes) / 4 / 49'716;
     EXPECT_NEAR(soundSeconds, std::stod(probed.at("video.duration")), kFrameSeconds);
     EXPECT_EQ(leftovers(dir.path()).size(), 3u);
   }

@@ -41,29 +41,35 @@ struct Wav {
   std::vector<std::int16_t> left;
 };
 
+// The samples of the data chunk, which follows the 44 bytes of the header.
 Wav readWav(const std::filesystem::path& path) {
   const auto bytes = readBytes(path);
   Wav wav;
   if (bytes.size() < 44) return wav;
   wav.rate = le32(bytes, 24);
-  for (std::size_t at = 44; at + 4 <= bytes.size(); at += 4)
-    wav.left.push_back(static_cast<std::int16_t>(le16(bytes, at)));
+  const std::size_t end = std::min<std::size_t>(bytes.size(), 44 + std::size_t{le32(bytes, 40)});
+  for (std::size_t at = 44; at + 4 <= end; at += 4) wav.left.push_back(static_cast<std::int16_t>(le16(bytes, at)));
   return wav;
 }
 
-TEST(WavWriter, WritesAPcmHeaderAndTheSamples) {
+TEST(WavWriter, WritesAPcmHeaderTheSamplesAndTheirInfo) {
   TempDir directory;
   {
-    WavWriter wav(directory / "a.wav", 49'716);
+    WavWriter wav(directory / "a.wav", 49'716, {"Song", "Us", "", "1998"});
     const std::vector<std::int16_t> samples{1, -1, 300, -300};
     wav.append(samples);
     wav.finish();
     wav.publish();
   }
   const auto bytes = readBytes(directory / "a.wav");
-  ASSERT_EQ(bytes.size(), 52u);
+  // Each text ends in a zero and takes an even number of bytes; the empty
+  // product is left out.
+  using namespace std::string_literals;
+  const std::string info = "LIST\x3c\0\0\0INFO"s + "INAM\5\0\0\0Song\0\0"s + "IART\3\0\0\0Us\0\0"s +
+                           "ICRD\5\0\0\0001998\0\0"s + "ISFT\7\0\0\0velkor\0\0"s;
+  ASSERT_EQ(bytes.size(), 52u + info.size());
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
-  EXPECT_EQ(le32(bytes, 4), 44u);
+  EXPECT_EQ(le32(bytes, 4), 44u + info.size());
   EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
   EXPECT_EQ(le32(bytes, 16), 16u);
   EXPECT_EQ(le16(bytes, 20), 1);        // PCM
@@ -75,6 +81,7 @@ TEST(WavWriter, WritesAPcmHeaderAndTheSamples) {
   EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
   EXPECT_EQ(le32(bytes, 40), 8u);
   EXPECT_EQ(static_cast<std::int16_t>(le16(bytes, 48)), 300);
+  EXPECT_EQ(std::string(bytes.begin() + 52, bytes.end()), info);
 }
 
 TEST(WavWriter, LeavesNothingWhenNotCompleted) {
@@ -360,6 +367,38 @@ TEST_F(ShowSound, TheSongExportsHoldTheSongAloneAtTheShowsTempo) {
 
   EXPECT_NE(exportSong(directory_ / "song.mp3"), 0);
   EXPECT_FALSE(std::filesystem::exists(directory_ / "song.mp3"));
+}
+
+// The show's files and the song's say what they hold: the VGM files carry one
+// GD3 tag, which AdPlug's VGM player reads, and the WAV files an INFO chunk,
+// which ffprobe reads.
+TEST_F(ShowSound, TheShowsFilesAndTheSongsExportsDescribeThemselves) {
+  ASSERT_EQ(testing::runVelkor({"--headless", "--frames", "50", "--quiet", "--wav", (directory_ / "show.wav").string(),
+                                "--vgm", (directory_ / "show.vgm").string()})
+                .exitCode,
+            0);
+  ASSERT_EQ(testing::runVelkor({"--export-song", (directory_ / "song.vgm").string()}).exitCode, 0);
+  ASSERT_EQ(
+      testing::runVelkor({"--export-song", (directory_ / "song.wav").string(), "--rate", "8000", "--opl", "woody"})
+          .exitCode,
+      0);
+  const auto gd3Tag = [this](const char* name) {
+    const auto bytes = readBytes(directory_ / name);
+    return std::vector<std::uint8_t>(bytes.begin() + 0x14 + le32(bytes, 0x14), bytes.end());
+  };
+  const std::vector<std::uint8_t> showTag = gd3Tag("show.vgm");
+  ASSERT_GE(showTag.size(), 4u);
+  EXPECT_EQ(std::string(showTag.begin(), showTag.begin() + 4), "Gd3 ");
+  EXPECT_EQ(showTag, gd3Tag("song.vgm"));
+  WriteList played;
+  CvgmPlayer player(&played);
+  ASSERT_TRUE(player.load((directory_ / "show.vgm").string(), CProvider_Filesystem()));
+  EXPECT_EQ(player.gettitle(), "velkor'98");
+  EXPECT_EQ(player.getauthor(), "glimmex+kib/pluvanics");
+  for (const char* sound : {"show.wav", "song.wav"}) {
+    SCOPED_TRACE(sound);
+    testing::expectSongCredits(testing::ffprobeTags(directory_ / sound));
+  }
 }
 
 // Each channel of the song's export, as sox measures it over the song's first

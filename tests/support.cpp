@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -160,6 +162,35 @@ std::vector<ChannelLevel> soxChannelLevels(const fs::path& sound, double from, d
                                                            std::abs(soxFigure(report, "Minimum amplitude:")))});
   }
   return levels;
+}
+
+std::map<std::string, std::string> ffprobeTags(const fs::path& file) {
+  Process ffprobe({"/usr/bin/ffprobe", "-v", "error", "-show_entries", "format_tags", "-of",
+                   "default=noprint_wrappers=1", file.string()});
+  EXPECT_EQ(ffprobe.wait(), 0) << ffprobe.err();
+  std::map<std::string, std::string> tags;
+  std::istringstream lines(ffprobe.out());
+  const std::string prefix = "TAG:";
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t equals = line.find('=');
+    if (line.rfind(prefix, 0) != 0 || equals == std::string::npos) continue;
+    std::string name = line.substr(prefix.size(), equals - prefix.size());
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    tags[name] = line.substr(equals + 1);
+  }
+  return tags;
+}
+
+void expectSongCredits(const std::map<std::string, std::string>& tags) {
+  const std::pair<std::string, std::string> expected[] = {{"title", "velkor'98"},
+                                                          {"artist", "glimmex+kib/pluvanics"},
+                                                          {"date", "1998"},
+                                                          {"album", "velkor - quality at its best"}};
+  for (const auto& [name, value] : expected) {
+    const auto found = tags.find(name);
+    EXPECT_TRUE(found != tags.end() && found->second == value)
+        << name << " is " << (found == tags.end() ? "missing" : "\"" + found->second + "\"");
+  }
 }
 
 }  // namespace velkor::testing

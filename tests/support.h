@@ -83,4 +83,11 @@ struct ChannelLevel {
 // failing sox fails the test.
 std::vector<ChannelLevel> soxChannelLevels(const std::filesystem::path& sound, double from, double length);
 
+// The tags of a file's container as ffprobe reads them, by lower-case name
+// (Matroska's are upper case); a failing ffprobe fails the test.
+std::map<std::string, std::string> ffprobeTags(const std::filesystem::path& file);
+
+// Whether `tags` hold the song's title, artist and year as its files give them.
+void expectSongCredits(const std::map<std::string, std::string>& tags);
+
 }  // namespace velkor::testing

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "app/quoting/quoted.h"
+#include "app/sound/song_credits.h"
 #include "platform/clock.h"
 #include "platform/vga/video_timing.h"
 
@@ -63,6 +64,14 @@ std::vector<std::string> encoderArguments(FilmFormat format) {
   return arguments;
 }
 
+// The film's title, artist and year (and the production it belongs to), as
+// the song's own files give them.
+std::vector<std::string> metadataArguments() {
+  const SongCredits& credits = songCredits();
+  return {"-metadata", "title=" + credits.title, "-metadata", "artist=" + credits.artist,
+          "-metadata", "date=" + credits.year,   "-metadata", "album=" + credits.intro};
+}
+
 std::vector<std::string> ffmpegArguments(FilmSize size, unsigned sampleRate, FilmFormat format) {
   const std::string frameRate = std::to_string(kDotClockHz) + "/" + std::to_string(VideoTiming::kDotsPerFrame);
   const std::string pipe = "pipe:";
@@ -84,6 +93,8 @@ std::vector<std::string> ffmpegArguments(FilmSize size, unsigned sampleRate, Fil
   // clang-format on
   const std::vector<std::string> encoders = encoderArguments(format);
   arguments.insert(arguments.end(), encoders.begin(), encoders.end());
+  const std::vector<std::string> metadata = metadataArguments();
+  arguments.insert(arguments.end(), metadata.begin(), metadata.end());
   // The film's file, created by us and handed over open, so that ffmpeg
   // writes the very file we made whatever is done meanwhile to names in its
   // folder. It reopens the file (to move an MP4's index to the front), so it

@@ -6,7 +6,6 @@
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/cli/values/file_kinds.h"
@@ -14,8 +13,8 @@
 #include "app/sound/formats/vgm_writer.h"
 #include "app/sound/formats/wav_writer.h"
 #include "app/sound/opl_synth.h"
+#include "app/sound/song_credits.h"
 #include "app/sound/song_pass.h"
-#include "data/intro_data.h"
 #include "data/show_timeline.h"
 #include "music/music_player.h"
 #include "platform/machine.h"
@@ -28,40 +27,6 @@ namespace {
 
 constexpr std::uint64_t kWavPasses = 2;
 constexpr std::uint64_t kFadeSeconds = 10;
-// The intro's name as its title screen shows it.
-constexpr std::size_t kIntroNameLine = 4;
-constexpr std::string_view kSystem = "IBM PC / AdLib";
-constexpr std::string_view kYear = "1998";
-// Where the module's header keeps its texts.
-constexpr std::size_t kTitleOffset = 11;
-constexpr std::size_t kComposerOffset = 43;
-constexpr std::size_t kHeaderTextLength = 32;
-constexpr std::size_t kInfoOffsetField = 113;
-
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::string headerText(std::size_t offset) {
-  return std::string(trimmed({reinterpret_cast<const char*>(SongModule.data()) + offset, kHeaderTextLength}));
-}
-
-std::string infoText() {
-  const std::size_t offset = SongModule[kInfoOffsetField] | std::size_t{SongModule[kInfoOffsetField + 1]} << 8;
-  std::string text;
-  for (std::size_t i = offset; i < SongModule.size() && SongModule[i] != 0; ++i) {
-    text += static_cast<char>(SongModule[i]);
-  }
-  return text;
-}
-
-Gd3Tag songTag() {
-  return {headerText(kTitleOffset), std::string(trimmed(TitleLines[kIntroNameLine])),
-          std::string(kSystem),     headerText(kComposerOffset),
-          std::string(kYear),       infoText()};
-}
 
 // The song alone at the show's tempo: the player set up as the intro sets it
 // up, then two ticks as each frame ends, with nothing else on the machine.
@@ -122,7 +87,7 @@ class WritesAtFrameStart : public OplListener {
 
 void writeVgm(const std::filesystem::path& path) {
   VgmWriter vgm(path);
-  vgm.setTag(songTag());
+  vgm.setTag(songGd3Tag());
   WritesAtFrameStart writes(vgm);
   SongAlone song;
   song.port().addListener(&writes);
@@ -136,7 +101,7 @@ void writeVgm(const std::filesystem::path& path) {
 
 void writeWav(const SoundOptions& options) {
   OplSynth synth(options.emulator.value_or(kDefaultFileEmulator), options.sampleRate);
-  WavWriter wav(*options.exportSong, options.sampleRate);
+  WavWriter wav(*options.exportSong, options.sampleRate, songWavInfo());
   SongAlone song;
   song.port().addListener(&synth);
   song.start();

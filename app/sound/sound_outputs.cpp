@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/files/output_file.h"
+#include "app/sound/song_credits.h"
 #include "song_module.h"
 
 namespace velkor {
@@ -10,9 +11,12 @@ namespace velkor {
 SoundOutputs::SoundOutputs(const SoundOptions& options, OplPort& port) {
   if (options.wav) {
     synth_.emplace(options.emulator.value_or(kDefaultFileEmulator), options.sampleRate);
-    wav_.emplace(*options.wav, options.sampleRate);
+    wav_.emplace(*options.wav, options.sampleRate, songWavInfo());
   }
-  if (options.vgm) vgm_.emplace(*options.vgm);
+  if (options.vgm) {
+    vgm_.emplace(*options.vgm);
+    vgm_->setTag(songGd3Tag());
+  }
   if (options.dro) dro_.emplace(*options.dro);
   if (synth_) port.addListener(&*synth_);
   if (vgm_) port.addListener(&*vgm_);

@@ -4,6 +4,8 @@
 #include <bit>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "app/quoting/quoted.h"
 
@@ -17,13 +19,38 @@ constexpr unsigned kChannels = 2;
 constexpr unsigned kBytesPerSample = kWavBytesPerSampleFrame / kChannels;
 constexpr std::uint64_t kHeaderBytes = kWavHeaderBytes;
 
-void putLe(std::array<std::uint8_t, kHeaderBytes>& header, std::size_t offset, std::uint32_t value, std::size_t bytes) {
-  for (std::size_t i = 0; i < bytes; ++i) header[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+constexpr std::string_view kSoftware = "velkor";
+
+void putLe(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// A chunk of RIFF: its id, its size and its bytes, padded to an even length.
+std::string chunk(std::string_view id, std::string_view bytes) {
+  std::string out(id);
+  for (std::size_t i = 0; i < 4; ++i) out += static_cast<char>(bytes.size() >> (8 * i));
+  out += bytes;
+  if (bytes.size() % 2 != 0) out += '\0';
+  return out;
+}
+
+// A LIST chunk of type INFO; each text ends in a zero.
+std::vector<std::uint8_t> infoChunkOf(const WavInfo& info) {
+  std::string texts = "INFO";
+  const std::pair<std::string_view, std::string_view> fields[] = {
+      {"INAM", info.title}, {"IART", info.artist}, {"IPRD", info.product}, {"ICRD", info.date}, {"ISFT", kSoftware}};
+  for (const auto& [id, text] : fields) {
+    if (!text.empty()) texts += chunk(id, std::string(text) + '\0');
+  }
+  const std::string list = chunk("LIST", texts);
+  if (list.size() > kWavInfoBytesMax) throw std::length_error("the WAV file's INFO texts are too long");
+  return {list.begin(), list.end()};
 }
 
 }  // namespace
 
-WavWriter::WavWriter(const std::filesystem::path& path, unsigned sampleRate) : file_(path), sampleRate_(sampleRate) {
+WavWriter::WavWriter(const std::filesystem::path& path, unsigned sampleRate, const WavInfo& info)
+    : file_(path), sampleRate_(sampleRate), infoChunk_(infoChunkOf(info)) {
   writeHeader();
 }
 
@@ -37,6 +64,7 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
 }
 
 void WavWriter::finish() {
+  std::fwrite(infoChunk_.data(), 1, infoChunk_.size(), file_.stream());
   file_.rewind();
   writeHeader();
   file_.finish();
@@ -46,7 +74,7 @@ void WavWriter::writeHeader() {
   const auto dataBytes = static_cast<std::uint32_t>(samples_ * kBytesPerSample);
   std::array<std::uint8_t, kHeaderBytes> header{'R', 'I', 'F', 'F', 0,   0,   0,  0, 'W', 'A',
                                                 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0,   0};
-  putLe(header, 4, dataBytes + static_cast<std::uint32_t>(kHeaderBytes - 8), 4);
+  putLe(header, 4, dataBytes + static_cast<std::uint32_t>(kHeaderBytes - 8 + infoChunk_.size()), 4);
   putLe(header, 20, 1, 2);  // PCM
   putLe(header, 22, kChannels, 2);
   putLe(header, 24, sampleRate_, 4);

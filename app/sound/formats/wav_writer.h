@@ -1,30 +1,45 @@
 // A WAV file of 16-bit stereo PCM, written as the samples come and completed
-// (sizes filled in) by finish() and put in place by publish().
+// by finish() (sizes filled in, and the texts of a LIST/INFO chunk after the
+// samples, where players that stop at the end of the data never see them)
+// and put in place by publish().
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "app/files/output_file.h"
 
 namespace velkor {
 
 // What one sample frame (left and right, 16 bits each) takes, and the most
-// sound a WAV file's 32-bit sizes can describe.
+// sound a WAV file's 32-bit sizes can describe with its header and an INFO
+// chunk of up to kWavInfoBytesMax.
 inline constexpr unsigned kWavBytesPerSampleFrame = 4;
 inline constexpr std::uint64_t kWavHeaderBytes = 44;
-inline constexpr std::uint64_t kWavMaxDataBytes = 0xFFFFFFFFull - (kWavHeaderBytes - 8);
+inline constexpr std::uint64_t kWavInfoBytesMax = 512;
+inline constexpr std::uint64_t kWavMaxDataBytes = 0xFFFFFFFFull - (kWavHeaderBytes - 8) - kWavInfoBytesMax;
+
+// The texts of the INFO chunk (INAM, IART, IPRD, ICRD); the software (ISFT)
+// is always velkor. Empty texts are left out.
+struct WavInfo {
+  std::string title;
+  std::string artist;
+  std::string product;
+  std::string date;
+};
 
 class WavWriter {
  public:
   // Throws std::runtime_error naming the path if it cannot be created.
-  WavWriter(const std::filesystem::path& path, unsigned sampleRate);
+  WavWriter(const std::filesystem::path& path, unsigned sampleRate, const WavInfo& info = {});
 
   // Interleaved left/right samples.
   void append(std::span<const std::int16_t> samples);
-  // Fills in the sizes and writes the file out under its temporary name;
-  // throws std::runtime_error if it cannot be completed.
+  // Adds the INFO chunk, fills in the sizes and writes the file out under
+  // its temporary name; throws std::runtime_error if it cannot be completed.
   void finish();
   // Renames the finished file into place; throws std::runtime_error.
   void publish() { file_.publish(); }
@@ -34,6 +49,7 @@ class WavWriter {
 
   OutputFile file_;
   unsigned sampleRate_;
+  std::vector<std::uint8_t> infoChunk_;
   std::uint64_t samples_ = 0;
 };
 
