@@ -163,6 +163,21 @@ TEST(PacingStats, MeasuresTheSpreadOfIntervals) {
   EXPECT_EQ(stats.offBeatIntervals(), 1u);
 }
 
+TEST(PacingStats, LeavesAPauseOut) {
+  PacingStats stats;
+  WallTime at{1h};
+  stats.presented(at);
+  at += 14ms;
+  stats.presented(at);
+  // Three seconds of pause within the next frame's period.
+  at += 3s + 14ms;
+  stats.paused(3s);
+  stats.presented(at);
+  EXPECT_DOUBLE_EQ(stats.meanIntervalMs(), 14.0);
+  EXPECT_DOUBLE_EQ(stats.longestIntervalMs(), 14.0);
+  EXPECT_DOUBLE_EQ(stats.intervalDeviationMs(), 0.0);
+}
+
 std::vector<std::int16_t> stereo(std::initializer_list<std::int16_t> left) {
   std::vector<std::int16_t> samples;
   for (std::int16_t value : left) {

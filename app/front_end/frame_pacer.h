@@ -54,6 +54,8 @@ class PacingStats {
  public:
   void presented(WallTime when);
   void passedOver() { ++passedOver_; }
+  // The show stood still for `pause`: the next interval leaves it out.
+  void paused(WallClock::duration pause) { last_ += pause; }
 
   std::uint64_t presentedFrames() const { return presented_; }
   std::uint64_t passedOverFrames() const { return passedOver_; }

@@ -90,11 +90,11 @@ class WindowFrontEnd : public FrontEnd {
       }
       audio_->push(liveSound);
     }
-    const WallTime due = pacer_.dueTime(frame.end, WallClock::now());
+    WallTime due = pacer_.dueTime(frame.end, WallClock::now());
     if (pacer_.resynced() && audio_) audio_->restart();
     std::this_thread::sleep_until(due);
     if (!handleEvents(frame, typed)) return false;
-    if (paused_ && !waitWhilePaused(frame, typed)) return false;
+    if (paused_ && !waitWhilePaused(frame, typed, due)) return false;
     if (FramePacer::isNewest(due, WallClock::now())) {
       screen_->show(frame);
       stats_.presented(WallClock::now());
@@ -132,7 +132,7 @@ class WindowFrontEnd : public FrontEnd {
 
   void runEnded(const ShowOutcome&) override {
     if (!reportStats_) return;
-    const double seconds = std::chrono::duration<double>(WallClock::now() - start_).count();
+    const double seconds = std::chrono::duration<double>(WallClock::now() - start_ - pausedFor_).count();
     std::fprintf(stderr, "velkor: stats: frames: %s\n", framesSummary().c_str());
     std::fprintf(stderr, "velkor: stats: sound: %s\n", soundSummary().c_str());
     std::fprintf(stderr, "velkor: stats: %.1f%% of one core over %.1f s\n",
@@ -149,9 +149,10 @@ class WindowFrontEnd : public FrontEnd {
   }
 
   // Holds picture, model and sound where they are until P or Pause comes
-  // again; the show then goes on as if no time had passed. Returns false
-  // when the window is closed meanwhile.
-  bool waitWhilePaused(const Frame& frame, std::vector<std::uint8_t>& typed) {
+  // again; the show then goes on as if no time had passed: the frame at hand
+  // (due at `due`), the schedule and the figures of --stats all leave the
+  // pause out. Returns false when the window is closed meanwhile.
+  bool waitWhilePaused(const Frame& frame, std::vector<std::uint8_t>& typed, WallTime& due) {
     const WallTime start = WallClock::now();
     if (audio_) audio_->pause();
     screen_->show(frame);
@@ -160,7 +161,11 @@ class WindowFrontEnd : public FrontEnd {
       if (!handleEvents(frame, typed)) return false;
       screen_->show(frame);
     }
-    pacer_.delay(WallClock::now() - start);
+    const WallClock::duration pause = WallClock::now() - start;
+    due += pause;
+    pacer_.delay(pause);
+    stats_.paused(pause);
+    pausedFor_ += pause;
     if (audio_) audio_->resume();
     return true;
   }
@@ -257,6 +262,7 @@ class WindowFrontEnd : public FrontEnd {
   std::filesystem::path screenshots_;
   bool reportStats_;
   WallTime start_;
+  WallClock::duration pausedFor_{};  // left out of the run's time in --stats
   double cpuAtStart_;
   FramePacer pacer_;
   PacingStats stats_;
