@@ -6,12 +6,12 @@
 #include <stdexcept>
 
 #include "app/cli/options.h"
+#include "app/front_ends.h"
+#include "app/outputs/output_table.h"
 #include "app/quoting/quoted.h"
-#include "app/run/headless.h"
 #include "app/run/interrupt_signals.h"
 #include "app/run/show_run.h"
 #include "app/sound/song_export.h"
-#include "app/window/window.h"
 
 namespace {
 
@@ -25,26 +25,21 @@ void holdStandardStreams() {
   }
 }
 
-std::unique_ptr<velkor::FrontEnd> openWindow(const velkor::Options& options) {
-  return velkor::openWindow(options.window);
-}
-
-// The front end is made once the run has made its files, so that a file
+// The front end is made once the run has made its outputs, so that a file
 // that cannot be made is named before a missing display is.
-int playShow(const velkor::Options& options, velkor::Viewer viewer,
-             std::unique_ptr<velkor::FrontEnd> (*makeFrontEnd)(const velkor::Options&)) {
+int playShow(const velkor::Options& options, const velkor::FrontEndKind& kind) {
   std::unique_ptr<velkor::FrontEnd> frontEnd;
   velkor::ShowOutcome outcome;
   {
-    velkor::ShowRun run(options, viewer);
-    frontEnd = makeFrontEnd(options);
+    velkor::ShowRun run(options, kind.viewer, velkor::outputKinds());
+    frontEnd = kind.make(options);
     outcome = run.play(*frontEnd);
   }
   frontEnd->runEnded(outcome);
   return outcome.exitCode;
 }
 
-int run(const velkor::Options& options) {
+int run(const velkor::Options& options, const velkor::FrontEndKind& frontEnd) {
   if (options.sound.exportSong) {
     try {
       velkor::exportSong(options.sound);
@@ -57,8 +52,7 @@ int run(const velkor::Options& options) {
     const int signal = velkor::InterruptSignals::caught();
     return signal == 0 ? 0 : velkor::exitCodeFor(velkor::RunInterrupted{signal});
   }
-  if (!options.headless) return playShow(options, velkor::Viewer::Live, openWindow);
-  return playShow(options, velkor::Viewer::Scripted, velkor::makeHeadless);
+  return playShow(options, frontEnd);
 }
 
 }  // namespace
@@ -68,10 +62,11 @@ int main(int argc, char** argv) {
   // From the start, so that a signal during the checks, which try files,
   // removes what they made.
   const velkor::InterruptSignals interrupts;
-  const velkor::ParsedCommandLine commandLine = velkor::parseCommandLine(argc, argv);
+  const velkor::ParsedCommandLine commandLine =
+      velkor::parseCommandLine(argc, argv, {velkor::outputKinds(), velkor::frontEndKinds()});
   if (!commandLine.options) return commandLine.exitCode;
   try {
-    return run(*commandLine.options);
+    return run(*commandLine.options, *commandLine.frontEnd);
   } catch (const velkor::ShowError& error) {
     // The run is over by now: its window is closed, its progress line ended.
     std::fprintf(stderr, "velkor: %s\n", velkor::printable(error.what()).c_str());

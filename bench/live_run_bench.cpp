@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/cli/values/key_script.h"
+#include "app/outputs/output_table.h"
 #include "app/run/show_run.h"
 
 namespace velkor {
@@ -29,7 +30,7 @@ void RunWithLiveSound(benchmark::State& benchmarkState, OplEmulator emulator) {
   options.sound.emulator = emulator;
   std::uint64_t frames = 0;
   for (auto _ : benchmarkState) {
-    ShowRun run(options, Viewer::Live);
+    ShowRun run(options, Viewer::Live, outputKinds());
     SilentFrontEnd frontEnd;
     frames += run.play(frontEnd).lastFrame;
   }

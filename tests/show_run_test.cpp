@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/film/video_recorder.h"
+#include "app/outputs/output_table.h"
 #include "app/run/show_run.h"
 #include "data/show_timeline.h"
 #include "machine_fixture.h"
@@ -62,7 +62,7 @@ TEST(ShowRun, LiveKeysReachTheProgramOneBytePerFrameAndTheLiveSoundKeepsUp) {
                       {kFirstLoopFrame + 300, pressAndRelease(set1::kEnter)},
                       {kFirstLoopFrame + 400, pressAndRelease(set1::kEnter)}};
   const Options options;
-  ShowRun run(options, Viewer::Live);
+  ShowRun run(options, Viewer::Live, outputKinds());
   ::testing::internal::CaptureStdout();
   const ShowOutcome outcome = run.play(frontEnd);
   const std::string echoed = ::testing::internal::GetCapturedStdout();
@@ -86,7 +86,7 @@ TEST(ShowRun, TheViewerOrTheFrameLimitEndsTheRunAfterAWholeFrame) {
     ScriptedFrontEnd frontEnd;
     frontEnd.closeAfter = 5;
     const Options options;
-    ShowRun run(options, Viewer::Live);
+    ShowRun run(options, Viewer::Live, outputKinds());
     const ShowOutcome outcome = run.play(frontEnd);
     EXPECT_EQ(outcome.end, RunEnd::ViewerClosed);
     EXPECT_EQ(outcome.exitCode, 0);
@@ -97,7 +97,7 @@ TEST(ShowRun, TheViewerOrTheFrameLimitEndsTheRunAfterAWholeFrame) {
     ScriptedFrontEnd frontEnd;
     Options options;
     options.frames = 7;
-    ShowRun run(options, Viewer::Scripted);
+    ShowRun run(options, Viewer::Scripted, outputKinds());
     const ShowOutcome outcome = run.play(frontEnd);
     EXPECT_EQ(outcome.end, RunEnd::FrameLimit);
     EXPECT_EQ(outcome.lastFrame, 7u);
@@ -110,10 +110,10 @@ TEST(ShowRun, CompletesItsFilesAndNamesThem) {
       std::filesystem::path(::testing::TempDir()) / ("velkor-show-run-" + std::to_string(::getpid()) + ".vgm");
   Options options;
   options.frames = 3;
-  options.sound.vgm = vgm;
+  options.outputs["--vgm"] = vgm;
   ScriptedFrontEnd frontEnd;
   {
-    ShowRun run(options, Viewer::Scripted);
+    ShowRun run(options, Viewer::Scripted, outputKinds());
     const ShowOutcome outcome = run.play(frontEnd);
     EXPECT_EQ(outcome.committed, std::vector<std::filesystem::path>{vgm});
   }
@@ -124,7 +124,7 @@ TEST(ShowRun, CompletesItsFilesAndNamesThem) {
     if (frame.number == 2) throw std::runtime_error("the disk is full");
   };
   {
-    ShowRun run(options, Viewer::Scripted);
+    ShowRun run(options, Viewer::Scripted, outputKinds());
     EXPECT_THROW(run.play(frontEnd), ShowError);
   }
   EXPECT_FALSE(std::filesystem::exists(vgm));
@@ -139,7 +139,6 @@ TEST(ShowRun, AFrontEndsFailureEndsTheRunAsOneErrorNamingItsOption) {
   const std::vector<Case> cases = {
       {[] { throw std::runtime_error("cannot write x.png"); }, "", "cannot write x.png"},
       {[] { throw ShowError("--png", "full"); }, "--png", "--png: full"},
-      {[] { throw RecordingError("ffmpeg failed"); }, "--record", "--record: ffmpeg failed"},
   };
   for (const Case& c : cases) {
     ScriptedFrontEnd frontEnd;
@@ -147,7 +146,7 @@ TEST(ShowRun, AFrontEndsFailureEndsTheRunAsOneErrorNamingItsOption) {
       if (frame.number == 3) c.fail();
     };
     const Options options;
-    ShowRun run(options, Viewer::Live);
+    ShowRun run(options, Viewer::Live, outputKinds());
     try {
       run.play(frontEnd);
       ADD_FAILURE() << c.what << ": no error";

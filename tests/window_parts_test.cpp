@@ -15,6 +15,8 @@
 #include "app/front_end/picture_fit.h"
 #include "app/front_end/picture_scaler.h"
 #include "app/front_end/set1_keys.h"
+#include "app/front_ends.h"
+#include "app/outputs/output_table.h"
 #include "app/window/sdl_screen.h"
 #include "platform/vga/video_timing.h"
 
@@ -324,7 +326,8 @@ TEST(SdlScreen, FullscreenTakesA70HzModeAtTheDesktopsSizeWherePossible) {
 
 ParsedCommandLine parse(std::vector<const char*> arguments) {
   arguments.insert(arguments.begin(), "velkor");
-  return parseCommandLine(static_cast<int>(arguments.size()), const_cast<char**>(arguments.data()));
+  return parseCommandLine(static_cast<int>(arguments.size()), const_cast<char**>(arguments.data()),
+                          {outputKinds(), frontEndKinds()});
 }
 
 TEST(WindowOptions, DefaultsAndChoices) {

@@ -27,7 +27,9 @@ void checkExport(const CLI::App& app, const Options& options) {
   }
 }
 
-void checkHeadless(const CLI::App& app, const Options& options) {
+}  // namespace
+
+void checkHeadlessOptions(const CLI::App& app, const Options& options) {
   const std::uint64_t lastFrame = lastHeadlessFrame(options);
   const std::string limit = options.frames ? "--frames " + std::to_string(lastFrame)
                                            : "the limit of a headless run, frame " + std::to_string(lastFrame);
@@ -36,15 +38,15 @@ void checkHeadless(const CLI::App& app, const Options& options) {
       throw CLI::ValidationError("--keys", "a key at frame " + std::to_string(key.frame) + " comes after " + limit);
     }
   }
-  if (options.pngDirectory && !options.pngFrames.anyUpTo(lastFrame)) {
+  if (options.output("--png") && !options.pngFrames.anyUpTo(lastFrame)) {
     throw CLI::ValidationError("--png-frames", "none of these frames comes before " + limit);
   }
-  if (given(app, "--opl") && !options.sound.wav && !options.record.file) {
+  if (given(app, "--opl") && !options.output("--wav") && !options.output("--record")) {
     throw CLI::ValidationError("--opl",
                                "picks the emulator of --wav, --record and the window's sound; "
                                "this headless run has none of them");
   }
-  if (options.sound.wav) {
+  if (options.output("--wav")) {
     // The sound of every frame up to the last, rounded up.
     const std::uint64_t dots = lastFrame * VideoTiming::kDotsPerFrame;
     const std::uint64_t sampleFrames = dots / kDotClockHz * options.sound.sampleRate +
@@ -57,7 +59,7 @@ void checkHeadless(const CLI::App& app, const Options& options) {
   }
 }
 
-void checkWindow(const CLI::App& app, const Options& options) {
+void checkWindowOptions(const CLI::App& app, const Options& options) {
   for (const char* headlessOnly : {"--frames", "--png"}) {
     if (given(app, headlessOnly)) {
       throw CLI::ValidationError(headlessOnly, "only a headless run takes it; add --headless");
@@ -70,34 +72,36 @@ void checkWindow(const CLI::App& app, const Options& options) {
   }
 }
 
-}  // namespace
+void refuseEmptyPaths(const Options& options, OutputKinds outputs) {
+  const auto refuseEmpty = [](std::string_view option, const std::filesystem::path* path) {
+    if (path && path->empty()) throw CLI::ValidationError(std::string(option), "an empty path names no file");
+  };
+  for (const OutputKind& kind : outputs) refuseEmpty(kind.option, options.output(kind.option));
+  for (const auto& [option, path] :
+       {std::pair{"--export-song", &options.sound.exportSong}, {"--screenshots", &options.window.screenshots}}) {
+    refuseEmpty(option, *path ? &**path : nullptr);
+  }
+}
 
-void refuseEmptyPaths(const Options& options) {
-  const std::pair<const char*, const std::optional<std::filesystem::path>*> paths[] = {
-      {"--wav", &options.sound.wav},
-      {"--vgm", &options.sound.vgm},
-      {"--dro", &options.sound.dro},
-      {"--export-song", &options.sound.exportSong},
-      {"--record", &options.record.file},
-      {"--png", &options.pngDirectory},
-      {"--screenshots", &options.window.screenshots}};
-  for (const auto& [option, path] : paths) {
-    if (*path && (*path)->empty()) throw CLI::ValidationError(option, "an empty path names no file");
+void checkOutputKinds(const Options& options, OutputKinds outputs) {
+  for (const OutputKind& kind : outputs) {
+    const std::filesystem::path* target = options.output(kind.option);
+    if (target && !kind.kinds.extensions.empty() && !hasExtensionIn(*target, kind.kinds.extensions)) {
+      throw CLI::ValidationError(std::string(kind.option), "makes a " + extensionList(kind.kinds.extensions) + " " +
+                                                               std::string(kind.kinds.what) + "; " +
+                                                               whyOfNoKind(*target));
+    }
   }
 }
 
 std::uint64_t lastHeadlessFrame(const Options& options) { return options.frames.value_or(kDefaultHeadlessFrames); }
 
-void checkOptionsHaveEffect(const CLI::App& app, const Options& options) {
+void checkOptionsHaveEffect(const CLI::App& app, const Options& options, const FrontEndKind& frontEnd) {
   if (options.sound.exportSong) return checkExport(app, options);
-  if (given(app, "--png-frames") && !options.pngDirectory) {
+  if (given(app, "--png-frames") && !options.output("--png")) {
     throw CLI::ValidationError("--png-frames", "picks the frames written to --png, and there is no --png");
   }
-  if (options.headless) {
-    checkHeadless(app, options);
-  } else {
-    checkWindow(app, options);
-  }
+  frontEnd.checkOptions(app, options);
 }
 
 }  // namespace velkor

@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "app/cli/help_text.h"
 #include "app/cli/mode_checks.h"
@@ -38,20 +40,82 @@ FileAccess exportAccess(const SoundOptions& options) {
   return stored ? FileAccess::Sequential : FileAccess::Rewound;
 }
 
+FileAccess accessFor(OutputTarget target) {
+  return target == OutputTarget::RewoundFile ? FileAccess::Rewound : FileAccess::Sequential;
+}
+
+// Each flag of a front end picks it, and excludes the others.
+std::vector<CLI::Option*> addFrontEndFlags(CLI::App& app, FrontEndKinds frontEnds) {
+  std::vector<CLI::Option*> flags;
+  for (const FrontEndKind& kind : frontEnds) {
+    if (kind.flag.empty()) continue;
+    CLI::Option* flag = app.add_flag(std::string(kind.flag))->description(std::string(kind.help))->group(kind.group);
+    for (CLI::Option* other : flags) flag->excludes(other);
+    flags.push_back(flag);
+  }
+  return flags;
+}
+
+const FrontEndKind& chosenFrontEnd(const CLI::App& app, FrontEndKinds frontEnds) {
+  const FrontEndKind* unflagged = nullptr;
+  for (const FrontEndKind& kind : frontEnds) {
+    if (kind.flag.empty()) {
+      unflagged = &kind;
+    } else if (app.get_option(std::string(kind.flag))->count() > 0) {
+      return kind;
+    }
+  }
+  return *unflagged;
+}
+
+void addOutputOptions(CLI::App& app, Options& options, OutputKinds outputs) {
+  for (const OutputKind& kind : outputs) {
+    const std::string option(kind.option);
+    app.add_option_function<std::string>(
+           option, [&options, option](const std::string& target) { options.outputs[option] = target; },
+           std::string(kind.help))
+        ->type_name(std::string(kind.valueName))
+        ->group(kind.group);
+  }
+}
+
+// Every output named, the song's export with them; the first frame folder
+// given is the one the frames go to.
+void checkOutputTargets(const Options& options, OutputKinds outputs) {
+  std::vector<NamedOutput> files;
+  FrameFolderOutput frames{};
+  for (const OutputKind& kind : outputs) {
+    const std::filesystem::path* target = options.output(kind.option);
+    if (kind.target != OutputTarget::FrameFolder) {
+      files.push_back({kind.option.data(), target, accessFor(kind.target)});
+    } else if (target && !frames.folder) {
+      frames = {kind.option.data(), target,
+                [&options](std::uint64_t frame) { return options.pngFrames.contains(frame); },
+                lastHeadlessFrame(options)};
+    }
+  }
+  if (options.sound.exportSong)
+    files.push_back({"--export-song", &*options.sound.exportSong, exportAccess(options.sound)});
+  try {
+    checkOutputFiles(files, frames);
+  } catch (const OutputRefused& refused) {
+    throw CLI::ValidationError(refused.option(), refused.what());
+  }
+}
+
 }  // namespace
 
-ParsedCommandLine parseCommandLine(int argc, char** argv) {
+const std::filesystem::path* Options::output(std::string_view option) const {
+  const auto found = outputs.find(option);
+  return found == outputs.end() ? nullptr : &found->second;
+}
+
+ParsedCommandLine parseCommandLine(int argc, char** argv, const CommandLineTables& tables) {
   CLI::App app("", "velkor");
   useHelpText(app);
 
   Options options;
-  CLI::Option* headless =
-      app.add_flag("--headless", options.headless,
-                   "Run without window or sound device, as fast as the host allows. Without --keys a viewer watches"
-                   " the song play once, presses the space bar and answers each question two seconds later, so"
-                   " that the run holds the whole show once and ends")
-          ->group(kHeadlessGroup);
-  addWindowOptions(app, options.window, headless);
+  addWindowOptions(app, options.window, addFrontEndFlags(app, tables.frontEnds));
   app.add_option(
          "--frames", options.frames,
          withDefault("Stop after frame N, with a note on stderr",
@@ -59,10 +123,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
       ->type_name("N")
       ->transform(decimalIn(1, kLastFrame))
       ->group(kHeadlessGroup);
-  app.add_option("--png", options.pngDirectory,
-                 "Write the frames as DIR/frame-000001.png and on: 320x400 in graphics mode, 720x400 in text mode")
-      ->type_name("DIR")
-      ->group(kHeadlessGroup);
+  addOutputOptions(app, options, tables.outputs);
   addParsedOption(
       app, "--png-frames", [&options](const std::string& v) { options.pngFrames = FrameRanges::parse(v); },
       withDefault("Only write these frames to --png: A-B[,C-D...]", "all"))
@@ -85,26 +146,22 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     return "velkor: " + printable(error.what()) + " (velkor --help lists the options)\n";
   });
 
+  const FrontEndKind* frontEnd = nullptr;
   try {
     app.parse(argc, argv);
-    refuseEmptyPaths(options);
-    checkSoundOptions(app, options.sound);
-    checkRecordOptions(app, options.record, options.headless);
-    checkOptionsHaveEffect(app, options);
-    checkOutputFiles(
-        {{"--wav", &options.sound.wav, FileAccess::Rewound},
-         {"--vgm", &options.sound.vgm, FileAccess::Rewound},
-         {"--dro", &options.sound.dro, FileAccess::Rewound},
-         {"--export-song", &options.sound.exportSong, exportAccess(options.sound)},
-         {"--record", &options.record.file, FileAccess::Rewound}},
-        {"--png", &options.pngDirectory, [&options](std::uint64_t frame) { return options.pngFrames.contains(frame); },
-         lastHeadlessFrame(options)});
+    frontEnd = &chosenFrontEnd(app, tables.frontEnds);
+    refuseEmptyPaths(options, tables.outputs);
+    checkSoundOptions(app, options);
+    checkOutputKinds(options, tables.outputs);
+    checkRecordOptions(app, options, frontEnd->viewer == Viewer::Scripted);
+    checkOptionsHaveEffect(app, options, *frontEnd);
+    checkOutputTargets(options, tables.outputs);
   } catch (const CLI::ParseError& error) {
     // --help and --version are "errors" that exit 0.
     const int status = app.exit(error);
-    return {std::nullopt, status == 0 ? 0 : kExitUsage};
+    return {std::nullopt, nullptr, status == 0 ? 0 : kExitUsage};
   }
-  return {std::move(options), 0};
+  return {std::move(options), frontEnd, 0};
 }
 
 }  // namespace velkor

@@ -3,10 +3,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/cli/front_end_kinds.h"
+#include "app/cli/output_kinds.h"
 #include "app/cli/record_options.h"
 #include "app/cli/sound_options.h"
 #include "app/cli/values/frame_ranges.h"
@@ -19,22 +24,32 @@ namespace velkor {
 inline constexpr std::uint64_t kDefaultHeadlessFrames = 42'052;
 
 struct Options {
-  bool headless = false;
   std::vector<ScriptedKey> keys;
   std::optional<std::uint64_t> frames;
-  std::optional<std::filesystem::path> pngDirectory;
+  // The target of each output given, by its option ("--wav").
+  std::map<std::string, std::filesystem::path, std::less<>> outputs;
   FrameRanges pngFrames;
   SoundOptions sound;
   WindowOptions window;
   RecordOptions record;
+
+  // The target given for the output of `option`, or null.
+  const std::filesystem::path* output(std::string_view option) const;
+};
+
+// What the command line can ask for: the rows of both tables.
+struct CommandLineTables {
+  OutputKinds outputs;
+  FrontEndKinds frontEnds;
 };
 
 struct ParsedCommandLine {
   std::optional<Options> options;  // empty: exit at once with exitCode
+  const FrontEndKind* frontEnd = nullptr;
   int exitCode = 0;
 };
 
 // Parses the command line; prints help, the version or a clear error itself.
-ParsedCommandLine parseCommandLine(int argc, char** argv);
+ParsedCommandLine parseCommandLine(int argc, char** argv, const CommandLineTables& tables);
 
 }  // namespace velkor

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/cli/help_text.h"
+#include "app/cli/options.h"
 #include "app/cli/values/decimal.h"
 #include "app/cli/values/file_kinds.h"
 
@@ -37,12 +38,6 @@ PictureSize parseFilmSize(std::string_view text) {
 }  // namespace
 
 void addRecordOptions(CLI::App& app, RecordOptions& options) {
-  app.add_option("--record", options.file,
-                 "Film the show into FILE at 70.086 frames per second, made by ffmpeg, at the size --film-size gives,"
-                 " as the extension asks: .mp4 or .mkv, H.264 video and AAC sound; .webm, VP9 and Opus. The film"
-                 " keeps the credit line on screen three seconds after the program ends")
-      ->type_name("FILE")
-      ->group(kFilmGroup);
   app.add_option_function<std::string>(
          "--film-size", [&options](const std::string& text) { options.size = parseFilmSize(text); },
          withDefault("The film's picture, WIDTHxHEIGHT, each even, 16 to 8192: 1600x1200 makes every graphics pixel"
@@ -76,23 +71,21 @@ void addRecordOptions(CLI::App& app, RecordOptions& options) {
       ->group(kHeadlessGroup);
 }
 
-void checkRecordOptions(const CLI::App& app, const RecordOptions& options, bool headless) {
-  const std::optional<FilmKind> kind = options.file ? filmKindFor(*options.file) : std::nullopt;
-  if (options.file && !kind) {
-    throw CLI::ValidationError("--record", "makes a " + filmExtensions() + " film; " + whyOfNoKind(*options.file));
-  }
+void checkRecordOptions(const CLI::App& app, const Options& all, bool headless) {
+  const RecordOptions& options = all.record;
+  const std::filesystem::path* film = all.output("--record");
+  const std::optional<FilmKind> kind = film ? filmKindFor(*film) : std::nullopt;
   if (options.progress && !headless) {
     throw CLI::ValidationError("--progress", "is the progress line of a headless run; give --headless too");
   }
-  if (options.lossless && !options.file) {
+  if (options.lossless && !film) {
     throw CLI::ValidationError("--lossless", "is a kind of film; give --record FILE.mkv for it");
   }
   if (options.lossless && kind == FilmKind::WebM) {
     throw CLI::ValidationError("--lossless", "needs a .mkv or .mp4 film; WebM holds only lossy VP9 and Opus");
   }
   for (const char* shaping : {"--film-size", "--scaling", "--integer-scale"}) {
-    if (!options.file && app.get_option(shaping)->count() > 0 &&
-        (headless || std::string_view(shaping) == "--film-size")) {
+    if (!film && app.get_option(shaping)->count() > 0 && (headless || std::string_view(shaping) == "--film-size")) {
       throw CLI::ValidationError(shaping, headless ? "shapes a film; a headless run needs --record for it"
                                                    : "sizes a film; give --record FILE for it");
     }

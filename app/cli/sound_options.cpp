@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/cli/help_text.h"
+#include "app/cli/options.h"
 #include "app/cli/values/decimal.h"
 #include "app/cli/values/file_kinds.h"
 
@@ -18,9 +19,6 @@ constexpr unsigned kHighestRate = 192'000;
 }  // namespace
 
 void addSoundOptions(CLI::App& app, SoundOptions& options) {
-  app.add_option("--wav", options.wav, "Render the show's sound into FILE: 16-bit stereo PCM WAV")
-      ->type_name("FILE")
-      ->group(kSoundGroup);
   app.add_option("--rate", options.sampleRate,
                  withDefault("Sample rate in Hz of --wav and of a song exported as WAV",
                              std::to_string(kOplChipRate) + ", the chip's own"))
@@ -34,12 +32,6 @@ void addSoundOptions(CLI::App& app, SoundOptions& options) {
       ->type_name("NAME")
       ->check(CLI::IsMember({"nuked", "woody", "ken", "satoh"}))
       ->group(kSoundGroup);
-  app.add_option("--vgm", options.vgm, "Capture the synthesiser's register writes as a VGM file (YM3812)")
-      ->type_name("FILE")
-      ->group(kSoundGroup);
-  app.add_option("--dro", options.dro, "Capture the synthesiser's register writes as a DOSBox raw OPL file (v2)")
-      ->type_name("FILE")
-      ->group(kSoundGroup);
   app.add_option("--export-song", options.exportSong,
                  "Write the song alone to FILE and exit, as the extension asks: .vgm, one pass at the show's tempo"
                  " that VGM players loop; .wav, two passes and a fade through --opl at --rate; .d00, the EdLib"
@@ -49,13 +41,14 @@ void addSoundOptions(CLI::App& app, SoundOptions& options) {
       ->group(kSoundGroup);
 }
 
-void checkSoundOptions(const CLI::App& app, const SoundOptions& options) {
+void checkSoundOptions(const CLI::App& app, const Options& all) {
+  const SoundOptions& options = all.sound;
   if (options.exportSong && !songFileKindFor(*options.exportSong)) {
     throw CLI::ValidationError("--export-song",
                                "writes a " + songFileExtensions() + " file; " + whyOfNoKind(*options.exportSong));
   }
   const bool wavExport = options.exportSong && songFileKindFor(*options.exportSong) == SongFileKind::Wav;
-  if (app.get_option("--rate")->count() > 0 && !options.wav && !wavExport) {
+  if (app.get_option("--rate")->count() > 0 && !all.output("--wav") && !wavExport) {
     throw CLI::ValidationError("--rate", "sets the rate of --wav or of a song exported as .wav; give one of them");
   }
 }

@@ -1,5 +1,5 @@
-// The command-line options for the show's sound: files to render it into or
-// capture it as, and the built-in song's export.
+// The command-line options for the show's sound: the rate and emulator of
+// the sound files, and the built-in song's export.
 #pragma once
 
 #include <filesystem>
@@ -13,10 +13,9 @@ class App;
 
 namespace velkor {
 
+struct Options;
+
 struct SoundOptions {
-  std::optional<std::filesystem::path> wav;
-  std::optional<std::filesystem::path> vgm;
-  std::optional<std::filesystem::path> dro;
   unsigned sampleRate = kOplChipRate;
   // The emulator chosen with --opl, for files, films and live sound alike.
   std::optional<OplEmulator> emulator;
@@ -33,6 +32,6 @@ void addSoundOptions(CLI::App& app, SoundOptions& options);
 // After parsing: fails with CLI::ValidationError if --export-song names a
 // kind of file it cannot write, or --rate has nothing to set. (Two outputs
 // naming one file are refused with the other outputs' checks.)
-void checkSoundOptions(const CLI::App& app, const SoundOptions& options);
+void checkSoundOptions(const CLI::App& app, const Options& options);
 
 }  // namespace velkor

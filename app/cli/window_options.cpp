@@ -15,7 +15,7 @@ constexpr unsigned kLargestScale = 16;
 
 }  // namespace
 
-void addWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option* headless) {
+void addWindowOptions(CLI::App& app, WindowOptions& options, std::span<CLI::Option* const> otherFrontEnds) {
   // --scaling and --integer-scale also shape a film made with --record, headless or not.
   app.add_option_function<std::string>(
          "--scaling",
@@ -61,7 +61,9 @@ void addWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option* headle
                    "At exit, print the frame pacing, audio latency and CPU use of the window run on stderr")
           ->group(kWindowGroup),
   };
-  for (CLI::Option* option : windowOnly) option->excludes(headless);
+  for (CLI::Option* option : windowOnly) {
+    for (CLI::Option* frontEnd : otherFrontEnds) option->excludes(frontEnd);
+  }
 }
 
 }  // namespace velkor

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 
 #include "app/front_end/picture_scaler.h"
 
@@ -28,7 +29,7 @@ struct WindowOptions {
   bool stats = false;
 };
 
-// The window options exclude `headless`.
-void addWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option* headless);
+// The window options exclude the flags of the other front ends.
+void addWindowOptions(CLI::App& app, WindowOptions& options, std::span<CLI::Option* const> otherFrontEnds);
 
 }  // namespace velkor

@@ -1,7 +1,5 @@
 #include "app/files/output_checks.h"
 
-#include <CLI/CLI.hpp>
-
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -52,10 +50,8 @@ class Claims {
 
   void claim(const char* option, const std::string& who, const FileIdentity& identity) {
     const auto [earlier, added] = claims_.emplace(identity, who);
-    if (!added) {
-      throw CLI::ValidationError(option,
-                                 (who == option ? "" : who + " ") + "names the same file as " + earlier->second);
-    }
+    if (!added)
+      throw OutputRefused(option, (who == option ? "" : who + " ") + "names the same file as " + earlier->second);
   }
 
  private:
@@ -63,7 +59,7 @@ class Claims {
 };
 
 fs::path checkFrameFolder(const FrameFolderOutput& frames) {
-  const fs::path& folder = **frames.folder;
+  const fs::path& folder = *frames.folder;
   if (folder.empty()) throw std::runtime_error("an empty path names no folder");
   const fs::path resolved = resolveOutputPath(folder);
   std::error_code error;
@@ -124,31 +120,30 @@ void checkOutputFiles(const std::vector<NamedOutput>& outputs, const FrameFolder
   Claims claims;
   std::optional<FileIdentity> frameFolder;
   fs::path frameFolderPath;
-  if (*frames.folder) {
+  if (frames.folder) {
     try {
       frameFolderPath = checkFrameFolder(frames);
     } catch (const std::runtime_error& error) {
-      throw CLI::ValidationError(frames.option, error.what());
+      throw OutputRefused(frames.option, error.what());
     }
     frameFolder = identityOf(frameFolderPath);
     claims.claim(frames.option, frames.option, *frameFolder);
   }
   for (const NamedOutput& output : outputs) {
-    if (!*output.path) continue;
+    if (!output.path) continue;
     fs::path resolved;
     try {
-      resolved = resolveOutputPath(**output.path);
+      resolved = resolveOutputPath(*output.path);
     } catch (const std::runtime_error& error) {
-      throw CLI::ValidationError(output.option, error.what());
+      throw OutputRefused(output.option, error.what());
     }
     if (frameFolder && isWrittenFrame(resolved, frameFolderPath, *frameFolder, frames)) {
-      throw CLI::ValidationError(output.option,
-                                 std::string("names the same file as one of the frames of ") + frames.option);
+      throw OutputRefused(output.option, std::string("names the same file as one of the frames of ") + frames.option);
     }
     try {
-      checkCreatableFile(**output.path, output.access);
+      checkCreatableFile(*output.path, output.access);
     } catch (const std::runtime_error& error) {
-      throw CLI::ValidationError(output.option, error.what());
+      throw OutputRefused(output.option, error.what());
     }
     claims.claim(output.option, output.option, identityOf(resolved));
   }
@@ -170,7 +165,7 @@ void checkOutputFiles(const std::vector<NamedOutput>& outputs, const FrameFolder
       checkOutputKind(entry.path(), resolved, FileAccess::Sequential);
       if (link && isRegularOrMissing(resolved)) probeFolder(entry.path(), resolved.parent_path());
     } catch (const std::runtime_error& failure) {
-      throw CLI::ValidationError(frames.option, failure.what());
+      throw OutputRefused(frames.option, failure.what());
     }
     claims.claim(frames.option, name, identityOf(resolved));
   }

@@ -4,14 +4,14 @@
 
 namespace velkor {
 
-ShowRecording::ShowRecording(const RecordOptions& options, const WindowOptions& picture, OplEmulator emulator,
-                             OplPort& port)
+ShowRecording::ShowRecording(const std::filesystem::path& path, const RecordOptions& options,
+                             const WindowOptions& picture, OplEmulator emulator, OplPort& port)
     : synth_(emulator, VideoRecorder::kFilmSampleRate),
-      recorder_(*options.file,
+      recorder_(path,
                 {{static_cast<std::uint32_t>(options.size.width), static_cast<std::uint32_t>(options.size.height)},
                  picture.scaling,
                  picture.integerScale},
-                VideoRecorder::kFilmSampleRate, {*filmKindFor(*options.file), options.lossless}) {
+                VideoRecorder::kFilmSampleRate, {*filmKindFor(path), options.lossless}) {
   port.addListener(&synth_);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -19,10 +20,11 @@ namespace velkor {
 
 class ShowRecording {
  public:
-  // Starts ffmpeg, for a film of the size `options` give, scaled as `picture`
-  // says; throws RecordingError if it cannot. `port` must
-  // outlive the recording.
-  ShowRecording(const RecordOptions& options, const WindowOptions& picture, OplEmulator emulator, OplPort& port);
+  // Starts ffmpeg on the film at `path`, of the kind its name says and the
+  // size `options` give, scaled as `picture` says; throws RecordingError if
+  // it cannot. `port` must outlive the recording.
+  ShowRecording(const std::filesystem::path& path, const RecordOptions& options, const WindowOptions& picture,
+                OplEmulator emulator, OplPort& port);
   ShowRecording(const ShowRecording&) = delete;
   ShowRecording& operator=(const ShowRecording&) = delete;
 

@@ -52,7 +52,7 @@ struct ShowOutcome {
   RunEnd end = RunEnd::ProgramExited;
   int exitCode = 0;                              // the program's own, 0, or 128 + the signal's number
   std::uint64_t lastFrame = 0;                   // the number of the last frame finished
-  std::vector<std::filesystem::path> committed;  // the sound files and the film, complete
+  std::vector<std::filesystem::path> committed;  // the targets of the outputs, complete
 };
 
 // What a front end does for a run.

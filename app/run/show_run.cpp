@@ -1,44 +1,90 @@
 #include "app/run/show_run.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
+#include "app/run/console_echo.h"
+#include "app/run/interrupt_signals.h"
+#include "app/run/progress_line.h"
 #include "app/run/scripted_viewer.h"
+#include "app/sound/opl_synth.h"
 #include "intro/intro_sequence.h"
+#include "music/music_player.h"
+#include "platform/machine.h"
+#include "platform/vga/frame.h"
 #include "platform/vga/video_timing.h"
 
 namespace velkor {
 
-namespace {
+class ShowRun::Playing final : private MachineHost {
+ public:
+  Playing(const Options& options, Viewer viewer, OutputKinds outputs);
+  ShowOutcome play(FrontEnd& frontEnd);
 
-bool asksForSoundFiles(const SoundOptions& options) { return options.wav || options.vgm || options.dro; }
+ private:
+  struct MadeOutput {
+    std::filesystem::path target;
+    std::unique_ptr<Output> output;
+  };
 
-}  // namespace
+  void frameDone(const Frame& frame) override;
+  [[noreturn]] void stop(RunEnd end);
+  ShowOutcome playToEnd();
+  void holdFinalScreen();
+  std::vector<std::filesystem::path> commitFiles();
 
-ShowRun::ShowRun(const Options& options, Viewer viewer)
+  const Options& options_;
+  Viewer viewer_;
+  std::optional<std::uint64_t> frameLimit_;
+  InterruptSignals interrupts_;
+  Machine machine_;
+  ConsoleEcho echo_;
+  MusicPlayer music_;
+  std::vector<MadeOutput> outputs_;
+  std::optional<OplSynth> liveSound_;
+  std::optional<ProgressLine> progress_;
+  FrontEnd* frontEnd_ = nullptr;  // while playing
+  std::vector<std::int16_t> liveSamples_;
+  std::vector<std::uint8_t> typed_;
+  std::deque<std::uint8_t> pendingKeys_;
+  std::uint64_t lastFrame_ = 0;
+  Frame lastPicture_;
+  RunEnd stoppedFor_ = RunEnd::FrameLimit;
+};
+
+ShowRun::ShowRun(const Options& options, Viewer viewer, OutputKinds outputs)
+    : playing_(std::make_unique<Playing>(options, viewer, outputs)) {}
+
+ShowRun::~ShowRun() = default;
+
+ShowOutcome ShowRun::play(FrontEnd& frontEnd) { return playing_->play(frontEnd); }
+
+ShowRun::Playing::Playing(const Options& options, Viewer viewer, OutputKinds outputs)
     : options_(options), viewer_(viewer), machine_(this), echo_(stdout), music_(machine_) {
   if (viewer_ == Viewer::Scripted) frameLimit_ = options_.frames.value_or(kDefaultHeadlessFrames);
   machine_.dos().setListener(&echo_);
-  // Only a run that makes sound files has their thread, so that a front end
-  // without threads can run the rest.
-  if (asksForSoundFiles(options_.sound)) {
+  for (const OutputKind& kind : outputs) {
+    const std::filesystem::path* target = options_.output(kind.option);
+    if (!target) continue;
     try {
-      soundFiles_.emplace(options_.sound, machine_.opl());
+      outputs_.push_back({*target, kind.make(*target, options_, machine_.opl())});
+    } catch (const ShowError&) {
+      throw;
     } catch (const std::runtime_error& error) {
       throw ShowError({}, error.what());
     }
   }
 }
 
-ShowOutcome ShowRun::play(FrontEnd& frontEnd) {
-  if (options_.record.file) {
-    try {
-      film_.emplace(options_.record, options_.window, options_.sound.emulator.value_or(kDefaultFileEmulator),
-                    machine_.opl());
-    } catch (const RecordingError& error) {
-      throw ShowError("--record", error.what());
-    }
-  }
+ShowOutcome ShowRun::Playing::play(FrontEnd& frontEnd) {
   if (const std::optional<unsigned> rate = frontEnd.liveSampleRate()) {
     liveSound_.emplace(options_.sound.emulator.value_or(kDefaultLiveEmulator), *rate);
     machine_.opl().addListener(&*liveSound_);
@@ -53,10 +99,10 @@ ShowOutcome ShowRun::play(FrontEnd& frontEnd) {
   }
 
   frontEnd_ = &frontEnd;
-  const struct Playing {
+  const struct Watched {
     FrontEnd*& frontEnd;
-    ~Playing() { frontEnd = nullptr; }
-  } playing{frontEnd_};
+    ~Watched() { frontEnd = nullptr; }
+  } watched{frontEnd_};
   try {
     ShowOutcome outcome = playToEnd();
     if (outcome.end == RunEnd::ProgramExited) holdFinalScreen();
@@ -71,14 +117,12 @@ ShowOutcome ShowRun::play(FrontEnd& frontEnd) {
     return outcome;
   } catch (const ShowError&) {
     throw;
-  } catch (const RecordingError& error) {
-    throw ShowError("--record", error.what());
   } catch (const std::runtime_error& error) {
     throw ShowError({}, error.what());
   }
 }
 
-ShowOutcome ShowRun::playToEnd() {
+ShowOutcome ShowRun::Playing::playToEnd() {
   try {
     try {
       runIntroSequence(machine_, music_);
@@ -99,39 +143,30 @@ ShowOutcome ShowRun::playToEnd() {
   }
 }
 
-void ShowRun::holdFinalScreen() {
-  if (film_) {
-    film_->holdLastFrame(static_cast<std::uint64_t>(kFinalScreenHold.count()) * kDotClockHz /
-                         (std::chrono::milliseconds::period::den * VideoTiming::kDotsPerFrame));
-  }
+void ShowRun::Playing::holdFinalScreen() {
+  const std::uint64_t frames = static_cast<std::uint64_t>(kFinalScreenHold.count()) * kDotClockHz /
+                               (std::chrono::milliseconds::period::den * VideoTiming::kDotsPerFrame);
+  for (MadeOutput& made : outputs_) made.output->holdFinalScreen(lastPicture_, frames);
   frontEnd_->holdFinalScreen(lastPicture_, kFinalScreenHold);
 }
 
-std::vector<std::filesystem::path> ShowRun::commitFiles() {
-  // Every file is written out before any takes its name: a run that fails
+std::vector<std::filesystem::path> ShowRun::Playing::commitFiles() {
+  // Every output is written out before any takes its name: a run that fails
   // on one leaves none that looks like a finished run.
-  if (soundFiles_) soundFiles_->finish(machine_.clock().now());
-  if (film_) film_->finish();
+  for (MadeOutput& made : outputs_) made.output->finish(machine_.clock().now());
   std::vector<std::filesystem::path> committed;
-  if (soundFiles_) {
-    soundFiles_->publish();
-    for (const auto* file : {&options_.sound.wav, &options_.sound.vgm, &options_.sound.dro}) {
-      if (*file) committed.push_back(**file);
-    }
-  }
-  if (film_) {
-    film_->publish();
-    committed.push_back(*options_.record.file);
+  for (MadeOutput& made : outputs_) {
+    made.output->publish();
+    committed.push_back(made.target);
   }
   frontEnd_->publishFiles();
   return committed;
 }
 
-void ShowRun::frameDone(const Frame& frame) {
+void ShowRun::Playing::frameDone(const Frame& frame) {
   lastFrame_ = frame.number;
   lastPicture_ = frame;
-  if (soundFiles_) soundFiles_->advanceTo(frame.end);
-  if (film_) film_->frameDone(frame);
+  for (MadeOutput& made : outputs_) made.output->frameDone(frame);
   liveSamples_.clear();
   if (liveSound_) liveSound_->renderUntil(frame.end, liveSamples_);
   const bool open = frontEnd_->frameDone(frame, liveSamples_, typed_);
@@ -151,7 +186,7 @@ void ShowRun::frameDone(const Frame& frame) {
   if (frameLimit_ && frame.number >= *frameLimit_) stop(RunEnd::FrameLimit);
 }
 
-void ShowRun::stop(RunEnd end) {
+void ShowRun::Playing::stop(RunEnd end) {
   stoppedFor_ = end;
   throw MachineStop{};
 }

@@ -1,46 +1,59 @@
 #include "app/sound/sound_outputs.h"
 
-#include <cstdio>
-
-#include "app/files/output_file.h"
+#include "app/sound/formats/dro_writer.h"
+#include "app/sound/formats/vgm_writer.h"
 #include "app/sound/song_credits.h"
-#include "song_module.h"
+#include "app/sound/sound_thread.h"
 
 namespace velkor {
 
-SoundOutputs::SoundOutputs(const SoundOptions& options, OplPort& port) {
-  if (options.wav) {
-    synth_.emplace(options.emulator.value_or(kDefaultFileEmulator), options.sampleRate);
-    wav_.emplace(*options.wav, options.sampleRate, songWavInfo());
-  }
-  if (options.vgm) {
-    vgm_.emplace(*options.vgm);
-    vgm_->setTag(songGd3Tag());
-  }
-  if (options.dro) dro_.emplace(*options.dro);
-  if (synth_) port.addListener(&*synth_);
-  if (vgm_) port.addListener(&*vgm_);
-  if (dro_) port.addListener(&*dro_);
+namespace {
+
+class WavOutput : public Output {
+ public:
+  WavOutput(const std::filesystem::path& target, const SoundOptions& options, OplPort& opl)
+      : thread_(target, options.emulator.value_or(kDefaultFileEmulator), options.sampleRate, opl) {}
+
+  void frameDone(const Frame& frame) override { thread_.advanceTo(frame.end); }
+  void finish(DotTime end) override { thread_.finish(end); }
+  void publish() override { thread_.publish(); }
+
+ private:
+  SoundThread thread_;
+};
+
+// A capture of the register writes in the format of `Writer`, which hears
+// them as they are made, on the machine's thread: writing them down costs
+// little beside the model.
+template <typename Writer>
+class CaptureOutput : public Output {
+ public:
+  CaptureOutput(const std::filesystem::path& target, OplPort& opl) : writer_(target) { opl.addListener(&writer_); }
+
+  Writer& writer() { return writer_; }
+
+  void frameDone(const Frame&) override {}
+  void finish(DotTime end) override { writer_.finish(end); }
+  void publish() override { writer_.publish(); }
+
+ private:
+  Writer writer_;
+};
+
+}  // namespace
+
+std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const Options& options, OplPort& opl) {
+  return std::make_unique<WavOutput>(target, options.sound, opl);
 }
 
-void SoundOutputs::advanceTo(DotTime now) {
-  if (!synth_) return;
-  samples_.clear();
-  synth_->renderUntil(now, samples_);
-  wav_->append(samples_);
+std::unique_ptr<Output> makeVgmOutput(const std::filesystem::path& target, const Options&, OplPort& opl) {
+  auto vgm = std::make_unique<CaptureOutput<VgmWriter>>(target, opl);
+  vgm->writer().setTag(songGd3Tag());
+  return vgm;
 }
 
-void SoundOutputs::finish(DotTime end) {
-  advanceTo(end);
-  if (wav_) wav_->finish();
-  if (vgm_) vgm_->finish(end);
-  if (dro_) dro_->finish(end);
-}
-
-void SoundOutputs::publish() {
-  if (wav_) wav_->publish();
-  if (vgm_) vgm_->publish();
-  if (dro_) dro_->publish();
+std::unique_ptr<Output> makeDroOutput(const std::filesystem::path& target, const Options&, OplPort& opl) {
+  return std::make_unique<CaptureOutput<DroWriter>>(target, opl);
 }
 
 }  // namespace velkor

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/files/temporary_files.h"
+#include "app/sound/song_credits.h"
 
 namespace velkor {
 
@@ -14,7 +15,9 @@ constexpr std::size_t kMaxBatches = 256;
 
 }  // namespace
 
-SoundThread::SoundThread(const SoundOptions& options, OplPort& port) : outputs_(options, replay_) {
+SoundThread::SoundThread(const std::filesystem::path& wav, OplEmulator emulator, unsigned sampleRate, OplPort& port)
+    : synth_(emulator, sampleRate), wav_(wav, sampleRate, songWavInfo()) {
+  replay_.addListener(&synth_);
   port.addListener(&log_);
   // The run's signals go to the main thread, which handles them.
   const RunSignalsHeld held;
@@ -40,8 +43,14 @@ void SoundThread::finish(DotTime end) {
 }
 
 void SoundThread::publish() {
-  // The thread is done with the files once they are finished.
-  outputs_.publish();
+  // The thread is done with the file once it is finished.
+  wav_.publish();
+}
+
+void SoundThread::render(DotTime until) {
+  samples_.clear();
+  synth_.renderUntil(until, samples_);
+  wav_.append(samples_);
 }
 
 void SoundThread::hand(Batch batch) {
@@ -70,11 +79,8 @@ void SoundThread::run() {
         replay_.writeAddress(write.reg);
         replay_.writeData(write.value, write.time);
       }
-      if (batch.finish) {
-        outputs_.finish(batch.until);
-      } else {
-        outputs_.advanceTo(batch.until);
-      }
+      render(batch.until);
+      if (batch.finish) wav_.finish();
     } catch (...) {
       const std::lock_guard lock(mutex_);
       failure_ = std::current_exception();

@@ -1,19 +1,22 @@
-// The sound files of a run (SoundOutputs) made on a thread of their own, so
-// that synthesis, by far the dearest part of a headless run with --wav,
-// overlaps the model. The machine's thread only notes the synthesiser's
-// register writes as they happen and hands them over once per frame with the
-// time to render up to; the thread replays them, with their own times, into
-// the outputs. The files come out exactly as without the thread.
+// The show's sound rendered into a WAV file on a thread of its own, so that
+// synthesis, by far the dearest part of a headless run with --wav, overlaps
+// the model. The machine's thread only notes the synthesiser's register
+// writes as they happen and hands them over once per frame with the time to
+// render up to; the thread replays them, with their own times, into the
+// synthesiser. The file comes out exactly as without the thread.
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "app/sound/sound_outputs.h"
+#include "app/sound/formats/wav_writer.h"
+#include "app/sound/opl_synth.h"
 #include "platform/clock.h"
 #include "platform/opl_port.h"
 
@@ -21,20 +24,20 @@ namespace velkor {
 
 class SoundThread {
  public:
-  // Creates the files asked for (throws std::runtime_error naming a path
-  // that cannot be created) and takes the writes made at `port` from now on.
-  SoundThread(const SoundOptions& options, OplPort& port);
-  ~SoundThread();  // files never published are removed
+  // Creates the file (throws std::runtime_error naming a path that cannot
+  // be created) and takes the writes made at `port` from now on.
+  SoundThread(const std::filesystem::path& wav, OplEmulator emulator, unsigned sampleRate, OplPort& port);
+  ~SoundThread();  // a file never published is removed
   SoundThread(const SoundThread&) = delete;
   SoundThread& operator=(const SoundThread&) = delete;
 
   // The sound up to `now`, as at the end of every frame. Rethrows a failure
   // of the thread (std::runtime_error).
   void advanceTo(DotTime now);
-  // Renders up to `end` and writes every file out under its temporary
-  // name; throws std::runtime_error on failure.
+  // Renders up to `end` and writes the file out under its temporary name;
+  // throws std::runtime_error on failure.
   void finish(DotTime end);
-  // After finish(): renames every file into place; throws std::runtime_error.
+  // After finish(): renames the file into place; throws std::runtime_error.
   void publish();
 
  private:
@@ -51,9 +54,13 @@ class SoundThread {
 
   void hand(Batch batch);
   void run();
+  void render(DotTime until);
 
   OplPort replay_;
-  SoundOutputs outputs_;  // the thread's alone once it runs
+  // The thread's alone once it runs.
+  OplSynth synth_;
+  WavWriter wav_;
+  std::vector<std::int16_t> samples_;
   WriteLog log_;
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -116,7 +116,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int velkor_play(const char* emulatorName, const 
     return 2;
   }
   try {
-    ShowRun run(options, Viewer::Live);
+    // The page makes no files.
+    ShowRun run(options, Viewer::Live, {});
     PageFrontEnd page(static_cast<unsigned>(sampleRate));
     return run.play(page).exitCode;
   } catch (const ShowError& error) {

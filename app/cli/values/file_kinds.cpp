@@ -17,12 +17,6 @@ constexpr std::array<std::pair<std::string_view, SongFileKind>, 3> kSongFiles{{
     {".wav", SongFileKind::Wav},
 }};
 
-constexpr std::array<std::pair<std::string_view, FilmKind>, 3> kFilms{{
-    {".mp4", FilmKind::Mp4},
-    {".mkv", FilmKind::Matroska},
-    {".webm", FilmKind::WebM},
-}};
-
 std::string lowerExtension(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
   for (char& c : extension) {
@@ -41,22 +35,40 @@ std::optional<Kind> kindFor(const std::array<std::pair<std::string_view, Kind>, 
   return std::nullopt;
 }
 
-template <typename Kind, std::size_t N>
-std::string extensionList(const std::array<std::pair<std::string_view, Kind>, N>& table) {
+}  // namespace
+
+std::optional<SongFileKind> songFileKindFor(const std::filesystem::path& path) { return kindFor(kSongFiles, path); }
+
+std::optional<FilmKind> filmKindFor(const std::filesystem::path& path) {
+  const std::string extension = lowerExtension(path);
+  for (std::size_t i = 0; i < kFilmExtensions.size(); ++i) {
+    if (kFilmExtensions[i] == extension) return static_cast<FilmKind>(i);
+  }
+  return std::nullopt;
+}
+
+std::string extensionList(std::span<const std::string_view> extensions) {
   std::string list;
-  for (std::size_t i = 0; i < N; ++i) {
-    if (i > 0) list += i + 1 == N ? " or " : ", ";
-    list += table[i].first;
+  for (std::size_t i = 0; i < extensions.size(); ++i) {
+    if (i > 0) list += i + 1 == extensions.size() ? " or " : ", ";
+    list += extensions[i];
   }
   return list;
 }
 
-}  // namespace
+std::string songFileExtensions() {
+  std::array<std::string_view, kSongFiles.size()> names;
+  for (std::size_t i = 0; i < kSongFiles.size(); ++i) names[i] = kSongFiles[i].first;
+  return extensionList(names);
+}
 
-std::optional<SongFileKind> songFileKindFor(const std::filesystem::path& path) { return kindFor(kSongFiles, path); }
-std::optional<FilmKind> filmKindFor(const std::filesystem::path& path) { return kindFor(kFilms, path); }
-std::string songFileExtensions() { return extensionList(kSongFiles); }
-std::string filmExtensions() { return extensionList(kFilms); }
+bool hasExtensionIn(const std::filesystem::path& path, std::span<const std::string_view> extensions) {
+  const std::string extension = lowerExtension(path);
+  for (std::string_view candidate : extensions) {
+    if (candidate == extension) return true;
+  }
+  return false;
+}
 
 std::string whyOfNoKind(const std::filesystem::path& path) {
   const std::filesystem::path name = path.filename();

@@ -1,0 +1,54 @@
+#include "app/film/film_output.h"
+
+#include <optional>
+
+#include "app/film/show_recording.h"
+#include "app/front_end/front_end.h"
+#include "platform/vga/video_timing.h"
+
+namespace velkor {
+
+namespace {
+
+// What ffmpeg or the film's file says is said of --record.
+template <typename Step>
+void naming(Step step) {
+  try {
+    step();
+  } catch (const RecordingError& error) {
+    throw ShowError("--record", error.what());
+  }
+}
+
+class FilmOutput : public Output {
+ public:
+  FilmOutput(const std::filesystem::path& target, const Options& options, OplPort& opl) {
+    naming([&] {
+      film_.emplace(target, options.record, options.window, options.sound.emulator.value_or(kDefaultFileEmulator), opl);
+    });
+  }
+
+  void frameDone(const Frame& frame) override {
+    naming([&] { film_->frameDone(frame); });
+  }
+  void holdFinalScreen(const Frame&, std::uint64_t frames) override {
+    naming([&] { film_->holdLastFrame(frames); });
+  }
+  void finish(DotTime) override {
+    naming([&] { film_->finish(); });
+  }
+  void publish() override {
+    naming([&] { film_->publish(); });
+  }
+
+ private:
+  std::optional<ShowRecording> film_;
+};
+
+}  // namespace
+
+std::unique_ptr<Output> makeFilmOutput(const std::filesystem::path& target, const Options& options, OplPort& opl) {
+  return std::make_unique<FilmOutput>(target, options, opl);
+}
+
+}  // namespace velkor

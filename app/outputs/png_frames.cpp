@@ -1,0 +1,71 @@
+#include "app/outputs/png_frames.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+
+#include "app/files/frame_names.h"
+#include "app/files/output_file.h"
+#include "app/files/png_writer.h"
+#include "app/files/staged_folder.h"
+#include "app/front_end/front_end.h"
+
+namespace velkor {
+
+namespace {
+
+class PngFrames : public Output {
+ public:
+  PngFrames(std::filesystem::path folder, const FrameRanges& frames) : folder_(std::move(folder)), frames_(frames) {}
+  ~PngFrames() override {
+    // A run that failed leaves no folder of its own making behind, if empty.
+    const bool published = !staged_ || staged_->published();
+    staged_.reset();
+    std::error_code ignored;
+    if (madeFolder_ && !published) std::filesystem::remove(folder_, ignored);
+  }
+
+  void frameDone(const Frame& frame) override {
+    if (!frames_.contains(frame.number)) return;
+    // The frames go in place together once the run has completed.
+    if (!staged_) {
+      try {
+        std::error_code error;
+        madeFolder_ = !std::filesystem::exists(folder_, error);
+        ensureWritableDirectory(folder_);
+        staged_.emplace(folder_);
+      } catch (const std::runtime_error& error) {
+        throw ShowError("--png", error.what());
+      }
+    }
+    std::span<const std::uint8_t> png;
+    try {
+      png = encoder_.encode(frame);
+    } catch (const std::runtime_error& error) {
+      throw ShowError("--png", error.what());
+    }
+    staged_->add(pngFrameName(frame.number), png);
+  }
+
+  void finish(DotTime) override {}
+
+  void publish() override {
+    if (staged_) staged_->publish();
+  }
+
+ private:
+  std::filesystem::path folder_;
+  const FrameRanges& frames_;
+  PngEncoder encoder_;
+  std::optional<StagedFolder> staged_;
+  bool madeFolder_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Output> makePngFrames(const std::filesystem::path& target, const Options& options, OplPort&) {
+  return std::make_unique<PngFrames>(target, options.pngFrames);
+}
+
+}  // namespace velkor
