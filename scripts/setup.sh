@@ -6,10 +6,10 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  zlib1g-dev libpng-dev libcli11-dev libsdl2-dev libx11-dev libadplug-dev libbinio-dev
+  zlib1g-dev libpng-dev libcli11-dev libsdl2-dev libasound2-dev libx11-dev libadplug-dev libbinio-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-data
-  help2man adplay sox ffmpeg xvfb xdotool x11-apps imagemagick python3
+  help2man groff-base adplay sox ffmpeg xvfb xdotool x11-apps imagemagick python3
   clang libclang-rt-14-dev
 )
 

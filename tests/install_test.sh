@@ -11,10 +11,24 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 velkor=$prefix/bin/velkor
 "$velkor" --version | grep -q '^velkor '
 man_page=$prefix/share/man/man1/velkor.1
-for heading in '^\.SH NAME' '^\.SH SYNOPSIS' '^\.SH EXAMPLES' '^\.SH "EXIT STATUS"' '^\.SS "Watching in a window:"'; do
+for heading in '^\.SH NAME' '^\.SH SYNOPSIS' '^\.SH EXAMPLES' '^\.SH "EXIT STATUS"' '^\.SS "Watching in a window:"' \
+  '^\.SH ENVIRONMENT' '^\.SH "SEE ALSO"'; do
   grep -q "$heading" "$man_page" || { echo "no $heading in $man_page" >&2; exit 1; }
 done
 grep -q 'export\\-song' "$man_page"
+for variable in SDL_AUDIODRIVER SDL_VIDEODRIVER SDL_RENDER_DRIVER XDG_RUNTIME_DIR; do
+  grep -q "^\.B $variable$" "$man_page" || { echo "ENVIRONMENT does not name $variable" >&2; exit 1; }
+done
+# As man shows it, at any width: no word hyphenated (groff's hyphen is
+# U+2010), and each example command of --help whole on a line of its own.
+for width in 50 80 120; do
+  page=$(groff -man -Tutf8 -P-cbou -rLL="${width}n" "$man_page")
+  ! grep -q $'\u2010' <<<"$page" || { echo "hyphenated at width $width: $(grep $'\u2010' <<<"$page")" >&2; exit 1; }
+  while read -r example; do
+    grep -qxF -- "$example" <<<"$(sed 's/^ *//' <<<"$page")" ||
+      { echo "the example '$example' is not whole on a line at width $width" >&2; exit 1; }
+  done < <("$velkor" --help | sed -n 's/^  \(velkor .*\)/\1/p')
+done
 
 source "$prefix/share/bash-completion/completions/velkor"
 complete_line() {

@@ -359,7 +359,10 @@ velkor_pid=""
 [ "$status" -eq 0 ] || fail "closing the window ended velkor with $status: $(cat "$work/closed.stderr")"
 
 # Escape ends the program at once too, with exit code 0 and nothing more of the show.
-"$velkor" >"$work/escaped.stdout" 2>"$work/escaped.stderr" &
+# This run has no sound device (ALSA with no configuration at all): velkor's
+# own line says so, and it is the only one.
+: >"$work/no-sound.conf"
+SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH="$work/no-sound.conf" "$velkor" >"$work/escaped.stdout" 2>"$work/escaped.stderr" &
 velkor_pid=$!
 velkor_err="$work/escaped.stderr"
 window=""
@@ -371,4 +374,6 @@ wait "$velkor_pid" || status=$?
 velkor_pid=""
 [ "$status" -eq 0 ] || fail "Escape ended velkor with $status: $(cat "$work/escaped.stderr")"
 [ ! -s "$work/escaped.stdout" ] || fail "after Escape the show went on: $(cat "$work/escaped.stdout")"
+[ "$(wc -l <"$work/escaped.stderr")" -eq 1 ] && grep -q '^velkor: no sound (' "$work/escaped.stderr" ||
+  fail "without a sound device stderr is not velkor's one line: $(cat "$work/escaped.stderr")"
 echo "ok"

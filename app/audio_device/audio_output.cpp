@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "app/audio_device/alsa_messages.h"
+
 namespace velkor {
 
 namespace {
@@ -26,6 +28,7 @@ std::size_t framesIn(unsigned milliseconds, unsigned rate) { return std::size_t{
 }  // namespace
 
 AudioOutput::AudioOutput() : ring_(framesIn(kRingMs, kPreferredRate)) {
+  silenceAlsaMessages();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw std::runtime_error(SDL_GetError());
   SDL_AudioSpec wanted{};
   wanted.freq = kPreferredRate;
