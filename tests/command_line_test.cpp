@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -145,84 +144,6 @@ TEST(Headless, StopsAfterTheGivenFrameWithANote) {
   EXPECT_NE(run.err.find("stopped after frame 5"), std::string::npos) << run.err;
   EXPECT_TRUE(fs::exists(dir.path() / "frame-000005.png"));
   EXPECT_FALSE(fs::exists(dir.path() / "frame-000006.png"));
-}
-
-TEST(Headless, BadOptionsAndUnwritableOutputsFailWithAMessageNamingThem) {
-  TempDir dir;
-  const fs::path file = dir.path() / "plain-file";
-  std::ofstream(file) << "x";
-  const std::string directory = dir.path().string();
-  const std::string missing = (dir.path() / "no-such-directory" / "out").string();
-  const std::string wav = " --wav " + (dir.path() / "show.wav").string();
-  const std::string sameWav = " --vgm " + (dir.path() / "show.wav").string();
-  const std::string vgm = (dir.path() / "a.vgm").string();
-  // The command lines refused for each option, each with one line that names it.
-  struct Case {
-    std::string option;
-    int status;  // 2: refused as usage; 1: failed once running
-    std::vector<std::string> commandLines;
-  };
-  const Case cases[] = {
-      {"--keys",
-       2,
-       {"--headless --keys 700:spacebar", "--headless --keys 0:space", "--headless --keys -5:space",
-        "--headless --keys x:space", "--headless --keys 700:space,800"}},
-      {"--frames",
-       2,
-       {"--headless --frames 0", "--headless --frames -4", "--headless --frames many", "--headless --frames 1.5",
-        "--headless --frames"}},
-      {"--png-frames", 2, {"--headless --png-frames 9-3", "--headless --png-frames 0-4"}},
-      {"--png", 2, {"--headless --png " + file.string(), "--headless --png /proc/velkor-frames"}},
-      {"--wav", 2, {"--headless --wav " + directory, "--headless --wav " + missing, "--headless --wav /dev/null"}},
-      {"--vgm",
-       2,
-       {"--headless --vgm " + directory, "--headless --vgm /proc/velkor.vgm", "--headless" + wav + sameWav}},
-      {"--dro",
-       2,
-       {"--headless --dro " + directory, "--headless --dro " + missing,
-        "--headless --vgm " + vgm + " --dro " + (dir.path() / "." / "a.vgm").string()}},
-      {"--rate",
-       2,
-       {"--headless --rate 0" + wav, "--headless --rate -44100" + wav, "--headless --rate fast" + wav,
-        "--headless --rate 44100", "--export-song " + (dir.path() / "song.d00").string() + " --rate 22050"}},
-      {"--opl", 2, {"--headless --opl zzz" + wav}},
-      {"--export-song",
-       2,
-       {"--export-song " + directory, "--export-song " + missing,
-        "--export-song " + (dir.path() / "song.mid").string()}},
-      {"--record",
-       2,
-       {"--headless --record " + directory, "--headless --record " + missing,
-        "--headless --record " + (dir.path() / "show.wav").string() + wav,
-        "--headless --record " + (dir.path() / "show.avi").string()}},
-      {"--lossless",
-       2,
-       {"--headless --lossless", "--headless --lossless --record " + (dir.path() / "show.webm").string()}},
-      {"--scale",
-       2,
-       {"--headless --scale 2", "--headless --scale 0 --record " + (dir.path() / "a.mp4").string(), "--scale -2",
-        "--scale big", "--scale 17"}},
-      {"--aspect", 2, {"--aspect 16:9"}},
-      {"--fullscreen", 2, {"--headless --fullscreen"}},
-      {"--screenshots", 2, {"--headless --screenshots " + directory}},
-      {"--progress", 2, {"--progress", "--headless --progress --quiet"}},
-      {"--screenshots", 1, {"--screenshots " + file.string(), "--screenshots /proc/velkor-shots"}},
-      {"--no-such-option", 2, {"--headless --no-such-option"}},
-  };
-  for (const Case& c : cases) {
-    for (const std::string& commandLine : c.commandLines) {
-      const RunResult run = runVelkor(commandLine);
-      EXPECT_EQ(run.exitCode, c.status) << commandLine;
-      EXPECT_NE(run.err.find(c.option), std::string::npos) << commandLine << ": " << run.err;
-      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << commandLine << ": " << run.err;
-      EXPECT_TRUE(run.out.empty()) << commandLine;
-    }
-  }
-  EXPECT_EQ(readFile(file), "x");
-  // Nothing was left behind.
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"plain-file"});
 }
 
 TEST(CommandLine, HelpIsGroupedWrappedAndFreeOfParserLabels) {

@@ -238,46 +238,18 @@ CASES
 
 # ---- 4. Options that make no sense are refused at once -----------------------------------
 options() {
-  # words the message names | arguments
-  while IFS='|' read -r case_name words arguments; do
+  # The one table of command lines refused before a run starts.
+  local status words arguments
+  while IFS='|' read -r case_name status words arguments; do
+    [[ -z $case_name || $case_name == \#* ]] && continue
     fresh
+    echo x >plain-file
     eval "run $arguments"
-    eval "expect_refused '' $words"
-  done <<'CASES'
-a hexadecimal count|--frames "not a number"|--headless --frames 0x10
-a leading space|--frames "not a number"|--headless --frames " 5"
-a plus sign|--frames "not a number"|--headless --frames +5
-an exponent|--frames "not a number"|--headless --frames 1e3
-an empty count|--frames "not a number"|--headless --frames ""
-a hexadecimal rate|--rate "not a number"|--headless --wav a.wav --rate 0x2000
-a rate out of range|--rate range|--headless --wav a.wav --rate 7999
-a hexadecimal scale|--scale "not a number"|--scale 0x2
-a scripted frame in octal spelling|--keys "not a number"|--headless --keys 0x10:space
-a frame range with spaces|--png-frames "not a number"|--headless --png f --png-frames " 1-2"
-an empty WAV name|--wav empty|--headless --wav ""
-an empty VGM name|--vgm empty|--headless --vgm ""
-an empty DRO name|--dro empty|--headless --dro ""
-an empty film name|--record empty|--headless --record ""
-an empty export name|--export-song empty|--export-song ""
-an empty frame folder|--png empty|--headless --png ""
-frames without a folder|--png-frames --png|--headless --png-frames 1-5
-a frame range past the last frame|--png-frames --frames|--headless --frames 5 --png f --png-frames 6-9
-a key after the last frame|--keys --frames|--headless --frames 5 --keys 6:space
-a key after the headless limit|--keys 42052|--headless --keys 42053:space
-an emulator with nothing to play|--opl|--headless --opl ken
-a rate without a WAV|--rate --wav|--headless --rate 44100
-the export with show outputs|--export-song --wav|--export-song s.d00 --wav a.wav
-the export with a mode|--export-song --headless|--export-song s.d00 --headless
-an emulator for a stored module|--export-song --opl|--export-song s.d00 --opl ken
-a window run with --frames|--frames --headless|--frames 5
-a window run with --png|--png --headless|--png f
-quiet in a window|--quiet|--quiet
-quiet in a window with a film|--quiet|--quiet --record a.mp4
-an empty screenshot folder|--screenshots empty|--screenshots ""
-a headless run with window options|--fullscreen|--headless --fullscreen
-a headless run with --film-size only|--film-size --record|--headless --film-size 640x480
-a headless run with --scale|--scale --headless|--headless --scale 2 --record a.mp4
-CASES
+    [ "$rc" -eq "$status" ] || fail "$case_name: exit code $rc, not $status: $(err)"
+    [ ! -s "$work/out" ] || fail "$case_name: wrote to standard output"
+    [ "$(cat plain-file)" = x ] || fail "$case_name: plain-file changed"
+    eval "expect_refused 'plain-file f' $words"
+  done <"$(dirname "$0")/option_refusals.txt"
   # Leading zeros are decimal: 010 is ten.
   case_name="010 is ten"
   fresh
