@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "app/cli/options.h"
@@ -59,17 +60,21 @@ int run(const velkor::Options& options, const velkor::FrontEndKind& frontEnd) {
 
 int main(int argc, char** argv) {
   holdStandardStreams();
+  velkor::abandonRunOutOfMemory();
   // From the start, so that a signal during the checks, which try files,
   // removes what they made.
   const velkor::InterruptSignals interrupts;
-  const velkor::ParsedCommandLine commandLine =
-      velkor::parseCommandLine(argc, argv, {velkor::outputKinds(), velkor::frontEndKinds()});
-  if (!commandLine.options) return commandLine.exitCode;
   try {
+    const velkor::ParsedCommandLine commandLine =
+        velkor::parseCommandLine(argc, argv, {velkor::outputKinds(), velkor::frontEndKinds()});
+    if (!commandLine.options) return commandLine.exitCode;
     return run(*commandLine.options, *commandLine.frontEnd);
   } catch (const velkor::ShowError& error) {
     // The run is over by now: its window is closed, its progress line ended.
     std::fprintf(stderr, "velkor: %s\n", velkor::printable(error.what()).c_str());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fputs("velkor: out of memory\n", stderr);
     return 1;
   }
 }

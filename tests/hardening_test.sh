@@ -4,7 +4,7 @@
 # streams, links and devices, options with no effect, ends of a run, and
 # what the messages say and how they quote what the user typed. Usage:
 # hardening_test.sh VELKOR_BINARY RULE, RULE one of names, streams, links,
-# options, ends, messages, quoting. Cases that need a
+# options, ends, messages, quoting, modes, limits. Cases that need a
 # mount or a device node of their own run under unshare where it is allowed,
 # and are skipped with a note where it is not.
 set -uo pipefail
@@ -260,26 +260,95 @@ frame-000010.png" ] || fail "$case_name: $rc $(ls f) $(err)"
 
 # ---- 5. Every end of a run leaves only whole files, or none -------------------------------
 ends() {
-  # signal | exit code
-  while IFS='|' read -r case_name signal code; do
+  # Every signal whose default ends a process, the exit code 128 + its
+  # number. told: the run ends at the next frame with its files complete;
+  # quit: at once, with nothing left; fault: the process dies of it as it
+  # would have, with nothing left (sanitizers kept out of the way, and no
+  # core file).
+  ulimit -c 0
+  # signal | how
+  while IFS='|' read -r case_name signal how; do
     fresh
-    "$velkor" --headless --frames 1000000 --wav a.wav --vgm a.vgm --png f --png-frames 1-20 \
+    ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0 \
+      "$velkor" --headless --frames 1000000 --wav a.wav --vgm a.vgm --png new/f --png-frames 1-20 \
       >"$work/out" 2>"$work/err" &
     local pid=$!
     wait_for temporary_holds 200k
     kill -s "$signal" "$pid"
     wait "$pid"
     rc=$?
+    local code=$((128 + $(kill -l "$signal")))
     [ "$rc" -eq "$code" ] || fail "$case_name: exit code $rc, not $code: $(err)"
-    grep -q "interrupted after frame" "$work/err" || fail "$case_name: $(err)"
-    whole_wav a.wav
-    [ "$(head -c 4 a.vgm)" = "Vgm " ] || fail "$case_name: no whole VGM"
-    [ "$(ls f | wc -l)" -eq 20 ] || fail "$case_name: not 20 frames: $(ls f)"
+    if [ "$how" = told ]; then
+      grep -q "interrupted after frame" "$work/err" || fail "$case_name: $(err)"
+      whole_wav a.wav
+      [ "$(head -c 4 a.vgm)" = "Vgm " ] || fail "$case_name: no whole VGM"
+      [ "$(ls new/f | wc -l)" -eq 20 ] || fail "$case_name: not 20 frames: $(ls new/f)"
+    else
+      [ "$(listing)" = "" ] || fail "$case_name: left: $(listing)"
+    fi
     no_temporaries
   done <<'CASES'
-Ctrl+C|INT|130
-SIGTERM|TERM|143
-the terminal going away|HUP|129
+Ctrl+C|INT|told
+SIGTERM|TERM|told
+the terminal going away|HUP|told
+Ctrl+\|QUIT|quit
+SIGUSR1|USR1|told
+SIGUSR2|USR2|told
+SIGALRM|ALRM|told
+SIGVTALRM|VTALRM|told
+SIGPROF|PROF|told
+the processor-time limit|XCPU|told
+SIGIO|IO|told
+SIGPWR|PWR|told
+SIGSTKFLT|STKFLT|told
+the first real-time signal|RTMIN|told
+a real-time signal between|RTMIN+7|told
+the last real-time signal|RTMAX|told
+SIGSEGV|SEGV|fault
+SIGBUS|BUS|fault
+SIGILL|ILL|fault
+SIGFPE|FPE|fault
+SIGABRT|ABRT|fault
+SIGSYS|SYS|fault
+SIGTRAP|TRAP|fault
+CASES
+
+  # A run that fails at its end commits none of its outputs, whatever failed:
+  # a folder moved or removed under one of them takes the others with it,
+  # and files that were replaced come back as they were. Each case's run
+  # writes into a/, b/ and frames/; the case does its deed once a temporary
+  # has grown.
+  # the deed | the message says
+  while IFS='|' read -r case_name deed says; do
+    fresh
+    mkdir a b frames
+    echo old >a/old.wav
+    ln a/old.wav kept
+    echo old >frames/frame-000001.png
+    "$velkor" --headless --frames 1000000 --wav a/old.wav --vgm b/new.vgm --dro a/new.dro --png frames \
+      --png-frames 1-2 >"$work/out" 2>"$work/err" &
+    local pid=$!
+    wait_for temporary_holds 100k
+    eval "$deed"
+    kill -INT "$pid"
+    wait "$pid"
+    rc=$?
+    [ "$rc" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -qF -- "$says" "$work/err" ||
+      fail "$case_name: $rc $(err)"
+    for old in a*/old.wav frames*/frame-000001.png; do
+      [ ! -e "$old" ] || [ "$(cat "$old")" = old ] || fail "$case_name: $old was replaced"
+    done
+    [ "$(cat kept)" = old ] || fail "$case_name: the old file's other link changed"
+    [ -z "$(find . -name 'new.*' -o -name frame-000002.png)" ] || fail "$case_name: committed: $(listing)"
+    no_temporaries
+  done <<'CASES'
+the sound's folder renamed|mv a a2|cannot write a/old.wav: its folder was moved
+a later sound's folder renamed|mv b b2|cannot write b/new.vgm: its folder was moved
+a sound's folder removed|rm -rf b|cannot write b/new.vgm: its folder was moved
+the frames' folder renamed|mv frames frames2|cannot write frames: it was moved
+the frames' folder removed|rm -rf frames|cannot write frames: it was moved
+the frames' folder replaced|mv frames frames2; mkdir frames|cannot write frames: it was moved
 CASES
 
   # An ffmpeg of our own on PATH: it takes the frames and the sound (pipes 3
@@ -395,6 +464,151 @@ messages() {
   else
     echo "skipped: $case_name (no private mount namespace: unshare is not allowed here)"
   fi
+}
+
+# ---- 8. A file replaced keeps what it was ---------------------------------------------------
+# An ffmpeg of our own that writes a film into the file it is handed.
+film_maker() {
+  mkdir -p "$work/tools"
+  printf '#!/bin/sh\ncat <&3 >/dev/null & cat <&4 >/dev/null; wait; echo film >&5\n' >"$work/tools/ffmpeg"
+  chmod +x "$work/tools/ffmpeg"
+}
+
+modes() {
+  film_maker
+  local owner=""
+  # As root the owner can be kept too; as anyone else only the bits.
+  [ "$(id -u)" -eq 0 ] && owner=nobody:nogroup
+  # the file | set-up | the options that write it
+  while IFS='|' read -r case_name file setup arguments; do
+    for mode in 600 640 444 751 4755; do
+      fresh
+      mkdir -p "$(dirname "$file")"
+      eval "$setup"
+      echo old >"$file"
+      ln "$file" other-link
+      chmod "$mode" "$file"
+      [ -z "$owner" ] || chown "$owner" "$file"
+      local before
+      before=$(stat -c '%a %U:%G' "$file")
+      PATH="$work/tools:$PATH" eval "run $arguments"
+      [ "$rc" -eq 0 ] || fail "$case_name, $mode: exit code $rc: $(err)"
+      [ "$(stat -c '%a %U:%G' "$file")" = "$before" ] ||
+        fail "$case_name, $mode: $(stat -c '%a %U:%G' "$file") is not $before"
+      [ "$(cat other-link)" = old ] || fail "$case_name, $mode: the other hard link changed"
+      ! cmp -s "$file" other-link || fail "$case_name, $mode: not written"
+      no_temporaries
+    done
+    # A new file follows the umask.
+    for mask in 022 027 077; do
+      fresh
+      mkdir -p "$(dirname "$file")"
+      eval "$setup"
+      (umask "$mask"; PATH="$work/tools:$PATH" eval "run $arguments"; exit "$rc")
+      rc=$?
+      [ "$rc" -eq 0 ] || fail "$case_name, umask $mask: exit code $rc: $(err)"
+      [ "$(stat -c %a "$file")" = "$(printf '%o' $((0666 & ~0$mask)))" ] ||
+        fail "$case_name, umask $mask: mode $(stat -c %a "$file")"
+    done
+  done <<'CASES'
+a WAV|a.wav|:|--headless --frames 2 --wav a.wav
+a VGM|a.vgm|:|--headless --frames 2 --vgm a.vgm
+a DRO|a.dro|:|--headless --frames 2 --dro a.dro
+a film|a.mp4|:|--headless --frames 2 --record a.mp4
+a frame|f/frame-000002.png|:|--headless --frames 2 --png f
+the song as a module|s.d00|:|--export-song s.d00
+the song as a WAV|s.wav|:|--export-song s.wav
+the song as a VGM|s.vgm|:|--export-song s.vgm
+a file through a link|real.wav|ln -s real.wav l.wav|--headless --frames 2 --wav l.wav
+CASES
+}
+
+# ---- 9. The limits of a process ------------------------------------------------------------
+# A run of the headless show under a memory limit: it works, or says in
+# one line of ours why not, and leaves nothing; in $outcome what it did.
+# Before main, the loader and the libraries' own start-up may fail in their
+# own way, leaving nothing.
+memory_case() {
+  case_name="ulimit -v $1 KiB"
+  fresh
+  (ulimit -s 1024; ulimit -v "$1"; run --headless --frames 30 --wav a.wav --png f; exit "$rc")
+  rc=$?
+  if [ "$rc" -eq 127 ] && grep -q "error while loading shared libraries" "$work/err" ||
+    { [ "$rc" -gt 128 ] && [ ! -s "$work/err" ] && [ "$(listing)" = "" ]; }; then
+    outcome="not started"
+  elif [ "$rc" -eq 0 ]; then
+    outcome=worked
+    whole_wav a.wav
+  else
+    outcome=failed
+    grep -q "^velkor: out of memory$" "$work/err" && outcome="out of memory"
+    [ "$rc" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "^velkor: " "$work/err" ||
+      fail "$case_name: $rc $(err)"
+    [ "$(listing)" = "" ] || fail "$case_name: left: $(listing)"
+  fi
+}
+
+limits() {
+  film_maker
+  # A file-size limit is a write error, never the end of the process.
+  # the options | the file written
+  while IFS='|' read -r case_name arguments; do
+    fresh
+    (ulimit -f 64; PATH="$work/tools:$PATH" eval "run $arguments"; exit "$rc")
+    rc=$?
+    [ "$rc" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "File too large" "$work/err" ||
+      fail "$case_name: $rc $(err)"
+    [ "$(listing)" = "" ] || fail "$case_name: left: $(listing)"
+  done <<'CASES'
+a WAV past the limit|--headless --frames 4000 --wav a.wav --png f --png-frames 1
+a VGM past the limit|--headless --frames 4000 --vgm a.vgm --wav b.wav --rate 8000
+a DRO past the limit|--headless --frames 4000 --dro a.dro
+the song as a WAV past the limit|--export-song s.wav
+CASES
+
+  # Few descriptors: the run works with what it needs, and otherwise says
+  # so in one line and leaves nothing.
+  local worked=""
+  for count in 6 8 10 12 14 16 18 20 24 32; do
+    case_name="ulimit -n $count"
+    fresh
+    # Descriptors the test was given are closed first: the limit is velkor's.
+    (for fd in $(ls /proc/self/fd); do [ "$fd" -le 2 ] || eval "exec $fd>&-" 2>/dev/null; done
+    ulimit -n "$count"; PATH="$work/tools:$PATH" \
+      run --headless --frames 30 --wav a.wav --vgm a.vgm --dro a.dro --record a.mp4 --png f; exit "$rc")
+    rc=$?
+    if [ "$rc" -eq 0 ]; then
+      worked=${worked:-$count}
+      whole_wav a.wav
+      [ "$(cat a.mp4)" = film ] && [ "$(ls f | wc -l)" -eq 30 ] || fail "$case_name: $(listing)"
+    else
+      [ "$rc" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "Too many open files" "$work/err" ||
+        fail "$case_name: $rc $(err)"
+      [ "$(listing)" = "" ] || fail "$case_name: left: $(listing)"
+    fi
+  done
+  [ -n "$worked" ] && [ "$worked" -le 20 ] || fail "a film needs more than 20 descriptors (from ${worked:-none})"
+
+  # Little memory: the run works, or says it ran out in one line of ours and
+  # leaves nothing. A sanitizer's reserved address space cannot be limited.
+  if ldd "$velkor" | grep -q libasan; then
+    echo "skipped: memory limits (a sanitizer build)"
+    return
+  fi
+  # The first limit the program starts under (in MiB steps), then finer
+  # steps above it, where every allocation of the run's start can fail.
+  # Threads get small stacks, so that it is the heap that runs out.
+  local ran_out="" start=""
+  for kilobytes in $(seq 16384 1024 131072); do
+    memory_case "$kilobytes"
+    [ "$outcome" = "not started" ] || { start=$kilobytes; break; }
+  done
+  [ -n "$start" ] || fail "the program never started under a memory limit"
+  for kilobytes in $(seq $((start - 1024)) 64 $((start + 2048))); do
+    memory_case "$kilobytes"
+    [ "$outcome" = "out of memory" ] && ran_out=yes
+  done
+  [ -n "$ran_out" ] || fail "no memory limit made the run say it ran out"
 }
 
 # ---- 7. Nothing the user typed reaches the terminal raw ----------------------------------

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/files/commit_together.h"
 #include "app/quoting/quoted.h"
 
 namespace velkor {
@@ -20,24 +21,10 @@ namespace {
 
 // As many links as the kernel follows in one name.
 constexpr int kMostLinks = 40;
-// ".velkor-" and eight letters: short, so that any name the folder takes
-// has a temporary it takes too.
-constexpr int kTemporaryLetters = 8;
 constexpr int kCreateAttempts = 100;
 
 std::runtime_error failure(const fs::path& path, const std::string& what) {
   return std::runtime_error("cannot write " + shellQuoted(path.native()) + ": " + what);
-}
-
-std::string temporaryName() {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char random[kTemporaryLetters];
-  if (::getentropy(random, sizeof random) != 0) {
-    throw std::runtime_error(std::string("no random numbers for a temporary name: ") + std::strerror(errno));
-  }
-  std::string name = ".velkor-";
-  for (unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
-  return name;
 }
 
 bool isStream(const struct stat& status) { return S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode); }
@@ -125,21 +112,22 @@ void checkOutputKind(const fs::path& path, const fs::path& resolved, FileAccess 
   }
 }
 
-Temporary createTemporary(const fs::path& folder) {
+Temporary createTemporary(const fs::path& folder, int folderFd) {
   Temporary temporary;
   for (int attempt = 0;; ++attempt) {
-    const fs::path candidate = folder / temporaryName();
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const std::string name = newTemporaryName();
+    const std::string opened = folderFd == AT_FDCWD ? (folder / name).native() : name;
+    const int fd = ::openat(folderFd, opened.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       try {
-        temporary.listed = ListedTemporary(candidate);
+        temporary.listed = ListedTemporary(folderFd, opened);
       } catch (const std::runtime_error&) {
         ::close(fd);
-        ::unlink(candidate.c_str());
+        ::unlinkat(folderFd, opened.c_str(), 0);
         throw;
       }
       temporary.fd = fd;
-      temporary.path = candidate;
+      temporary.path = folder / name;
       return temporary;
     }
     if (errno != EEXIST || attempt == kCreateAttempts) {
@@ -147,6 +135,30 @@ Temporary createTemporary(const fs::path& folder) {
       return temporary;
     }
   }
+}
+
+int keepModeAndOwner(int fd, int folder, const std::string& name) {
+  struct stat replaced {};
+  if (::fstatat(folder, name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(replaced.st_mode)) return 0;
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) return errno;
+  // As sed -i does: the owner where the system allows it, else the group;
+  // the set-user and set-group bits only with both.
+  bool ownerKept = made.st_uid == replaced.st_uid && made.st_gid == replaced.st_gid;
+  if (!ownerKept) {
+    ownerKept = ::fchown(fd, replaced.st_uid, replaced.st_gid) == 0;
+    // Else the group alone, which an owner may give among his own groups.
+    [[maybe_unused]] const bool groupKept = ownerKept || ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0;
+  }
+  const mode_t mode = replaced.st_mode & (ownerKept ? 07777 : 01777);
+  return ::fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+bool stillAt(int folder, const fs::path& path) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(folder, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
 }
 
 OutputFile::OutputFile(fs::path path, FileAccess access) : path_(std::move(path)) {
@@ -158,18 +170,20 @@ OutputFile::OutputFile(fs::path path, FileAccess access) : path_(std::move(path)
     descriptor_.fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (descriptor_.fd < 0) fail(errno);
   } else {
+    folder_ = openFolder(target_.parent_path());
+    if (folder_.get() < 0) fail(errno);
     const RunSignalsHeld held;
-    Temporary temporary = createTemporary(target_.parent_path());
+    Temporary temporary = createTemporary(target_.parent_path(), folder_.get());
     if (temporary.fd < 0) fail(temporary.error);
     descriptor_.fd = temporary.fd;
-    temporary_ = std::move(temporary.path);
+    temporary_ = temporary.path.filename();
     listed_ = std::move(temporary.listed);
   }
   stream_ = ::fopencookie(&descriptor_, "wb", {nullptr, writeAll, seekTo, nullptr});
   if (stream_ == nullptr) {
     const int error = errno;
     ::close(descriptor_.fd);
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) ::unlinkat(folder_.get(), temporary_.c_str(), 0);
     fail(error);
   }
 }
@@ -178,8 +192,9 @@ OutputFile::~OutputFile() {
   if (stream_ != nullptr) std::fclose(stream_);
   if (descriptor_.fd >= 0) ::close(descriptor_.fd);
   if (!temporary_.empty()) {
+    // By the folder's descriptor: wherever it has been moved meanwhile.
     const RunSignalsHeld held;
-    ::unlink(temporary_.c_str());
+    ::unlinkat(folder_.get(), temporary_.c_str(), 0);
   }
 }
 
@@ -193,8 +208,10 @@ void OutputFile::finish() {
   if (finished_) return;
   const bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
   std::fclose(std::exchange(stream_, nullptr));
+  const int kept = temporary_.empty() ? 0 : keepModeAndOwner(descriptor_.fd, folder_.get(), target_.filename());
   const bool closed = ::close(std::exchange(descriptor_.fd, -1)) == 0;
   if (!written) fail(descriptor_.error != 0 ? descriptor_.error : EIO);
+  if (kept != 0) fail(kept);
   if (!closed) fail(errno);
   finished_ = true;
 }
@@ -202,8 +219,12 @@ void OutputFile::finish() {
 void OutputFile::publish() {
   finish();
   if (temporary_.empty()) return;
-  const RunSignalsHeld held;
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+  if (!stillAt(folder_.get(), target_.parent_path())) {
+    throw failure(path_, "its folder was moved or removed while the file was written");
+  }
+  if (const int error = renameIntoPlace(folder_.get(), temporary_, folder_.get(), target_.filename()); error != 0) {
+    fail(error);
+  }
   temporary_.clear();
   listed_ = ListedTemporary();
 }

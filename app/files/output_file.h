@@ -3,7 +3,10 @@
 // folder, and renamed over the target once complete. A name that is a
 // symlink writes the file it leads to and stays a link. A FIFO or character
 // device is written to as a stream where the file is written in one go;
-// nothing else that is not a regular file is ever written or replaced.
+// nothing else that is not a regular file is ever written or replaced. A
+// file that replaces another keeps its permission bits and, where the
+// system allows, its owner and group, as sed -i does; being a new file, it
+// is not the old one's other hard links. A new file follows the umask.
 #pragma once
 
 #include <sys/types.h>
@@ -45,7 +48,8 @@ void checkOutputKind(const std::filesystem::path& path, const std::filesystem::p
 
 // An empty file created exclusively (never through a link, never over a
 // name that exists) under a new unpredictable name in `folder`, and listed
-// until it is renamed or removed.
+// until it is renamed or removed; made through `folderFd`, a descriptor of
+// the folder, where one is given.
 struct Temporary {
   int fd = -1;  // -1 and `error` set when it cannot be created
   int error = 0;
@@ -53,7 +57,16 @@ struct Temporary {
   ListedTemporary listed;
 };
 // Call with the run's signals held (RunSignalsHeld).
-Temporary createTemporary(const std::filesystem::path& folder);
+Temporary createTemporary(const std::filesystem::path& folder, int folderFd = AT_FDCWD);
+
+// A file that replaces `name` in `folder` (a descriptor) keeps what the old
+// one was: its permission bits, and its owner and group where the system
+// allows. Nothing is done where there is no regular file of that name.
+// Returns 0, or the error that left the permissions unset.
+int keepModeAndOwner(int fd, int folder, const std::string& name);
+
+// Whether `path` still names the folder `folder` is a descriptor of.
+bool stillAt(int folder, const std::filesystem::path& path);
 
 class OutputFile {
  public:
@@ -90,7 +103,8 @@ class OutputFile {
 
   std::filesystem::path path_;
   std::filesystem::path target_;
-  std::filesystem::path temporary_;  // empty for a stream
+  FolderDescriptor folder_;  // the target's
+  std::string temporary_;    // its name in the folder; empty for a stream
   ListedTemporary listed_;
   Descriptor descriptor_;
   std::FILE* stream_ = nullptr;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/files/commit_together.h"
 #include "app/files/output_file.h"
 #include "app/quoting/quoted.h"
 
@@ -18,9 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::runtime_error failure(const fs::path& path, int error) {
-  return std::runtime_error("cannot write " + shellQuoted(path.native()) + ": " + std::strerror(error));
+std::runtime_error failure(const fs::path& path, const std::string& why) {
+  return std::runtime_error("cannot write " + shellQuoted(path.native()) + ": " + why);
 }
+
+std::runtime_error failure(const fs::path& path, int error) { return failure(path, std::strerror(error)); }
 
 // Across file systems a rename cannot go: the file is copied in whole.
 void copyInto(const fs::path& from, const fs::path& path) {
@@ -38,27 +41,64 @@ void copyInto(const fs::path& from, const fs::path& path) {
 }  // namespace
 
 StagedFolder::StagedFolder(fs::path folder) : folder_(std::move(folder)) {
+  makeFolders();
+  folderFd_ = openFolder(folder_);
+  if (folderFd_.get() < 0) throw failure(folder_, errno);
   const RunSignalsHeld held;
   // A name no file has: that of a temporary file, taken over for the folder.
-  const Temporary name = createTemporary(folder_);
+  const Temporary name = createTemporary(folder_, folderFd_.get());
   if (name.fd < 0) throw failure(folder_, name.error);
   ::close(name.fd);
-  ::unlink(name.path.c_str());
-  if (::mkdir(name.path.c_str(), 0700) != 0) throw failure(folder_, errno);
-  staging_ = name.path;
-  listed_ = ListedTemporary(staging_, TemporaryKind::Folder);
+  const std::string staging = name.path.filename();
+  ::unlinkat(folderFd_.get(), staging.c_str(), 0);
+  if (::mkdirat(folderFd_.get(), staging.c_str(), 0700) != 0) throw failure(folder_, errno);
+  staging_ = staging;
+  listed_ = ListedTemporary(folderFd_.get(), staging_, TemporaryKind::Folder);
+}
+
+void StagedFolder::makeFolders() {
+  std::error_code error;
+  const fs::file_status status = fs::status(folder_, error);
+  if (fs::exists(status)) {
+    if (!fs::is_directory(status)) {
+      throw std::runtime_error("cannot write into " + shellQuoted(folder_.native()) + ": not a directory");
+    }
+    return;
+  }
+  std::vector<fs::path> missing;
+  for (fs::path level = fs::absolute(folder_, error); !level.empty() && !fs::exists(fs::symlink_status(level, error));
+       level = level.parent_path()) {
+    missing.push_back(level);
+    if (level == level.parent_path()) break;
+  }
+  for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+    const RunSignalsHeld held;
+    if (::mkdir(level->c_str(), 0777) != 0) {
+      throw std::runtime_error("cannot create " + shellQuoted(folder_.native()) + ": " + std::strerror(errno));
+    }
+    made_.push_back({*level, ListedTemporary(*level, TemporaryKind::MadeFolder)});
+  }
+}
+
+void StagedFolder::removeStaging() {
+  const RunSignalsHeld held;
+  removeTemporaryFolder(folderFd_.get(), staging_.c_str());
+  staging_.clear();
+  listed_ = ListedTemporary();
 }
 
 StagedFolder::~StagedFolder() {
-  if (staging_.empty()) return;
-  const RunSignalsHeld held;
-  std::error_code ignored;
-  fs::remove_all(staging_, ignored);
+  if (!staging_.empty()) removeStaging();
+  for (auto level = made_.rbegin(); level != made_.rend(); ++level) {
+    const RunSignalsHeld held;
+    ::rmdir(level->path.c_str());
+    level->listed = ListedTemporary();
+  }
 }
 
 void StagedFolder::add(const std::string& name, std::span<const std::uint8_t> bytes) {
-  const fs::path staged = staging_ / name;
-  const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const std::string staged = staging_ + "/" + name;
+  const int fd = ::openat(folderFd_.get(), staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) throw failure(folder_ / name, errno);
   for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -66,41 +106,51 @@ void StagedFolder::add(const std::string& name, std::span<const std::uint8_t> by
     if (n <= 0) {
       const int error = n < 0 ? errno : EIO;
       ::close(fd);
-      ::unlink(staged.c_str());
+      ::unlinkat(folderFd_.get(), staged.c_str(), 0);
       throw failure(folder_ / name, error);
     }
     done += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0) {
     const int error = errno;
-    ::unlink(staged.c_str());
+    ::unlinkat(folderFd_.get(), staged.c_str(), 0);
     throw failure(folder_ / name, error);
   }
   names_.push_back(name);
 }
 
 void StagedFolder::publish() {
+  if (!stillAt(folderFd_.get(), folder_)) throw failure(folder_, "it was moved or removed while the run wrote into it");
   for (const std::string& name : names_) {
-    const fs::path staged = staging_ / name;
+    const std::string staged = staging_ + "/" + name;
     const fs::path path = folder_ / name;
     struct stat status {};
-    const bool link = ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+    const bool link =
+        ::fstatat(folderFd_.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
     const fs::path target = link ? resolveOutputPath(path) : path;
     struct stat targetStatus {};
     const bool regular = ::stat(target.c_str(), &targetStatus) != 0 || S_ISREG(targetStatus.st_mode);
     if (!regular) {
-      copyInto(staged, path);  // a stream: written through
-    } else if (const RunSignalsHeld held; ::rename(staged.c_str(), target.c_str()) != 0) {
-      if (errno != EXDEV) throw failure(path, errno);
-      copyInto(staged, target);
+      copyInto(folder_ / staged, path);  // a stream: written through
+      continue;
+    }
+    const int toFolder = link ? AT_FDCWD : folderFd_.get();
+    const std::string to = link ? target.native() : name;
+    if (::fstatat(toFolder, to.c_str(), &targetStatus, AT_SYMLINK_NOFOLLOW) == 0) {
+      const int fd = ::openat(folderFd_.get(), staged.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      const int error = fd < 0 ? errno : keepModeAndOwner(fd, toFolder, to);
+      if (fd >= 0) ::close(fd);
+      if (error != 0) throw failure(path, error);
+    }
+    if (const int error = renameIntoPlace(folderFd_.get(), staged, toFolder, to); error != 0) {
+      if (error != EXDEV) throw failure(path, error);
+      copyInto(folder_ / staged, target);
     }
   }
   names_.clear();
-  const RunSignalsHeld held;
-  std::error_code ignored;
-  fs::remove_all(staging_, ignored);
-  staging_.clear();
-  listed_ = ListedTemporary();
+  removeStaging();
+  for (MadeFolder& level : made_) level.listed = ListedTemporary();
+  made_.clear();
 }
 
 }  // namespace velkor

@@ -2,7 +2,8 @@
 // is written whole into a private folder of the run's inside it, and
 // publish() renames them all into place (through a link, onto the file it
 // leads to). Until then the folder shows nothing of the run, and a run that
-// fails or is abandoned leaves nothing in it.
+// fails or is abandoned leaves nothing in it, nor the folder itself, or
+// those above it, where the run made them.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +18,10 @@ namespace velkor {
 
 class StagedFolder {
  public:
-  // `folder` must exist. Throws std::runtime_error naming it on failure.
+  // Makes `folder` and the folders above it that are missing. Throws
+  // std::runtime_error naming it on failure.
   explicit StagedFolder(std::filesystem::path folder);
-  ~StagedFolder();  // removes every file never published
+  ~StagedFolder();  // removes every file never published, and the folders made
   StagedFolder(const StagedFolder&) = delete;
   StagedFolder& operator=(const StagedFolder&) = delete;
 
@@ -34,8 +36,17 @@ class StagedFolder {
   bool published() const { return staging_.empty(); }
 
  private:
+  struct MadeFolder {
+    std::filesystem::path path;
+    ListedTemporary listed;
+  };
+  void makeFolders();
+  void removeStaging();
+
   std::filesystem::path folder_;
-  std::filesystem::path staging_;
+  std::vector<MadeFolder> made_;  // outermost first
+  FolderDescriptor folderFd_;
+  std::string staging_;  // its name in the folder
   ListedTemporary listed_;
   std::vector<std::string> names_;
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
@@ -17,14 +18,17 @@ namespace velkor {
 
 namespace {
 
-// A run holds a handful at once: the sound files, the film, a PNG frame.
-constexpr int kSlots = 32;
+// A run holds a handful at once: the sound files, the film, a PNG frame,
+// the folders it made for them.
+constexpr int kSlots = 64;
+constexpr int kTemporaryLetters = 8;
 
 enum SlotState : int { kFree, kClaimed, kListed };
 
 struct Slot {
   std::atomic<int> state{kFree};
-  bool folder = false;
+  TemporaryKind kind = TemporaryKind::File;
+  int folder = AT_FDCWD;
   char path[PATH_MAX] = "";
 };
 
@@ -32,12 +36,40 @@ std::array<Slot, kSlots> slots;
 
 static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
 
+}  // namespace
+
+FolderDescriptor::~FolderDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FolderDescriptor::FolderDescriptor(FolderDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, AT_FDCWD)) {}
+
+FolderDescriptor& FolderDescriptor::operator=(FolderDescriptor&& other) noexcept {
+  std::swap(fd_, other.fd_);
+  return *this;
+}
+
+FolderDescriptor openFolder(const std::filesystem::path& folder) {
+  return FolderDescriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+std::string newTemporaryName() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[kTemporaryLetters];
+  if (::getentropy(random, sizeof random) != 0) {
+    throw std::runtime_error(std::string("no random numbers for a temporary name: ") + std::strerror(errno));
+  }
+  std::string name = ".velkor-";
+  for (unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
+  return name;
+}
+
 // A folder of files and the folder: only system calls, as in a signal
 // handler. Entries can be missed while others go, so it reads again until a
 // pass finds nothing more.
-void removeFolder(const char* path) {
+void removeTemporaryFolder(int folder, const char* path) {
 #ifdef __linux__
-  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::openat(folder, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
     alignas(8) char entries[4096];
     for (bool removed = true; removed;) {
@@ -56,21 +88,41 @@ void removeFolder(const char* path) {
     ::close(fd);
   }
 #endif
-  ::rmdir(path);
+  ::unlinkat(folder, path, AT_REMOVEDIR);
 }
 
-}  // namespace
-
-RunSignalsHeld::RunSignalsHeld() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
-  pthread_sigmask(SIG_BLOCK, &held, &previous_);
+const sigset_t& runEndingSignals() {
+  static const sigset_t signals = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+                       SIGPWR, SIGSTKFLT}) {
+      sigaddset(&set, signal);
+    }
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+    return set;
+  }();
+  return signals;
 }
+
+const sigset_t& faultSignals() {
+  static const sigset_t signals = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP}) sigaddset(&set, signal);
+    return set;
+  }();
+  return signals;
+}
+
+RunSignalsHeld::RunSignalsHeld() { pthread_sigmask(SIG_BLOCK, &runEndingSignals(), &previous_); }
 
 RunSignalsHeld::~RunSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
-ListedTemporary::ListedTemporary(const std::filesystem::path& path, TemporaryKind kind) {
+ListedTemporary::ListedTemporary(const std::filesystem::path& path, TemporaryKind kind)
+    : ListedTemporary(AT_FDCWD, path, kind) {}
+
+ListedTemporary::ListedTemporary(int folder, const std::filesystem::path& path, TemporaryKind kind) {
   const std::string& name = path.native();
   if (name.size() >= PATH_MAX) throw std::runtime_error("the name is too long: " + name);
   for (int slot = 0; slot < kSlots; ++slot) {
@@ -78,7 +130,8 @@ ListedTemporary::ListedTemporary(const std::filesystem::path& path, TemporaryKin
     if (!slots[slot].state.compare_exchange_strong(expected, kClaimed)) continue;
     // A handler reads the name only once it is listed whole.
     std::memcpy(slots[slot].path, name.c_str(), name.size() + 1);
-    slots[slot].folder = kind == TemporaryKind::Folder;
+    slots[slot].kind = kind;
+    slots[slot].folder = folder;
     slots[slot].state.store(kListed);
     slot_ = slot;
     return;
@@ -101,10 +154,16 @@ ListedTemporary& ListedTemporary::operator=(ListedTemporary&& other) noexcept {
 void removeAllTemporaries() {
   for (Slot& slot : slots) {
     if (slot.state.load() != kListed) continue;
-    if (slot.folder) {
-      removeFolder(slot.path);
-    } else {
-      ::unlink(slot.path);
+    if (slot.kind == TemporaryKind::Folder) removeTemporaryFolder(slot.folder, slot.path);
+    if (slot.kind == TemporaryKind::File) ::unlinkat(slot.folder, slot.path, 0);
+  }
+  // Folders made one in another, listed in any order: each pass removes at
+  // least the innermost left.
+  for (int pass = 0; pass < kSlots; ++pass) {
+    for (Slot& slot : slots) {
+      if (slot.state.load() == kListed && slot.kind == TemporaryKind::MadeFolder) {
+        ::unlinkat(slot.folder, slot.path, AT_REMOVEDIR);
+      }
     }
   }
 }

@@ -4,11 +4,24 @@
 // survives the process.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 
 #include <filesystem>
+#include <string>
 
 namespace velkor {
+
+// The signals that tell a process to end and that it can catch: every one
+// whose default action ends the process (SIGHUP, SIGINT, SIGQUIT, SIGTERM,
+// SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR,
+// SIGSTKFLT and the real-time ones), less the faults of a program gone
+// wrong (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP) and
+// SIGPIPE and SIGXFSZ, which a run ignores so that they come back as write
+// errors.
+const sigset_t& runEndingSignals();
+// The faults: the process dies of them, but only after its temporaries.
+const sigset_t& faultSignals();
 
 // The signals that end a run, held back on this thread while a temporary is
 // created and listed or renamed into place and struck off, so that a handler
@@ -25,15 +38,39 @@ class RunSignalsHeld {
   sigset_t previous_;
 };
 
-enum class TemporaryKind { File, Folder };
+// A descriptor of a folder (opened O_PATH), closed with the object; or
+// AT_FDCWD, which names nothing and is never closed.
+class FolderDescriptor {
+ public:
+  FolderDescriptor() = default;
+  explicit FolderDescriptor(int fd) : fd_(fd) {}
+  ~FolderDescriptor();
+  FolderDescriptor(FolderDescriptor&& other) noexcept;
+  FolderDescriptor& operator=(FolderDescriptor&& other) noexcept;
+  int get() const { return fd_; }
+
+ private:
+  int fd_ = AT_FDCWD;
+};
+
+// Opens `folder` for names to be made, renamed and removed in it; -1 in
+// get() and errno set when it cannot be.
+FolderDescriptor openFolder(const std::filesystem::path& folder);
+
+// A file; a folder with the files in it; a folder the run made for its
+// outputs, removed only if it is empty.
+enum class TemporaryKind { File, Folder, MadeFolder };
 
 // A temporary file's name, or a temporary folder's with the files in it,
-// listed while the object lives. Throws std::runtime_error when the list is
-// full or the name too long.
+// listed while the object lives. Named by a descriptor of the folder that
+// holds it, the name goes with the folder if that is renamed meanwhile; the
+// descriptor must stay open while it is listed. Throws std::runtime_error
+// when the list is full or the name too long.
 class ListedTemporary {
  public:
   ListedTemporary() = default;
   explicit ListedTemporary(const std::filesystem::path& path, TemporaryKind kind = TemporaryKind::File);
+  ListedTemporary(int folder, const std::filesystem::path& name, TemporaryKind kind = TemporaryKind::File);
   ~ListedTemporary();
   ListedTemporary(ListedTemporary&& other) noexcept;
   ListedTemporary& operator=(ListedTemporary&& other) noexcept;
@@ -42,7 +79,17 @@ class ListedTemporary {
   int slot_ = -1;
 };
 
-// Removes every listed temporary file and folder; safe in a signal handler.
+// A new unpredictable name for a temporary, ".velkor-" and eight letters:
+// short, so that any name a folder takes has a temporary it takes too.
+// Throws std::runtime_error when the system has no random numbers.
+std::string newTemporaryName();
+
+// Removes the folder `name` in `folder` (a descriptor, or AT_FDCWD) with
+// the files in it; safe in a signal handler.
+void removeTemporaryFolder(int folder, const char* name);
+
+// Removes every listed temporary file and folder, then the folders made
+// that are left empty; safe in a signal handler.
 void removeAllTemporaries();
 
 }  // namespace velkor

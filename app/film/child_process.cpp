@@ -18,24 +18,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/files/temporary_files.h"
+
 extern char** environ;
 
 namespace velkor {
 
 namespace {
 
-// Descriptors at or above this cannot clash with the child's own 0..2 and
-// 3 + index when they are moved into place.
-constexpr int kHighDescriptor = 64;
 // Bigger pipes mean fewer wake-ups per frame; the kernel may grant less.
 constexpr int kPipeBytes = 1 << 20;
+// Pipes and files a child reads, at most.
+constexpr int kMostSources = 8;
 
-int moveHigh(int fd) {
-  const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, kHighDescriptor);
-  const int error = errno;
-  ::close(fd);
-  if (high < 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(error));
-  return high;
+std::runtime_error systemFailure(const std::string& what, int error) {
+  return std::runtime_error(what + ": " + std::strerror(error));
 }
 
 // Helpers running, for a handler that ends them all.
@@ -62,91 +59,116 @@ std::string findProgram(const std::string& name) {
 }
 
 // Everything the child does between fork and exec: only calls that are
-// safe in a child of a process with threads.
-[[noreturn]] void becomeChild(const char* program, char* const* argv, int output, const std::vector<int>& sources,
+// safe in a child of a process with threads. Its descriptors 0, 1, 2, 3...
+// are filled from wherever the parent's happen to be: each that sits among
+// them is first lifted above them all, so that none is overwritten before
+// it has been moved, and as few descriptors as may be are used.
+[[noreturn]] void becomeChild(const char* program, char* const* argv, int output, const int* sources, int sourceCount,
                               int report, pid_t parent) {
 #ifdef __linux__
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
   if (::getppid() != parent) ::_exit(127);
   ::setpgid(0, 0);
-  // Default handling of the signals velkor catches or ignores; nothing blocked.
+  // Default handling of the signals velkor catches or ignores but SIGXFSZ,
+  // so that a write past the file-size limit is an error the helper reports.
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::sigaction(signal, &defaults, nullptr);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&runEndingSignals(), signal) == 1 || sigismember(&faultSignals(), signal) == 1 ||
+        signal == SIGPIPE) {
+      ::sigaction(signal, &defaults, nullptr);
+    }
+  }
+  const int taken = ChildProcess::kFirstPipeDescriptor + sourceCount;
+  const auto lift = [taken](int fd) { return fd < 0 || fd >= taken ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, taken); };
+  int reportAbove = report;
+  const auto failWith = [&reportAbove](int error) {
+    [[maybe_unused]] const ssize_t ignored = ::write(reportAbove, &error, sizeof error);
+    ::_exit(127);
+  };
+  reportAbove = lift(report);
+  if (reportAbove < 0) {
+    reportAbove = report;
+    failWith(errno);
+  }
+  int from[ChildProcess::kFirstPipeDescriptor + kMostSources];
+  const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  from[STDIN_FILENO] = nothing == STDIN_FILENO ? nothing : lift(nothing);
+  from[STDOUT_FILENO] = lift(output);
+  from[STDERR_FILENO] = from[STDOUT_FILENO];
+  for (int index = 0; index < sourceCount; ++index) {
+    from[ChildProcess::kFirstPipeDescriptor + index] = lift(sources[index]);
+  }
+  for (int fd = 0; fd < taken; ++fd) {
+    if (from[fd] < 0 || ::dup2(from[fd], fd) < 0) failWith(errno);
+  }
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  const int nothing = ::open("/dev/null", O_RDONLY);
-  ::dup2(nothing, STDIN_FILENO);
-  ::dup2(output, STDOUT_FILENO);
-  ::dup2(output, STDERR_FILENO);
-  for (std::size_t index = 0; index < sources.size(); ++index) {
-    ::dup2(sources[index], ChildProcess::kFirstPipeDescriptor + static_cast<int>(index));
-  }
   ::execve(program, argv, environ);
-  const int error = errno;
-  [[maybe_unused]] const ssize_t ignored = ::write(report, &error, sizeof error);
-  ::_exit(127);
+  failWith(errno);
 }
 
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments, int pipeCount, const std::vector<int>& files) {
+  if (pipeCount + static_cast<int>(files.size()) > kMostSources) throw std::logic_error("too many pipes and files");
   std::FILE* output = std::tmpfile();
-  if (output == nullptr) throw std::runtime_error(std::string("cannot make a temporary file: ") + std::strerror(errno));
-  output_ = ::fcntl(::fileno(output), F_DUPFD_CLOEXEC, kHighDescriptor);
+  if (output == nullptr) throw systemFailure("cannot make a temporary file for what it says", errno);
+  output_ = ::fcntl(::fileno(output), F_DUPFD_CLOEXEC, 0);
+  const int error = errno;
   std::fclose(output);
-  if (output_ < 0) throw std::runtime_error(std::string("cannot make a temporary file: ") + std::strerror(errno));
-  std::vector<int> sources;
+  if (output_ < 0) throw systemFailure("cannot make a temporary file for what it says", error);
+  std::vector<int> readEnds;
   try {
-    start(arguments, pipeCount, files, sources);
+    start(arguments, pipeCount, files, readEnds);
   } catch (...) {
-    for (int fd : sources) ::close(fd);
+    for (int fd : readEnds) ::close(fd);
     closePipes();
     ::close(output_);
     throw;
   }
-  for (int fd : sources) ::close(fd);
+  for (int fd : readEnds) ::close(fd);
 }
 
 void ChildProcess::start(const std::vector<std::string>& arguments, int pipeCount, const std::vector<int>& files,
-                         std::vector<int>& sources) {
+                         std::vector<int>& readEnds) {
   for (int index = 0; index < pipeCount; ++index) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-      throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
-    sources.push_back(moveHigh(ends[0]));
-    pipes_.push_back(moveHigh(ends[1]));
-    ::fcntl(pipes_.back(), F_SETPIPE_SZ, kPipeBytes);
-    ::fcntl(pipes_.back(), F_SETFL, O_NONBLOCK);
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw systemFailure("cannot make a pipe", errno);
+    readEnds.push_back(ends[0]);
+    pipes_.push_back(ends[1]);
+    ::fcntl(ends[1], F_SETPIPE_SZ, kPipeBytes);
+    ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
   }
-  for (int fd : files) {
-    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, kHighDescriptor);
-    if (high < 0) throw std::runtime_error(std::string("cannot hand over a file: ") + std::strerror(errno));
-    sources.push_back(high);
-  }
+  int sources[kMostSources];
+  int sourceCount = 0;
+  for (int fd : readEnds) sources[sourceCount++] = fd;
+  for (int fd : files) sources[sourceCount++] = fd;
   const std::string program = findProgram(arguments[0]);
-  if (program.empty()) throw std::runtime_error(arguments[0] + " is not installed (not found on PATH)");
+  if (program.empty()) throw ProgramMissing(arguments[0] + " is not installed (not found on PATH)");
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0)
-    throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
-  report[0] = moveHigh(report[0]);
-  report[1] = moveHigh(report[1]);
+  if (::pipe2(report, O_CLOEXEC) != 0) throw systemFailure("cannot make a pipe", errno);
   for (std::size_t slot = 0; slot < kChildSlots && slot_ < 0; ++slot) {
     if (runningChildren[slot].load() == 0) slot_ = static_cast<int>(slot);
   }
   const pid_t parent = ::getpid();
-  pid_ = ::fork();
-  if (pid_ == 0) becomeChild(program.c_str(), argv.data(), output_, sources, report[1], parent);
-  const int forkError = errno;
+  int forkError = 0;
+  {
+    // The child takes no signal until it has put back the default handling.
+    const RunSignalsHeld held;
+    pid_ = ::fork();
+    if (pid_ == 0) becomeChild(program.c_str(), argv.data(), output_, sources, sourceCount, report[1], parent);
+    forkError = errno;
+  }
   ::close(report[1]);
   if (pid_ < 0) {
     ::close(report[0]);
-    throw std::runtime_error("cannot start " + arguments[0] + ": " + std::strerror(forkError));
+    throw systemFailure("cannot start " + arguments[0], forkError);
   }
   // Also here, so that the group exists before anything signals it.
   ::setpgid(pid_, pid_);
@@ -158,7 +180,7 @@ void ChildProcess::start(const std::vector<std::string>& arguments, int pipeCoun
   ::close(report[0]);
   if (n > 0) {
     wait();
-    throw std::runtime_error("cannot start " + arguments[0] + ": " + std::strerror(execError));
+    throw systemFailure("cannot start " + arguments[0], execError);
   }
 }
 

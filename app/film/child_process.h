@@ -9,16 +9,24 @@
 #pragma once
 
 #include <sys/types.h>
+
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace velkor {
 
+// The program is on no folder of PATH.
+struct ProgramMissing : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 class ChildProcess {
  public:
   static constexpr int kFirstPipeDescriptor = 3;
 
-  // Throws std::runtime_error saying why the program cannot be started.
+  // Throws std::runtime_error saying why the program cannot be started
+  // (ProgramMissing when it is not installed).
   // `files` are open descriptors the child gets after its pipes.
   ChildProcess(const std::vector<std::string>& arguments, int pipeCount, const std::vector<int>& files = {});
   ~ChildProcess();  // a child still running is killed and waited for

@@ -115,8 +115,10 @@ VideoRecorder::VideoRecorder(std::filesystem::path path, FilmShape shape, unsign
   try {
     ffmpeg_ = std::make_unique<ChildProcess>(ffmpegArguments(shape.size, sampleRate, format), 2,
                                              std::vector{film_->descriptor()});
-  } catch (const std::runtime_error& error) {
+  } catch (const ProgramMissing& error) {
     throw RecordingError(std::string("cannot record: ") + error.what() + " (Debian's ffmpeg package provides it)");
+  } catch (const std::runtime_error& error) {
+    throw RecordingError(std::string("cannot record: ") + error.what());
   }
 }
 
@@ -141,6 +143,8 @@ void VideoRecorder::finish() {
   ffmpeg_->closePipes();
   waitForFfmpeg();
   if (ffmpeg_->wait() != 0) fail("ffmpeg failed");
+  struct stat made {};
+  if (::fstat(film_->descriptor(), &made) == 0 && made.st_size == 0) fail("ffmpeg made an empty film");
   ffmpeg_.reset();
   try {
     film_->finish();

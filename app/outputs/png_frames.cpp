@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "app/files/frame_names.h"
-#include "app/files/output_file.h"
 #include "app/files/png_writer.h"
 #include "app/files/staged_folder.h"
 #include "app/front_end/front_end.h"
@@ -18,22 +17,13 @@ namespace {
 class PngFrames : public Output {
  public:
   PngFrames(std::filesystem::path folder, const FrameRanges& frames) : folder_(std::move(folder)), frames_(frames) {}
-  ~PngFrames() override {
-    // A run that failed leaves no folder of its own making behind, if empty.
-    const bool published = !staged_ || staged_->published();
-    staged_.reset();
-    std::error_code ignored;
-    if (madeFolder_ && !published) std::filesystem::remove(folder_, ignored);
-  }
 
   void frameDone(const Frame& frame) override {
     if (!frames_.contains(frame.number)) return;
-    // The frames go in place together once the run has completed.
+    // The frames go in place together once the run has completed; the
+    // folder is made with the first of them, and goes with a failed run.
     if (!staged_) {
       try {
-        std::error_code error;
-        madeFolder_ = !std::filesystem::exists(folder_, error);
-        ensureWritableDirectory(folder_);
         staged_.emplace(folder_);
       } catch (const std::runtime_error& error) {
         throw ShowError("--png", error.what());
@@ -59,7 +49,6 @@ class PngFrames : public Output {
   const FrameRanges& frames_;
   PngEncoder encoder_;
   std::optional<StagedFolder> staged_;
-  bool madeFolder_ = false;
 };
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "app/run/interrupt_signals.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include <unistd.h>
 
@@ -16,7 +19,12 @@ namespace {
 // flag is the program's only one, set by the handler.
 volatile std::sig_atomic_t caughtSignal = 0;
 
+// The handlers a fault hands on to once the temporaries are gone (the
+// system's, or a sanitizer's), as the outermost InterruptSignals found them.
+struct sigaction faultDefaults[NSIG] {};
+
 void noteSignal(int signal) {
+  if (signal == SIGQUIT) abandonRun("velkor: quit; the unfinished files are removed\n", 128 + signal);
   if (caughtSignal == 0) {
     caughtSignal = signal;
     return;
@@ -24,26 +32,50 @@ void noteSignal(int signal) {
   abandonRun("velkor: a second signal; the unfinished files are removed\n", 128 + signal);
 }
 
+void cleanUpAfterFault(int signal) {
+  killAllChildren();
+  removeAllTemporaries();
+  // The signal is held until this handler returns: it is then taken as it
+  // would have been, and a fault of the code itself happens again.
+  sigaction(signal, &faultDefaults[signal], nullptr);
+  ::raise(signal);
+}
+
 }  // namespace
 
 InterruptSignals::InterruptSignals() {
   struct sigaction action {};
   action.sa_handler = noteSignal;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
+  action.sa_mask = runEndingSignals();
   // No SA_RESTART: a blocking wait on a pipe returns early, and the run sees
   // the flag at its next frame.
   action.sa_flags = 0;
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &previous_[i]);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &previousPipe_);
+  struct sigaction fault {};
+  fault.sa_handler = cleanUpAfterFault;
+  fault.sa_mask = runEndingSignals();
+  fault.sa_flags = 0;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&runEndingSignals(), signal) == 1) {
+      sigaction(signal, &action, &previous_[signal]);
+    } else if (signal == SIGPIPE || signal == SIGXFSZ) {
+      sigaction(signal, &ignore, &previous_[signal]);
+    } else if (sigismember(&faultSignals(), signal) == 1) {
+      sigaction(signal, &fault, &previous_[signal]);
+      if (previous_[signal].sa_handler != cleanUpAfterFault) faultDefaults[signal] = previous_[signal];
+    }
+  }
 }
 
 InterruptSignals::~InterruptSignals() {
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
-  sigaction(SIGPIPE, &previousPipe_, nullptr);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&runEndingSignals(), signal) == 1 || sigismember(&faultSignals(), signal) == 1 ||
+        signal == SIGPIPE || signal == SIGXFSZ) {
+      sigaction(signal, &previous_[signal], nullptr);
+    }
+  }
 }
 
 int InterruptSignals::caught() { return caughtSignal; }
@@ -53,6 +85,20 @@ void InterruptSignals::throwIfCaught() {
 }
 
 int exitCodeFor(const RunInterrupted& interrupted) { return 128 + interrupted.signal; }
+
+void abandonRunOutOfMemory() {
+  std::set_terminate([] {
+    if (const std::exception_ptr exception = std::current_exception()) {
+      try {
+        std::rethrow_exception(exception);
+      } catch (const std::bad_alloc&) {
+        abandonRun("velkor: out of memory; the unfinished files are removed\n", 1);
+      } catch (...) {
+      }
+    }
+    std::abort();
+  });
+}
 
 void abandonRun(const char* message, int exitCode) {
   killAllChildren();

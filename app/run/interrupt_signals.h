@@ -1,12 +1,17 @@
-// The signals that end a run: Ctrl+C (SIGINT), SIGTERM and SIGHUP. While an
-// InterruptSignals object lives, the first of them only sets a flag; the run
-// looks at it at each frame boundary and throws RunInterrupted, so that the
-// files written so far are completed as at a normal end. A second one
+// The signals that tell the process to end (runEndingSignals(): Ctrl+C,
+// SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGXCPU, the real-time ones and the
+// others whose default ends a process). While an InterruptSignals object
+// lives, the first of them only sets a flag; the run looks at it at each
+// frame boundary and throws RunInterrupted, so that the files written so far
+// are completed as at a normal end. SIGQUIT (Ctrl+\), or a second signal,
 // abandons the run at once: every temporary file is removed, every helper
-// program killed, and the process ends with 128 + its number. SIGPIPE is
-// ignored meanwhile, so that a write to a pipe nobody reads fails with
-// EPIPE, which the run reports, instead of ending the process with its
-// files half-written.
+// program killed, and the process ends with 128 + the signal's number.
+// SIGPIPE and SIGXFSZ are ignored meanwhile, so that a write to a pipe
+// nobody reads fails with EPIPE and one past the file-size limit with
+// EFBIG, which the run reports, instead of ending the process with its
+// files half-written. A fault (SIGSEGV, SIGABRT, ...) removes the
+// temporaries and kills the helpers before the process dies of it as it
+// would have.
 #pragma once
 
 #include <signal.h>
@@ -30,9 +35,7 @@ class InterruptSignals {
   static void throwIfCaught();
 
  private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction previous_[3]{};
-  struct sigaction previousPipe_ {};
+  struct sigaction previous_[NSIG] {};
 };
 
 // The conventional exit code of a run ended by `signal`: 128 + its number.
@@ -42,5 +45,10 @@ int exitCodeFor(const RunInterrupted& interrupted);
 // removing every temporary file and killing every helper; safe in a signal
 // handler.
 [[noreturn]] void abandonRun(const char* message, int exitCode);
+
+// Memory that runs out where it cannot be caught (in a destructor, or on a
+// thread of its own) abandons the run with our one line and exit status 1,
+// instead of the C++ runtime's words and SIGABRT.
+void abandonRunOutOfMemory();
 
 }  // namespace velkor

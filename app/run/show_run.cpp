@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/files/commit_together.h"
 #include "app/run/console_echo.h"
 #include "app/run/interrupt_signals.h"
 #include "app/run/progress_line.h"
@@ -151,8 +152,10 @@ void ShowRun::Playing::holdFinalScreen() {
 }
 
 std::vector<std::filesystem::path> ShowRun::Playing::commitFiles() {
-  // Every output is written out before any takes its name: a run that fails
-  // on one leaves none that looks like a finished run.
+  // Every output is written out before any takes its name, and all take
+  // their names or none does: a run that fails on one leaves none that
+  // looks like a finished run.
+  CommitTogether together;
   for (MadeOutput& made : outputs_) made.output->finish(machine_.clock().now());
   std::vector<std::filesystem::path> committed;
   for (MadeOutput& made : outputs_) {
@@ -160,6 +163,7 @@ std::vector<std::filesystem::path> ShowRun::Playing::commitFiles() {
     committed.push_back(made.target);
   }
   frontEnd_->publishFiles();
+  together.complete();
   return committed;
 }
 

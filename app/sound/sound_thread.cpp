@@ -1,5 +1,7 @@
 #include "app/sound/sound_thread.h"
 
+#include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "app/files/temporary_files.h"
@@ -18,10 +20,14 @@ constexpr std::size_t kMaxBatches = 256;
 SoundThread::SoundThread(const std::filesystem::path& wav, OplEmulator emulator, unsigned sampleRate, OplPort& port)
     : synth_(emulator, sampleRate), wav_(wav, sampleRate, songWavInfo()) {
   replay_.addListener(&synth_);
-  port.addListener(&log_);
   // The run's signals go to the main thread, which handles them.
   const RunSignalsHeld held;
-  thread_ = std::thread([this] { run(); });
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error& error) {
+    throw std::runtime_error("cannot start the thread that writes the sound files: " + error.code().message());
+  }
+  port.addListener(&log_);
 }
 
 SoundThread::~SoundThread() {

@@ -1,0 +1,35 @@
+// Outputs that go in place together or not at all. While a CommitTogether
+// lives, every file renamed into place is noted, and a file it replaces is
+// kept under a temporary name (a hard link). If the commit is not completed,
+// because a later output cannot be put in place, each is taken back, newest
+// first: a new file is removed and a replaced one comes back. Completing it
+// lets the replaced files go. Main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velkor {
+
+class CommitTogether {
+ public:
+  CommitTogether();
+  ~CommitTogether();  // not completed: takes back every file put in place
+  CommitTogether(const CommitTogether&) = delete;
+  CommitTogether& operator=(const CommitTogether&) = delete;
+
+  void complete();
+
+  struct Placed;
+  struct Journal;
+
+ private:
+  Journal* outer_;
+};
+
+// Renames `from` in the folder `fromFolder` over `to` in `toFolder`
+// (descriptors of folders, or AT_FDCWD with the names as paths), noted in
+// the commit open if there is one. Returns 0, or the error of the rename.
+int renameIntoPlace(int fromFolder, const std::string& from, int toFolder, const std::string& to);
+
+}  // namespace velkor
