@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/cli/values/file_kinds.h"
-#include "app/sound/formats/wav_writer.h"
+#include "app/sound/basics/wav_limits.h"
 #include "platform/clock.h"
 #include "platform/vga/video_timing.h"
 

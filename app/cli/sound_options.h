@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/sound/opl_emulator.h"
+#include "app/sound/basics/opl_emulators.h"
 
 namespace CLI {
 class App;

@@ -19,7 +19,7 @@
 #include "app/cli/values/key_script.h"
 #include "app/front_end/changed_rows.h"
 #include "app/run/show_run.h"
-#include "app/sound/opl_emulator.h"
+#include "app/sound/basics/opl_emulators.h"
 #include "platform/vga/frame.h"
 
 namespace {

@@ -11,16 +11,9 @@
 #include <vector>
 
 #include "app/files/output_file.h"
+#include "app/sound/basics/wav_limits.h"
 
 namespace velkor {
-
-// What one sample frame (left and right, 16 bits each) takes, and the most
-// sound a WAV file's 32-bit sizes can describe with its header and an INFO
-// chunk of up to kWavInfoBytesMax.
-inline constexpr unsigned kWavBytesPerSampleFrame = 4;
-inline constexpr std::uint64_t kWavHeaderBytes = 44;
-inline constexpr std::uint64_t kWavInfoBytesMax = 512;
-inline constexpr std::uint64_t kWavMaxDataBytes = 0xFFFFFFFFull - (kWavHeaderBytes - 8) - kWavInfoBytesMax;
 
 // The texts of the INFO chunk (INAM, IART, IPRD, ICRD); the software (ISFT)
 // is always velkor. Empty texts are left out.

@@ -1,6 +1,6 @@
 // The OPL2 emulators AdPlug ships, named as adplay names them, and the rate
-// the chip itself makes samples at. Kept apart from the synthesiser so that
-// the command line can name them without linking the emulators.
+// the chip itself makes samples at. Kept apart from the synthesiser, below
+// the command line, so that it can name them without linking the emulators.
 #pragma once
 
 #include <array>

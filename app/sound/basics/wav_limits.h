@@ -1,0 +1,17 @@
+// How much sound a WAV file holds: kept apart from the writer so that the
+// command line can refuse a run too long for one before it starts.
+#pragma once
+
+#include <cstdint>
+
+namespace velkor {
+
+// What one sample frame (left and right, 16 bits each) takes, and the most
+// sound a WAV file's 32-bit sizes can describe with its header and an INFO
+// chunk of up to kWavInfoBytesMax.
+inline constexpr unsigned kWavBytesPerSampleFrame = 4;
+inline constexpr std::uint64_t kWavHeaderBytes = 44;
+inline constexpr std::uint64_t kWavInfoBytesMax = 512;
+inline constexpr std::uint64_t kWavMaxDataBytes = 0xFFFFFFFFull - (kWavHeaderBytes - 8) - kWavInfoBytesMax;
+
+}  // namespace velkor
