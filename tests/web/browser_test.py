@@ -46,29 +46,36 @@ PAGE_LIMIT_BYTES = 1 << 20
 
 
 def decode_png(path):
-    """The RGB bytes of an 8-bit RGB PNG as velkor writes it."""
+    """The RGB bytes of a PNG as velkor writes it: 8-bit RGB, or 8-bit
+    indices into a palette where the frame has few enough colours."""
     data = open(path, "rb").read()
-    offset, idat, width, height = 8, b"", 0, 0
+    offset, idat, width, height, colour_type, palette = 8, b"", 0, 0, 2, b""
     while offset < len(data):
         length = int.from_bytes(data[offset:offset + 4], "big")
         kind = data[offset + 4:offset + 8]
         body = data[offset + 8:offset + 8 + length]
         if kind == b"IHDR":
             width, height = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
+            colour_type = body[9]
+            if body[8] != 8 or colour_type not in (2, 3):
+                raise ValueError(f"{path}: neither 8-bit RGB nor 8-bit palette")
+        elif kind == b"PLTE":
+            palette = body
         elif kind == b"IDAT":
             idat += body
         offset += 12 + length
     raw = zlib.decompress(idat)
-    stride = width * 3
-    rgb = bytearray(stride * height)
+    pixel = 3 if colour_type == 2 else 1
+    stride = width * pixel
+    samples = bytearray(stride * height)
     for y in range(height):
         kind = raw[y * (stride + 1)]
         line = raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)]
         row = y * stride
         for x in range(stride):
-            left = rgb[row + x - 3] if x >= 3 else 0
-            up = rgb[row - stride + x] if y else 0
-            up_left = rgb[row - stride + x - 3] if x >= 3 and y else 0
+            left = samples[row + x - pixel] if x >= pixel else 0
+            up = samples[row - stride + x] if y else 0
+            up_left = samples[row - stride + x - pixel] if x >= pixel and y else 0
             if kind == 0:
                 predicted = 0
             elif kind == 1:
@@ -81,8 +88,10 @@ def decode_png(path):
                 p = left + up - up_left
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
                 predicted = left if pa <= pb and pa <= pc else up if pb <= pc else up_left
-            rgb[row + x] = (line[x] + predicted) & 0xFF
-    return width, height, bytes(rgb)
+            samples[row + x] = (line[x] + predicted) & 0xFF
+    if colour_type == 2:
+        return width, height, bytes(samples)
+    return width, height, b"".join(palette[3 * i:3 * i + 3] for i in samples)
 
 
 def native_frame(velkor, number, work, keys=None):

@@ -19,12 +19,15 @@ if (!rate) {
   process.exit(2);
 }
 
-// The RGB bytes of a PNG as velkor writes it: 8-bit RGB, not interlaced.
+// The RGB bytes of a PNG as velkor writes it: 8-bit RGB, or 8-bit indices
+// into a palette where the frame has few enough colours; not interlaced.
 function decodePng(file) {
   const bytes = fs.readFileSync(file);
   let offset = 8;
   let width = 0;
   let height = 0;
+  let colourType = 0;
+  let palette = null;
   const data = [];
   while (offset < bytes.length) {
     const length = bytes.readUInt32BE(offset);
@@ -33,22 +36,29 @@ function decodePng(file) {
     if (type === "IHDR") {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[9] !== 2 || body[12] !== 0) throw new Error(`${file}: not 8-bit RGB`);
+      colourType = body[9];
+      if (body[8] !== 8 || (colourType !== 2 && colourType !== 3) || body[12] !== 0) {
+        throw new Error(`${file}: neither 8-bit RGB nor 8-bit palette`);
+      }
+    } else if (type === "PLTE") {
+      palette = body;
     } else if (type === "IDAT") {
       data.push(body);
     }
     offset += 12 + length;
   }
+  if (colourType === 3 && !palette) throw new Error(`${file}: palette picture without PLTE`);
   const raw = zlib.inflateSync(Buffer.concat(data));
-  const stride = width * 3;
-  const rgb = Buffer.alloc(stride * height);
+  const pixelBytes = colourType === 2 ? 3 : 1;
+  const stride = width * pixelBytes;
+  const samples = Buffer.alloc(stride * height);
   for (let y = 0; y < height; ++y) {
     const filter = raw[y * (stride + 1)];
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     for (let x = 0; x < stride; ++x) {
-      const left = x >= 3 ? rgb[y * stride + x - 3] : 0;
-      const up = y > 0 ? rgb[(y - 1) * stride + x] : 0;
-      const upLeft = x >= 3 && y > 0 ? rgb[(y - 1) * stride + x - 3] : 0;
+      const left = x >= pixelBytes ? samples[y * stride + x - pixelBytes] : 0;
+      const up = y > 0 ? samples[(y - 1) * stride + x] : 0;
+      const upLeft = x >= pixelBytes && y > 0 ? samples[(y - 1) * stride + x - pixelBytes] : 0;
       let predicted = 0;
       if (filter === 1) predicted = left;
       else if (filter === 2) predicted = up;
@@ -60,8 +70,14 @@ function decodePng(file) {
         const pc = Math.abs(p - upLeft);
         predicted = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
       } else if (filter !== 0) throw new Error(`${file}: filter ${filter}`);
-      rgb[y * stride + x] = (line[x] + predicted) & 0xff;
+      samples[y * stride + x] = (line[x] + predicted) & 0xff;
     }
+  }
+  if (colourType === 2) return { width, height, rgb: samples };
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < samples.length; ++i) {
+    if (samples[i] * 3 + 2 >= palette.length) throw new Error(`${file}: index ${samples[i]} past the palette`);
+    palette.copy(rgb, i * 3, samples[i] * 3, samples[i] * 3 + 3);
   }
   return { width, height, rgb };
 }
