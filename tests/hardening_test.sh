@@ -373,6 +373,7 @@ ffmpeg dying at the start|exit 3|1|exit status 3
 ffmpeg dying halfway|head -c 100000 <&3 >/dev/null; echo broken >&2; exit 1|1|broken
 ffmpeg failing at the end|$takes_all; exit 1|1|ffmpeg failed
 ffmpeg hanging at the end|$takes_all; exec sleep infinity|1|wrote nothing for 20 s
+ffmpeg making an empty film|$takes_all; exit 0|1|ffmpeg made an empty film
 CASES
 
   # A second signal while the files are completed (here, while ffmpeg takes
@@ -542,6 +543,7 @@ memory_case() {
   else
     outcome=failed
     grep -q "^velkor: out of memory$" "$work/err" && outcome="out of memory"
+    ! grep -q "^velkor: Resource temporarily unavailable" "$work/err" || fail "$case_name: says not what: $(err)"
     [ "$rc" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "^velkor: " "$work/err" ||
       fail "$case_name: $rc $(err)"
     [ "$(listing)" = "" ] || fail "$case_name: left: $(listing)"

@@ -1,6 +1,7 @@
 #include "app/front_end/row_workers.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace velkor {
 
@@ -16,7 +17,15 @@ constexpr int kBandsPerThread = 4;
 
 RowWorkers::RowWorkers(unsigned threads) {
   if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
-  for (unsigned i = 1; i < threads; ++i) threads_.emplace_back([this] { serve(); });
+  for (unsigned i = 1; i < threads; ++i) {
+    try {
+      threads_.emplace_back([this] { serve(); });
+    } catch (const std::system_error&) {
+      // A host that cannot start another thread gets the rows drawn by
+      // those it has, the calling one at least.
+      break;
+    }
+  }
 }
 
 RowWorkers::~RowWorkers() {
