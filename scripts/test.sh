@@ -10,19 +10,17 @@ scripts/setup.sh
 jobs="$(nproc)"
 
 echo "== tests"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" --label-exclude web
 
 echo "== the page: its WebAssembly against the native program, then in Chromium"
 scripts/web.sh
-tests/web/exactness.sh build/app/velkor build-web/velkor-node.js
-# Debian's python, which python3-selenium is installed for.
-/usr/bin/python3 tests/web/browser_test.py build-web/velkor.html build/app/velkor
+ctest --test-dir build --output-on-failure --label-regex web
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKOR_SANITIZE=ON
 cmake --build build-sanitize
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --label-exclude web
 
 echo "== fuzzing the command-line parsers and the song compiler"
 fuzz_seconds="${VELKOR_FUZZ_SECONDS:-25}"

@@ -83,6 +83,10 @@ std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at) {
 }
 
 Process::Process(const std::vector<std::string>& arguments, const fs::path& directory, const Environment& environment) {
+  if (std::getenv(kInProcessOnly) != nullptr) {
+    throw std::logic_error("a test of the in-process suite starts " + arguments.at(0) +
+                           ": name its suite in tests/CMakeLists.txt's process suites");
+  }
   const fs::path out = output_ / "stdout";
   const fs::path err = output_ / "stderr";
   posix_spawn_file_actions_t actions;

@@ -39,6 +39,10 @@ std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at);
 
 using Environment = std::map<std::string, std::string>;
 
+// Set in the environment of the in-process suite (ctest -L model), whose
+// tests start no process: a Process made there is an error.
+inline constexpr const char* kInProcessOnly = "VELKOR_TEST_IN_PROCESS_ONLY";
+
 // A process started without a shell, arguments[0] being the program's path.
 // It runs in `directory` (or here if empty) with `environment` over the
 // variables this process has; its output goes to files of its own. A process
