@@ -41,6 +41,37 @@ complete_line() {
   COMPREPLY=()
   _velkor
 }
+# Every option --help lists, and nothing else.
+complete_line 'velkor -'
+listed=$("$velkor" --help | grep -oE '^  -[^ ]+(, --[^ ]+)?' | tr -d , | tr ' ' '\n' | grep . | sort)
+[[ $(printf '%s\n' "${COMPREPLY[@]}" | sort) == "$listed" ]] ||
+  { echo "completed - to: ${COMPREPLY[*]}, not what --help lists" >&2; exit 1; }
+# Names of files and folders as bash completes its own: one word each,
+# whatever they hold, quoted and with a folder's slash by bash itself.
+mkdir -p "$prefix/names/a folder"
+touch "$prefix/names/my show.wav"
+compopt() { completion_options="$*"; }
+complete_words() {
+  COMP_LINE=$1
+  COMP_POINT=${#1}
+  shift
+  COMP_WORDS=("$@")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  completion_options=''
+  (cd "$prefix/names" && _velkor && printf '%s\n' "$completion_options" "${COMPREPLY[@]}")
+}
+while IFS='|' read -r line words expected; do
+  read -ra split <<<"$words"
+  got=$(complete_words "$line" "${split[@]//+/ }")
+  [[ $got == "-o filenames"$'\n'"$expected" ]] || { echo "completed '$line' to: $got" >&2; exit 1; }
+done <<'CASES'
+velkor --wav my|velkor --wav my|my show.wav
+velkor --wav my\ s|velkor --wav my\+s|my show.wav
+velkor --wav "my s|velkor --wav "my+s|my show.wav
+velkor --png a|velkor --png a|a folder
+velkor --screenshots 'a f|velkor --screenshots 'a+f|a folder
+CASES
 complete_line 'velkor --export-'
 [[ ${COMPREPLY[*]} == --export-song ]] || { echo "completed --export- to: ${COMPREPLY[*]}" >&2; exit 1; }
 complete_line 'velkor --opl '

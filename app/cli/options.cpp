@@ -110,11 +110,8 @@ const std::filesystem::path* Options::output(std::string_view option) const {
   return found == outputs.end() ? nullptr : &found->second;
 }
 
-ParsedCommandLine parseCommandLine(int argc, char** argv, const CommandLineTables& tables) {
-  CLI::App app("", "velkor");
+void describeCommandLine(CLI::App& app, Options& options, const CommandLineTables& tables) {
   useHelpText(app);
-
-  Options options;
   addWindowOptions(app, options.window, addFrontEndFlags(app, tables.frontEnds));
   app.add_option(
          "--frames", options.frames,
@@ -145,7 +142,12 @@ ParsedCommandLine parseCommandLine(int argc, char** argv, const CommandLineTable
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
     return "velkor: " + printable(error.what()) + " (velkor --help lists the options)\n";
   });
+}
 
+ParsedCommandLine parseCommandLine(int argc, char** argv, const CommandLineTables& tables) {
+  CLI::App app("", "velkor");
+  Options options;
+  describeCommandLine(app, options, tables);
   const FrontEndKind* frontEnd = nullptr;
   try {
     app.parse(argc, argv);

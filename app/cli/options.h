@@ -18,6 +18,10 @@
 #include "app/cli/values/key_script.h"
 #include "app/cli/window_options.h"
 
+namespace CLI {
+class App;
+}
+
 namespace velkor {
 
 // A headless run without --frames stops after ten minutes of show.
@@ -48,6 +52,9 @@ struct ParsedCommandLine {
   const FrontEndKind* frontEnd = nullptr;
   int exitCode = 0;
 };
+
+// Every option, with its help, into `app`, to be parsed into `options`.
+void describeCommandLine(CLI::App& app, Options& options, const CommandLineTables& tables);
 
 // Parses the command line; prints help, the version or a clear error itself.
 ParsedCommandLine parseCommandLine(int argc, char** argv, const CommandLineTables& tables);
