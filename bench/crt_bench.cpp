@@ -3,7 +3,8 @@
 // frames of the frame loop (so that, as in a film, only the lines that
 // changed are made again), and a whole picture from scratch. A film at 2x
 // real time needs 140 frames/s in all, the show and the encoding included.
-// The look works on a few threads: the figures are wall-clock time.
+// The last argument is the number of threads (0: one per core, up to a
+// few); the figures are wall-clock time.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -26,7 +27,8 @@ std::deque<KeptFrame> loopFrames() {
 
 void CrtLookConsecutiveFrames(benchmark::State& state) {
   const std::deque<KeptFrame> frames = loopFrames();
-  CrtLook look(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  CrtLook look(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+               static_cast<unsigned>(state.range(2)));
   std::size_t next = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(look.render(frames[next].frame()).data());
@@ -34,12 +36,17 @@ void CrtLookConsecutiveFrames(benchmark::State& state) {
   }
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(CrtLookConsecutiveFrames)->Args({1600, 1200})->Args({960, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CrtLookConsecutiveFrames)
+    ->Args({1600, 1200, 0})
+    ->Args({1600, 1200, 1})
+    ->Args({960, 720, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void CrtLookWholePicture(benchmark::State& state) {
   const std::deque<KeptFrame> frames = loopFrames();
   for (auto _ : state) {
-    CrtLook look(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    CrtLook look(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0);
     benchmark::DoNotOptimize(look.render(frames.back().frame()).data());
   }
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -33,6 +33,10 @@ void addWindowOptions(CLI::App& app, WindowOptions& options, std::span<CLI::Opti
                "Size the picture in whole multiples of 320x240 (of the raw grid with --aspect square) only, in the"
                " window and in a film")
       ->group(kWindowGroup);
+  app.add_flag("--crt", options.crt,
+               "Show the picture as a VGA monitor of the time did: faint scan lines, the aperture grille, a slight"
+               " softness and glow, the monitor's gamma; in the window (OpenGL 3.3; C toggles it) and in a film")
+      ->group(kWindowGroup);
   CLI::Option* windowOnly[] = {
       app.add_option(
              "--scale", options.scale,

@@ -25,6 +25,7 @@ struct WindowOptions {
   bool fullscreen = false;
   bool integerScale = false;         // in a film too
   Scaling scaling = Scaling::Sharp;  // in a film too
+  bool crt = false;                 // the CRT look, in a film too
   PictureAspect aspect = PictureAspect::Monitor;
   bool stats = false;
 };

@@ -53,6 +53,12 @@ const Tables& tables() {
   return made;
 }
 
+// The step of the display's encoding for light 0..1 (clamped).
+inline std::int32_t encodeStep(float light) {
+  const float clamped = std::min(std::max(light, 0.0f), 1.0f);
+  return static_cast<std::int32_t>(std::sqrt(clamped) * kEncodeSteps + 0.5f);
+}
+
 double normalCdf(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
 double normalPdf(double z) { return std::exp(-0.5 * z * z) / std::sqrt(2.0 * M_PI); }
 // An antiderivative of the normal CDF.
@@ -126,10 +132,6 @@ std::array<CrtTaps, Sets> makeTaps(int outputs, int sources, double reach, Weigh
   return made;
 }
 
-int stripeWidth(int outputWidth) {
-  return std::max(1, static_cast<int>(std::lround(static_cast<double>(outputWidth) / (3 * kCrtTriadsAcross))));
-}
-
 }  // namespace
 
 CrtTaps crtColumnTaps(int outputWidth, int sourceWidth) {
@@ -157,7 +159,11 @@ CrtLineTaps crtLineTaps(int outputHeight, int sourceLines) {
   return {std::move(narrow), std::move(wide.weights)};
 }
 
-int crtStripeAt(int x, int outputWidth) { return x / stripeWidth(outputWidth) % 3; }
+int crtStripeWidth(int outputWidth) {
+  return std::max(1, static_cast<int>(std::lround(static_cast<double>(outputWidth) / (3 * kCrtTriadsAcross))));
+}
+
+int crtStripeAt(int x, int outputWidth) { return x / crtStripeWidth(outputWidth) % 3; }
 
 float crtMaskGain() { return 3.0f / (1.0f + 2.0f * kCrtMaskDim); }
 
@@ -172,13 +178,13 @@ std::array<float, 3> crtMaskAt(int x, int outputWidth) {
 
 float crtLight(std::uint8_t value) { return tables().light[value]; }
 
-std::uint8_t crtEncode(float light) {
-  const float clamped = std::clamp(light, 0.0f, 1.0f);
-  return tables().encoded[static_cast<std::size_t>(std::sqrt(clamped) * kEncodeSteps + 0.5f)];
-}
+std::uint8_t crtEncode(float light) { return tables().encoded[static_cast<std::size_t>(encodeStep(light))]; }
 
-CrtLook::CrtLook(int width, int height)
-    : width_(width), height_(height), picture_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+CrtLook::CrtLook(int width, int height, unsigned threads)
+    : width_(width),
+      height_(height),
+      picture_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
+      workers_(threads) {
   lines_ = crtLineTaps(height_, 1);  // replaced by the first frame's
   for (int channel = 0; channel < 3; ++channel) mask_[static_cast<std::size_t>(channel)].resize(width_);
   for (int x = 0; x < width_; ++x) {
@@ -247,12 +253,17 @@ void CrtLook::downColumns(int row, std::uint32_t* out) const {
         for (std::size_t x = 0; x < count; ++x) sum[x] += h[x] * (a + d * h[x]);
       }
     }
-    const float* red = &mask_[0][start];
-    const float* green = &mask_[1][start];
-    const float* blue = &mask_[2][start];
+    // The grille and the steps of the encoding, many columns at a time; then
+    // the encoding's table, one look-up each.
+    std::int32_t steps[3][kMaxWidthChunk];
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+      const float* mask = &mask_[channel][start];
+      for (std::size_t x = 0; x < count; ++x) steps[channel][x] = encodeStep(sums[channel][x] * mask[x]);
+    }
+    const std::uint8_t* encoded = tables().encoded.data();
     for (std::size_t x = 0; x < count; ++x) {
-      out[start + x] = std::uint32_t{crtEncode(sums[0][x] * red[x])} << 16 |
-                       std::uint32_t{crtEncode(sums[1][x] * green[x])} << 8 | crtEncode(sums[2][x] * blue[x]);
+      out[start + x] =
+          std::uint32_t{encoded[steps[0][x]]} << 16 | std::uint32_t{encoded[steps[1][x]]} << 8 | encoded[steps[2][x]];
     }
   }
 }
@@ -286,6 +297,8 @@ std::span<const std::uint32_t> CrtLook::render(const Frame& frame) {
                                       static_cast<std::size_t>(taps));
     if (std::find(changed.begin(), changed.end(), 1) != changed.end()) todo_.push_back(row);
   }
+  firstRowMade_ = todo_.empty() ? 0 : todo_.front();
+  endRowMade_ = todo_.empty() ? 0 : todo_.back() + 1;
   workers_.run(static_cast<int>(todo_.size()), [&](int first, int end) {
     for (int i = first; i < end; ++i) {
       const int row = todo_[static_cast<std::size_t>(i)];

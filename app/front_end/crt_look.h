@@ -69,6 +69,8 @@ struct CrtLineTaps {
 };
 CrtLineTaps crtLineTaps(int outputHeight, int sourceLines);
 
+// How many output columns each of the grille's stripes covers.
+int crtStripeWidth(int outputWidth);
 // The stripe of output column `x` (0 red, 1 green, 2 blue) in a picture
 // `outputWidth` wide, and what the grille lets through of each channel
 // there (the light lost to the grille made up again on average).
@@ -82,12 +84,13 @@ float crtLight(std::uint8_t value);
 // The 8-bit value for the display of light 0..1 (clamped).
 std::uint8_t crtEncode(float light);
 
-// Renders frames at one output size, on a few threads. Keeps what it made of
-// the last frame, so that only the output rows near scan lines that changed
-// are made again.
+// Renders frames at one output size. Keeps what it made of the last frame,
+// so that only the output rows near scan lines that changed are made again.
 class CrtLook {
  public:
-  CrtLook(int width, int height);
+  // On `threads` threads in all (see RowWorkers): a film wants its
+  // pictures fast, a window wants them cheap, on one.
+  CrtLook(int width, int height, unsigned threads = 1);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -95,6 +98,10 @@ class CrtLook {
   // The picture of `frame`, width x height 0x00RRGGBB pixels, row-major;
   // valid until the next call.
   std::span<const std::uint32_t> render(const Frame& frame);
+  // The rows [first, end) that the last render made again; the others are
+  // as they were.
+  int firstRowMade() const { return firstRowMade_; }
+  int endRowMade() const { return endRowMade_; }
 
  private:
   void setSource(std::uint32_t sourceWidth, std::uint32_t sourceHeight);
@@ -115,6 +122,8 @@ class CrtLook {
   std::vector<float> along_;  // pass 1: per scan line the three channels' planes, each width_ wide
   std::vector<int> todo_;     // the lines, then the rows, to make again
   std::vector<std::uint32_t> picture_;
+  int firstRowMade_ = 0;
+  int endRowMade_ = 0;
   RowWorkers workers_;
 };
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/front_end/front_end.h"
 #include "app/run/interrupt_signals.h"
 #include "platform/vga/video_timing.h"
 
@@ -142,8 +143,15 @@ SdlScreen::SdlScreen(const WindowOptions& options) : options_(options), scaler_(
   const PictureSize size = startingSize(options);
   // Hidden until the way of drawing is chosen: a renderer may make the window
   // again with another visual, and only the final window is ever shown.
+  // Made for OpenGL where it can be, so that the CRT look can be had at any
+  // time; SDL's own renderer would make the window so on X11 anyway.
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                             flags | SDL_WINDOW_OPENGL);
+  if (window_ == nullptr) {
+    window_ =
+        SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
+  }
   if (window_ == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     failWithSdlError("cannot open a window");
@@ -154,6 +162,7 @@ SdlScreen::SdlScreen(const WindowOptions& options) : options_(options), scaler_(
   if (renderer_ != nullptr && !rendererAsked && drawsThroughSoftwareGl(renderer_)) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
+    softwareGl_ = true;
   }
   if (renderer_ == nullptr) {
     // Straight to the window's shared-memory image, not through GL either.
@@ -166,11 +175,53 @@ SdlScreen::SdlScreen(const WindowOptions& options) : options_(options), scaler_(
   } else {
     SDL_RenderSetVSync(renderer_, 0);
   }
+  if (options.crt) {
+    if (const std::optional<std::string> reason = toggleCrt()) {
+      if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+      SDL_DestroyWindow(window_);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      throw ShowError("--crt", "needs OpenGL 3.3, which this display does not give (" + *reason + ")");
+    }
+  }
   SDL_ShowWindow(window_);
   if (options.fullscreen) setFullscreen(true);
 }
 
+std::optional<std::string> SdlScreen::toggleCrt() {
+  if (softwareGl_ && crtSurface_ == nullptr) {
+    crtSurface_ = std::make_unique<CrtSurface>(window_);
+  } else if (!softwareGl_ && crt_ == nullptr) {
+    try {
+      crt_ = std::make_unique<GlCrtRenderer>(window_);
+      crt_->setVsync(vsync_);
+    } catch (const std::runtime_error& error) {
+      return error.what();
+    }
+  }
+  crtOn_ = !crtOn_;
+  repaintAll_ = true;
+  return std::nullopt;
+}
+
+void SdlScreen::showCrt(const Frame& frame) {
+  const PictureSize source{static_cast<int>(frame.width), static_cast<int>(frame.height)};
+  PictureSize output;
+  if (crtSurface_ != nullptr) {
+    SDL_GetWindowSizeInPixels(window_, &output.width, &output.height);
+    const PictureRect fit = fitPicture(output, unitSize(source, options_.aspect), options_.integerScale);
+    crtSurface_->show(frame, fit, repaintAll_ || fit != shownFit_ || output != shownOutput_);
+    shownFit_ = fit;
+    shownOutput_ = output;
+    repaintAll_ = false;
+    return;
+  }
+  SDL_GL_GetDrawableSize(window_, &output.width, &output.height);
+  crt_->show(frame, fitPicture(output, unitSize(source, options_.aspect), options_.integerScale));
+}
+
 SdlScreen::~SdlScreen() {
+  crtSurface_.reset();
+  crt_.reset();
   if (multiple_ != nullptr) SDL_DestroyTexture(multiple_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -179,7 +230,9 @@ SdlScreen::~SdlScreen() {
 }
 
 void SdlScreen::show(const Frame& frame) {
-  if (renderer_ != nullptr) {
+  if (crtOn_) {
+    showCrt(frame);
+  } else if (renderer_ != nullptr) {
     showThroughRenderer(frame);
   } else {
     showOnSurface(frame);
@@ -300,9 +353,11 @@ void SdlScreen::setFullscreen(bool on) {
   const Uint32 flags = !on ? 0 : mode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (SDL_SetWindowFullscreen(window_, flags) != 0) return;
   fullscreen_ = on;
-  if (renderer_ == nullptr) return;
   // Present in step with the display only at a mode of the adapter's rate.
-  if (!mode || SDL_RenderSetVSync(renderer_, 1) != 0) SDL_RenderSetVSync(renderer_, 0);
+  vsync_ = mode.has_value();
+  if (crt_ != nullptr) crt_->setVsync(vsync_);
+  if (renderer_ == nullptr) return;
+  if (!vsync_ || SDL_RenderSetVSync(renderer_, 1) != 0) SDL_RenderSetVSync(renderer_, 0);
 }
 
 void SdlScreen::fillScreenWithoutWindowManager(bool on) {

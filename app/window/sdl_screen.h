@@ -17,6 +17,7 @@
 
 #include <SDL.h>
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,12 +27,15 @@
 #include "app/front_end/changed_rows.h"
 #include "app/front_end/picture_fit.h"
 #include "app/front_end/picture_scaler.h"
+#include "app/window/crt_surface.h"
+#include "app/window/gl_crt_renderer.h"
 #include "platform/vga/frame.h"
 
 namespace velkor {
 
 // The window's title names the keys that are the window's own.
-inline constexpr const char* kWindowTitle = "velkor - Esc quits, P pauses, M mutes, F11 fullscreen, F12 screenshot";
+inline constexpr const char* kWindowTitle =
+    "velkor - Esc quits, P pauses, M mutes, C CRT look, F11 fullscreen, F12 screenshot";
 
 // The mode to take for fullscreen among `modes`: one whose rate is within
 // 0.5 Hz of 70.086 Hz, at the desktop's size if it has one, else the largest.
@@ -51,12 +55,16 @@ class SdlScreen {
 
   void show(const Frame& frame);
   void toggleFullscreen() { setFullscreen(!fullscreen_); }
+  // Turns the CRT look on or off; where OpenGL cannot be had it stays off,
+  // and the reason is returned.
+  std::optional<std::string> toggleCrt();
   void setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
   // The window was uncovered or resized: the next frame is drawn whole.
   void repaintAll() { repaintAll_ = true; }
 
  private:
   void showThroughRenderer(const Frame& frame);
+  void showCrt(const Frame& frame);
   void showOnSurface(const Frame& frame);
   void drawSharp(PictureSize source, const SDL_Rect& target);
   void showConverted(const Frame& frame, SDL_Surface* surface, PictureRect fit);
@@ -72,6 +80,13 @@ class SdlScreen {
   SDL_Texture* multiple_ = nullptr;  // the frame at a whole multiple of its size, for sharp scaling
   PictureSize multipleSize_;
   bool fullscreen_ = false;
+  bool vsync_ = false;
+  // The CRT look, made the first time it is asked for: by OpenGL, or by the
+  // processor where OpenGL is done in software.
+  bool softwareGl_ = false;
+  std::unique_ptr<GlCrtRenderer> crt_;
+  std::unique_ptr<CrtSurface> crtSurface_;
+  bool crtOn_ = false;
   // Where the window was before it was made to fill the screen by hand.
   std::optional<SDL_Rect> windowed_;
   // Drawing on the window's image: what is on it, to redraw only the rows that change.

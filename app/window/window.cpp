@@ -233,6 +233,11 @@ class WindowFrontEnd : public FrontEnd {
         muted_ = !muted_;
         showState();
         break;
+      case SDL_SCANCODE_C:
+        if (const std::optional<std::string> reason = screen_->toggleCrt()) {
+          std::fprintf(stderr, "velkor: no CRT look: %s\n", printable(*reason).c_str());
+        }
+        break;
       default:
         screen_->toggleFullscreen();
         break;
@@ -242,7 +247,7 @@ class WindowFrontEnd : public FrontEnd {
   static bool isWindowKey(const SDL_KeyboardEvent& key) {
     const SDL_Scancode code = key.keysym.scancode;
     return code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_P || code == SDL_SCANCODE_PAUSE ||
-           code == SDL_SCANCODE_M || code == SDL_SCANCODE_F11 || code == SDL_SCANCODE_F12 ||
+           code == SDL_SCANCODE_M || code == SDL_SCANCODE_C || code == SDL_SCANCODE_F11 || code == SDL_SCANCODE_F12 ||
            ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT));
   }
 
@@ -287,6 +292,8 @@ std::unique_ptr<FrontEnd> openWindow(const WindowOptions& options) {
   std::unique_ptr<SdlScreen> screen;
   try {
     screen = std::make_unique<SdlScreen>(options);
+  } catch (const ShowError&) {
+    throw;
   } catch (const std::runtime_error& error) {
     throw ShowError({}, std::string("no display available (") + error.what() +
                             "); run with --headless, or --headless --record FILE to record the show");

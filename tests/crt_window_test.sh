@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The CRT look in a real window on a virtual X display: paused, the window's
+# picture against the processor's reference rendering of the frame F12
+# saved, drawn by the shaders (on Mesa's llvmpipe where there is no GPU) at
+# the starting size and letterboxed in a wider window; C turns the look off
+# and on again, and turns it on in a window started without --crt. Where
+# OpenGL cannot be had, --crt is refused in one line.
+# Usage: crt_window_test.sh VELKOR_BINARY CRT_REFERENCE_BINARY. Exits 77
+# (skipped) without Xvfb, xdotool or ImageMagick.
+set -euo pipefail
+
+velkor=$1
+reference=$2
+# The shader and the reference may differ by this many levels in a channel.
+limit=3
+work=$(mktemp -d)
+xvfb_pid=""
+velkor_pid=""
+cleanup() {
+  [ -n "$velkor_pid" ] && kill "$velkor_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+# shellcheck source=tests/poll.sh
+. "$(dirname "$0")/poll.sh"
+
+for tool in Xvfb xdotool import convert; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup.sh installs it)"; exit 77; }
+done
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+poll 60 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -1 "$work/display")"
+export SDL_AUDIODRIVER=dummy
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# A display without OpenGL (no GLX): --crt is refused in one line, exit status 1.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset -extension GLX 3>"$work/bare-display" \
+  2>"$work/bare-xvfb.log" &
+bare_pid=$!
+poll 60 test -s "$work/bare-display" || fail "Xvfb without GLX did not start: $(cat "$work/bare-xvfb.log")"
+status=0
+DISPLAY=":$(head -1 "$work/bare-display")" "$velkor" --crt >"$work/out" 2>"$work/err" || status=$?
+kill "$bare_pid"
+[ "$status" -eq 1 ] || fail "--crt without OpenGL: exit status $status, not 1: $(cat "$work/err")"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "--crt without OpenGL: stderr is not one line: $(cat "$work/err")"
+grep -q -- "--crt" "$work/err" && grep -q "OpenGL" "$work/err" ||
+  fail "--crt without OpenGL does not say that it needs OpenGL: $(cat "$work/err")"
+
+# The window of the running velkor, found and focused again for every step
+# (it may not be mapped yet when first found), as "$window".
+find_window() {
+  kill -0 "$velkor_pid" 2>/dev/null || fail "velkor ended while its window was wanted: $(cat "$work/err")"
+  window=$(xdotool search --all --onlyvisible --pid "$velkor_pid" --name '^velkor( |$)' 2>/dev/null | head -1) &&
+    [ -n "$window" ] && timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null &&
+    [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$window" ]
+}
+on_window() { find_window && "$@"; }
+press() { poll 60 on_window timeout 10 xdotool key "$1" 2>/dev/null || fail "could not press $1 in velkor's window"; }
+title_says() { on_window true && [[ $(xdotool getwindowname "$window" 2>/dev/null) == *"$1"* ]]; }
+
+# Whether the window's picture at X Y WIDTH HEIGHT is the reference of the
+# frame F12 saved, within $limit levels; the comparison is kept in $work/why.
+shows_the_look() {
+  on_window import -window "$window" "$work/shot.png" 2>/dev/null && convert "$work/shot.png" "$work/shot.ppm" &&
+    "$reference" "$work/frame.ppm" "$work/shot.ppm" "$@" "$limit" >"$work/why" 2>&1
+}
+lacks_the_look() { on_window import -window "$window" "$work/shot.png" 2>/dev/null && convert "$work/shot.png" "$work/shot.ppm" &&
+  ! "$reference" "$work/frame.ppm" "$work/shot.ppm" "$@" "$limit" >/dev/null 2>&1; }
+
+# Pauses the show in the window and has F12 save the frame on screen, as
+# $work/frame.ppm.
+pause_and_save() {
+  press p
+  poll 60 title_says paused || fail "$1: P did not pause"
+  press F12
+  poll 60 grep -q "screenshot" "$work/err" || fail "$1: F12 saved no screenshot: $(cat "$work/err")"
+  local saved
+  saved=$(sed -n 's/^velkor: screenshot //p' "$work/err" | head -1)
+  convert "$saved" "$work/frame.ppm"
+}
+
+start() {
+  rm -rf "$work/shots" && mkdir "$work/shots"
+  "$velkor" --screenshots "$work/shots" "$@" >"$work/out" 2>"$work/err" &
+  velkor_pid=$!
+  poll 60 find_window || fail "no window appeared: $(cat "$work/err")"
+}
+
+stop() {
+  press Escape
+  poll 60 bash -c "! kill -0 $velkor_pid 2>/dev/null" || fail "velkor did not end on Escape"
+  wait "$velkor_pid" || fail "velkor ended with status $?: $(cat "$work/err")"
+  velkor_pid=""
+}
+
+# The shaders, asked for by naming SDL's OpenGL renderer (under software
+# OpenGL the window would otherwise draw the look with the processor).
+SDL_RENDER_DRIVER=opengl start --crt
+poll 60 title_says "C CRT" || fail "the title does not name C"
+pause_and_save "--crt"
+poll 60 shows_the_look 0 0 960 720 || fail "--crt at 960x720: $(cat "$work/why")"
+echo "shaders, window 960x720: $(cat "$work/why")"
+# Wider: the picture is 800 x 600 in the middle.
+poll 60 on_window xdotool windowsize "$window" 1000 600 || fail "the window could not be resized"
+poll 60 shows_the_look 100 0 800 600 || fail "--crt letterboxed in 1000x600: $(cat "$work/why")"
+echo "shaders, window 1000x600: $(cat "$work/why")"
+press c
+poll 60 lacks_the_look 100 0 800 600 || fail "C did not turn the CRT look off"
+press c
+poll 60 shows_the_look 100 0 800 600 || fail "C again did not turn the CRT look on: $(cat "$work/why")"
+stop
+
+# As the window chooses under software OpenGL: C turns the look on in a
+# window started without it.
+start
+pause_and_save "without --crt"
+poll 60 lacks_the_look 0 0 960 720 || fail "the window has the CRT look without --crt"
+press c
+poll 60 shows_the_look 0 0 960 720 || fail "C did not turn the CRT look on: $(cat "$work/why")"
+echo "window 960x720 as chosen: $(cat "$work/why")"
+stop
+echo "crt window test: passed"
