@@ -84,7 +84,7 @@ void checkRecordOptions(const CLI::App& app, const Options& all, bool headless) 
   if (options.lossless && kind == FilmKind::WebM) {
     throw CLI::ValidationError("--lossless", "needs a .mkv or .mp4 film; WebM holds only lossy VP9 and Opus");
   }
-  for (const char* shaping : {"--film-size", "--scaling", "--integer-scale"}) {
+  for (const char* shaping : {"--film-size", "--scaling", "--integer-scale", "--crt"}) {
     if (!film && app.get_option(shaping)->count() > 0 && (headless || std::string_view(shaping) == "--film-size")) {
       throw CLI::ValidationError(shaping, headless ? "shapes a film; a headless run needs --record for it"
                                                    : "sizes a film; give --record FILE for it");

@@ -1,5 +1,6 @@
 #include "app/film/film_picture.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -73,9 +74,34 @@ FilmPicture::FilmPicture(FilmShape shape)
                       {kMonitorWidth, kMonitorHeight}, shape.integerScale)),
       rgb_(std::size_t{shape.size.width} * shape.size.height),
       planes_(std::size_t{shape.size.width} * shape.size.height * 3 / 2),
-      scaler_(shape.scaling) {}
+      scaler_(shape.scaling) {
+  // The look as fast as the host's cores make it: a film is made flat out.
+  if (shape.crt) crt_ = std::make_unique<CrtLook>(fit_.width, fit_.height, 0);
+}
+
+std::vector<RowSpan> FilmPicture::showCrt(const Frame& frame) {
+  const std::span<const std::uint32_t> picture = crt_->render(frame);
+  const bool whole = !painted_;
+  const int first = whole ? 0 : crt_->firstRowMade();
+  const int end = whole ? fit_.height : crt_->endRowMade();
+  if (whole) {
+    paintBorders({rgb_.data(),
+                  static_cast<int>(shape_.size.width),
+                  {static_cast<int>(shape_.size.width), static_cast<int>(shape_.size.height)}},
+                 fit_);
+    painted_ = true;
+  }
+  for (int row = first; row < end; ++row) {
+    std::copy_n(&picture[static_cast<std::size_t>(row) * static_cast<std::size_t>(fit_.width)], fit_.width,
+                &rgb_[static_cast<std::size_t>(fit_.y + row) * shape_.size.width + static_cast<std::size_t>(fit_.x)]);
+  }
+  if (whole) return {{0, static_cast<int>(shape_.size.height)}};
+  if (first == end) return {};
+  return {{fit_.y + first, end - first}};
+}
 
 std::vector<RowSpan> FilmPicture::scale(const Frame& frame) {
+  if (crt_ != nullptr) return showCrt(frame);
   const PictureSize source{static_cast<int>(frame.width), static_cast<int>(frame.height)};
   const PixelTarget target{rgb_.data(),
                            static_cast<int>(shape_.size.width),

@@ -1,5 +1,5 @@
 // The pictures of a film: each frame scaled (sharp or nearest, as the window
-// scales) into the largest 4:3 picture that fits the film, letterboxed in
+// scales, or in the CRT look) into the largest 4:3 picture that fits the film, letterboxed in
 // black, whatever the adapter's mode (a 320 x 400 graphics frame and a 720 x
 // 400 text frame both fill the 4:3 picture, as on a VGA monitor), and turned
 // into 4:2:0 YCbCr with BT.709 studio-range colour, as H.264 encoders take it
@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "app/front_end/changed_rows.h"
+#include "app/front_end/crt_look.h"
 #include "app/front_end/picture_scaler.h"
 #include "platform/vga/frame.h"
 
@@ -26,6 +28,7 @@ struct FilmShape {
   FilmSize size;
   Scaling scaling = Scaling::Sharp;
   bool integerScale = false;  // the picture a whole multiple of 320 x 240, the rest black
+  bool crt = false;           // the CRT look instead of the scaling
 };
 
 // Y 16..235 and Cb, Cr 16..240 of one colour.
@@ -51,6 +54,8 @@ class FilmPicture {
  private:
   // Scales `frame` into the film's picture; returns the film rows that changed.
   std::vector<RowSpan> scale(const Frame& frame);
+  // The same with the CRT look.
+  std::vector<RowSpan> showCrt(const Frame& frame);
   void convertRows(int first, int end);
 
   FilmShape shape_;
@@ -59,7 +64,8 @@ class FilmPicture {
   std::vector<std::uint8_t> planes_;
   PictureScaler scaler_;
   ChangedRows changedRows_;
-  bool painted_ = false;  // the borders are black and every row has been drawn
+  std::unique_ptr<CrtLook> crt_;  // with the CRT look
+  bool painted_ = false;          // the borders are black and every row has been drawn
 };
 
 }  // namespace velkor

@@ -10,7 +10,8 @@ ShowRecording::ShowRecording(const std::filesystem::path& path, const RecordOpti
       recorder_(path,
                 {{static_cast<std::uint32_t>(options.size.width), static_cast<std::uint32_t>(options.size.height)},
                  picture.scaling,
-                 picture.integerScale},
+                 picture.integerScale,
+                 picture.crt},
                 VideoRecorder::kFilmSampleRate, {*filmKindFor(path), options.lossless}) {
   port.addListener(&synth_);
 }

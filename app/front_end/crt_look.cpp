@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace velkor {
 
@@ -198,9 +197,8 @@ void CrtLook::setSource(std::uint32_t sourceWidth, std::uint32_t sourceHeight) {
   if (sourceHeight != sourceHeight_) lines_ = crtLineTaps(height_, static_cast<int>(sourceHeight));
   sourceWidth_ = sourceWidth;
   sourceHeight_ = sourceHeight;
-  previous_.clear();
+  changedLines_.forget();
   along_.assign(std::size_t{sourceHeight} * 3 * static_cast<std::size_t>(width_), 0.0f);
-  lineChanged_.assign(sourceHeight, 1);
 }
 
 void CrtLook::alongLine(const std::uint32_t* line, float* light, float* out) const {
@@ -271,15 +269,11 @@ void CrtLook::downColumns(int row, std::uint32_t* out) const {
 std::span<const std::uint32_t> CrtLook::render(const Frame& frame) {
   if (frame.width != sourceWidth_ || frame.height != sourceHeight_) setSource(frame.width, frame.height);
   const std::size_t sourceWidth = frame.width;
-  const std::size_t rowBytes = sourceWidth * sizeof(std::uint32_t);
-  const bool whole = previous_.empty();
+  const std::span<const std::uint8_t> lineChanged = changedLines_.compare(frame);
   todo_.clear();
-  for (std::size_t line = 0; line < frame.height; ++line) {
-    lineChanged_[line] =
-        whole || std::memcmp(&frame.pixels[line * sourceWidth], &previous_[line * sourceWidth], rowBytes) != 0;
-    if (lineChanged_[line]) todo_.push_back(static_cast<int>(line));
+  for (int line = changedLines_.first(); line < changedLines_.end(); ++line) {
+    if (lineChanged[static_cast<std::size_t>(line)]) todo_.push_back(line);
   }
-  previous_.assign(frame.pixels.begin(), frame.pixels.end());
   workers_.run(static_cast<int>(todo_.size()), [&](int first, int end) {
     std::vector<float> light(3 * sourceWidth);
     for (int i = first; i < end; ++i) {
@@ -292,10 +286,9 @@ std::span<const std::uint32_t> CrtLook::render(const Frame& frame) {
   todo_.clear();
   const int taps = lines_.narrow.taps;
   for (int row = 0; row < height_; ++row) {
-    const auto changed = std::span(lineChanged_)
-                             .subspan(static_cast<std::size_t>(lines_.narrow.first[static_cast<std::size_t>(row)]),
-                                      static_cast<std::size_t>(taps));
-    if (std::find(changed.begin(), changed.end(), 1) != changed.end()) todo_.push_back(row);
+    const auto changed = lineChanged.subspan(
+        static_cast<std::size_t>(lines_.narrow.first[static_cast<std::size_t>(row)]), static_cast<std::size_t>(taps));
+    if (std::any_of(changed.begin(), changed.end(), [](std::uint8_t flag) { return flag != 0; })) todo_.push_back(row);
   }
   firstRowMade_ = todo_.empty() ? 0 : todo_.front();
   endRowMade_ = todo_.empty() ? 0 : todo_.back() + 1;

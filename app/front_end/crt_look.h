@@ -32,6 +32,7 @@
 #include <span>
 #include <vector>
 
+#include "app/front_end/changed_rows.h"
 #include "app/front_end/row_workers.h"
 #include "platform/vga/frame.h"
 
@@ -117,8 +118,7 @@ class CrtLook {
   CrtTaps columns_;
   CrtLineTaps lines_;
   std::array<std::vector<float>, 3> mask_;  // per channel, per output column
-  std::vector<std::uint32_t> previous_;     // the last frame, to find the lines that changed
-  std::vector<std::uint8_t> lineChanged_;
+  ChangedRows changedLines_;
   std::vector<float> along_;  // pass 1: per scan line the three channels' planes, each width_ wide
   std::vector<int> todo_;     // the lines, then the rows, to make again
   std::vector<std::uint32_t> picture_;
