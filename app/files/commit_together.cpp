@@ -31,6 +31,7 @@ struct CommitTogether::Journal {
   };
   std::vector<Placed> placed;
   std::vector<Folder> folders;
+  std::vector<std::string> made;  // outermost first
 };
 
 namespace {
@@ -76,6 +77,7 @@ CommitTogether::~CommitTogether() {
     // A file replaced that could not be kept stays replaced by the new one,
     // which is complete.
   }
+  for (auto it = journal->made.rbegin(); it != journal->made.rend(); ++it) ::rmdir(it->c_str());
 }
 
 void CommitTogether::complete() {
@@ -117,6 +119,10 @@ int renameIntoPlace(int fromFolder, const std::string& from, int toFolder, const
   }
   openCommit->placed.push_back(std::move(placed));
   return 0;
+}
+
+void keepMadeFolder(const std::string& path) {
+  if (openCommit != nullptr) openCommit->made.push_back(path);
 }
 
 }  // namespace velkor

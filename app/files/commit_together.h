@@ -32,4 +32,8 @@ class CommitTogether {
 // the commit open if there is one. Returns 0, or the error of the rename.
 int renameIntoPlace(int fromFolder, const std::string& from, int toFolder, const std::string& to);
 
+// A folder made for outputs, kept from now on: in the commit open, if there
+// is one, it goes again (if empty) should the commit be taken back.
+void keepMadeFolder(const std::string& path);
+
 }  // namespace velkor

@@ -149,7 +149,10 @@ void StagedFolder::publish() {
   }
   names_.clear();
   removeStaging();
-  for (MadeFolder& level : made_) level.listed = ListedTemporary();
+  for (MadeFolder& level : made_) {
+    keepMadeFolder(level.path);
+    level.listed = ListedTemporary();
+  }
   made_.clear();
 }
 
