@@ -123,6 +123,38 @@ TEST(Headless, FramesAreWrittenAsPngsAndTwoRunsAreIdentical) {
   }
 }
 
+// A run builds only the pictures someone looks at: none for sound files
+// alone, those of --png-frames for --png. Nothing else may change with it.
+TEST(Headless, PicturesNobodyLooksAtAreNotBuiltAndNothingElseChanges) {
+  TempDir none, every, some;
+  const std::string common = "--headless --keys 450:space,460:enter,470:enter,480:enter";
+  const auto soundFiles = [](const TempDir& dir) {
+    return " --wav " + (dir / "show.wav").string() + " --vgm " + (dir / "show.vgm").string() + " --dro " +
+           (dir / "show.dro").string();
+  };
+  const RunResult soundOnly = runVelkor(common + soundFiles(none));
+  const RunResult everyPicture = runVelkor(common + soundFiles(every) + " --png " + (every / "frames").string());
+  const std::string loop = std::to_string(kFirstLoopFrame);
+  const std::string picked = "2," + loop + "," + std::to_string(kFirstLoopFrame + 101) + ",619-620";
+  const RunResult somePictures = runVelkor(common + " --png " + some.path().string() + " --png-frames " + picked);
+  for (const RunResult* run : {&soundOnly, &everyPicture, &somePictures}) {
+    ASSERT_EQ(run->exitCode, 0) << run->err;
+    EXPECT_EQ(run->out, soundOnly.out);
+    EXPECT_EQ(run->err, soundOnly.err);
+  }
+  for (const char* name : {"show.wav", "show.vgm", "show.dro"}) {
+    EXPECT_EQ(readFile(none / name), readFile(every / name)) << name;
+  }
+  // The run ends with the credit line's frame, 620.
+  EXPECT_EQ(std::distance(fs::directory_iterator(every / "frames"), fs::directory_iterator()), 620);
+  std::size_t compared = 0;
+  for (const auto& entry : fs::directory_iterator(some.path())) {
+    EXPECT_EQ(readFile(entry.path()), readFile(every / "frames" / entry.path().filename())) << entry.path();
+    ++compared;
+  }
+  EXPECT_EQ(compared, 5u);
+}
+
 TEST(Headless, WithoutKeysARunHoldsTheWholeShowOnceAndEnds) {
   TempDir dir;
   const RunResult run = testing::runVelkor({"--headless", "--wav", (dir / "show.wav").string()});

@@ -64,6 +64,11 @@ class FrontEnd {
   // the run starts.
   virtual std::optional<unsigned> liveSampleRate() const { return std::nullopt; }
 
+  // Whether it looks at the picture of frame `number`, asked as the frame
+  // before it ends; the machine builds no picture that nobody looks at, and
+  // the frame comes without pixels then.
+  virtual bool wantsPicture(std::uint64_t /*number*/) const { return true; }
+
   // `frame` is finished (its picture ended at frame.end); `liveSound` holds
   // the interleaved stereo samples since the last frame, up to that time.
   // Appends to `typed` the set-1 bytes of the keys the viewer has typed

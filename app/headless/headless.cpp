@@ -10,6 +10,8 @@ class Headless : public FrontEnd {
  public:
   Headless(bool quiet, bool framesGiven) : quiet_(quiet), framesGiven_(framesGiven) {}
 
+  // Its outputs look at the pictures they need.
+  bool wantsPicture(std::uint64_t) const override { return false; }
   bool frameDone(const Frame&, std::span<const std::int16_t>, std::vector<std::uint8_t>&) override { return true; }
 
   void runEnded(const ShowOutcome& outcome) override {

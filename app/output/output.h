@@ -18,6 +18,10 @@ class Output {
  public:
   virtual ~Output() = default;
 
+  // Whether it looks at the picture of frame `number`, asked as the frame
+  // before it ends; the machine builds no picture that nobody looks at, and
+  // the frame comes without pixels then.
+  virtual bool wantsPicture(std::uint64_t /*number*/) const { return true; }
   // `frame` is finished: the output takes it and the sound up to its end.
   virtual void frameDone(const Frame& frame) = 0;
   // The program has ended with `frame` on screen, which people watching

@@ -18,8 +18,10 @@ class PngFrames : public Output {
  public:
   PngFrames(std::filesystem::path folder, const FrameRanges& frames) : folder_(std::move(folder)), frames_(frames) {}
 
+  bool wantsPicture(std::uint64_t number) const override { return frames_.contains(number); }
+
   void frameDone(const Frame& frame) override {
-    if (!frames_.contains(frame.number)) return;
+    if (!wantsPicture(frame.number)) return;
     // The frames go in place together once the run has completed; the
     // folder is made with the first of them, and goes with a failed run.
     if (!staged_) {

@@ -37,6 +37,7 @@ class ShowRun::Playing final : private MachineHost {
   };
 
   void frameDone(const Frame& frame) override;
+  void askForPicture(std::uint64_t number);
   [[noreturn]] void stop(RunEnd end);
   ShowOutcome playToEnd();
   void holdFinalScreen();
@@ -104,6 +105,7 @@ ShowOutcome ShowRun::Playing::play(FrontEnd& frontEnd) {
     FrontEnd*& frontEnd;
     ~Watched() { frontEnd = nullptr; }
   } watched{frontEnd_};
+  askForPicture(machine_.frameNumber());
   try {
     ShowOutcome outcome = playToEnd();
     if (outcome.end == RunEnd::ProgramExited) holdFinalScreen();
@@ -174,6 +176,7 @@ void ShowRun::Playing::frameDone(const Frame& frame) {
   liveSamples_.clear();
   if (liveSound_) liveSound_->renderUntil(frame.end, liveSamples_);
   const bool open = frontEnd_->frameDone(frame, liveSamples_, typed_);
+  askForPicture(frame.number + 1);
   // Each frame is out whole before a signal, the viewer or the frame limit
   // ends the run.
   InterruptSignals::throwIfCaught();
@@ -188,6 +191,13 @@ void ShowRun::Playing::frameDone(const Frame& frame) {
   }
   if (progress_) progress_->update(frame.number);
   if (frameLimit_ && frame.number >= *frameLimit_) stop(RunEnd::FrameLimit);
+}
+
+void ShowRun::Playing::askForPicture(std::uint64_t number) {
+  const bool wanted = frontEnd_->wantsPicture(number) ||
+                      std::any_of(outputs_.begin(), outputs_.end(),
+                                  [number](const MadeOutput& made) { return made.output->wantsPicture(number); });
+  machine_.adapter().setPicturesWanted(wanted);
 }
 
 void ShowRun::Playing::stop(RunEnd end) {

@@ -14,6 +14,7 @@ class WavOutput : public Output {
   WavOutput(const std::filesystem::path& target, const SoundOptions& options, OplPort& opl)
       : thread_(target, options.emulator.value_or(kDefaultFileEmulator), options.sampleRate, opl) {}
 
+  bool wantsPicture(std::uint64_t) const override { return false; }
   void frameDone(const Frame& frame) override { thread_.advanceTo(frame.end); }
   void finish(DotTime end) override { thread_.finish(end); }
   void publish() override { thread_.publish(); }
@@ -32,6 +33,7 @@ class CaptureOutput : public Output {
 
   Writer& writer() { return writer_; }
 
+  bool wantsPicture(std::uint64_t) const override { return false; }
   void frameDone(const Frame&) override {}
   void finish(DotTime end) override { writer_.finish(end); }
   void publish() override { writer_.publish(); }

@@ -17,7 +17,7 @@ struct Frame {
   std::uint64_t number = 0;               // 1 for the frame whose picture starts at time 0
   std::uint32_t width = 0;                // 320 in mode 13h (one row per scan line), 720 in text mode
   std::uint32_t height = 0;               // 400 scan lines
-  std::span<const std::uint32_t> pixels;  // 0x00RRGGBB, row-major
+  std::span<const std::uint32_t> pixels;  // 0x00RRGGBB, row-major; empty when nobody wants the picture
   DotTime end = 0;                        // the machine's time as its last picture line ended
 };
 

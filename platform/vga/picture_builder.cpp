@@ -94,14 +94,15 @@ void PictureBuilder::drawTextPicture(std::uint64_t number) {
 }
 
 Frame PictureBuilder::completeFrame(std::uint64_t number, DotTime end) {
-  Frame frame{number, kGraphicsWidth, VideoTiming::kPictureLines, {}, end};
-  if (memory_.graphicsMode) {
-    drawUpTo(end);
-  } else {
-    drawTextPicture(number);
-    frame.width = kTextWidth;
+  Frame frame{number, memory_.graphicsMode ? kGraphicsWidth : kTextWidth, VideoTiming::kPictureLines, {}, end};
+  if (wanted_) {
+    if (memory_.graphicsMode) {
+      drawUpTo(end);
+    } else {
+      drawTextPicture(number);
+    }
+    frame.pixels = std::span<const std::uint32_t>(picture_.data(), std::size_t{frame.width} * frame.height);
   }
-  frame.pixels = std::span<const std::uint32_t>(picture_.data(), std::size_t{frame.width} * frame.height);
   pictureStart_ += VideoTiming::kDotsPerFrame;
   drawnLine_ = 0;
   drawnX_ = 0;

@@ -41,9 +41,15 @@ class PictureBuilder {
   // Draws up to `now` with the memory as it is, before a change that shows
   // on screen: a video-memory write, a palette entry, a mode set.
   void beforeChange(DotTime now) {
-    if (now != drawnUntil_) drawUpTo(now);
+    if (wanted_ && now != drawnUntil_) drawUpTo(now);
     ++changes_;
   }
+
+  // Whether the pictures of the frames from the next one on are built; call
+  // it between frames. A frame whose picture nobody wants comes without
+  // pixels. A picture depends on nothing but video memory and the palette
+  // as the beam passes, so the frames after it are built as if it had been.
+  void setWanted(bool wanted) { wanted_ = wanted; }
 
   // Called as the last picture line of frame `number` ends, at `end`:
   // finishes its picture and starts the next one.
@@ -55,6 +61,7 @@ class PictureBuilder {
   void drawTextPicture(std::uint64_t number);
 
   const VideoMemory& memory_;
+  bool wanted_ = true;
   std::vector<std::uint32_t> picture_;
   DotTime pictureStart_ = 0;  // time of the first picture dot of the frame being drawn
   DotTime drawnUntil_ = 0;

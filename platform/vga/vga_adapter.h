@@ -63,6 +63,10 @@ class VgaAdapter {
 
   const Dac& dac() const { return memory_.dac; }
 
+  // Whether anyone looks at the frames' pictures, from the next frame on
+  // (PictureBuilder::setWanted): nothing the program sees changes.
+  void setPicturesWanted(bool wanted) { picture_.setWanted(wanted); }
+
   // Called as the last picture line of frame `number` ends, at `end`:
   // finishes its picture and starts the next one.
   Frame completeFrame(std::uint64_t number, DotTime end) { return picture_.completeFrame(number, end); }
