@@ -568,6 +568,14 @@ a DRO past the limit|--headless --frames 4000 --dro a.dro
 the song as a WAV past the limit|--export-song s.wav
 CASES
 
+  # A sanitizer's checks need descriptors of their own to look at memory
+  # (without them they take sound objects for broken ones and end the
+  # process), and its reserved address space cannot be limited.
+  if ldd "$velkor" | grep -q libasan; then
+    echo "skipped: descriptor and memory limits (a sanitizer build)"
+    return
+  fi
+
   # Few descriptors: the run works with what it needs, and otherwise says
   # so in one line and leaves nothing.
   local worked=""
@@ -592,11 +600,7 @@ CASES
   [ -n "$worked" ] && [ "$worked" -le 20 ] || fail "a film needs more than 20 descriptors (from ${worked:-none})"
 
   # Little memory: the run works, or says it ran out in one line of ours and
-  # leaves nothing. A sanitizer's reserved address space cannot be limited.
-  if ldd "$velkor" | grep -q libasan; then
-    echo "skipped: memory limits (a sanitizer build)"
-    return
-  fi
+  # leaves nothing.
   # The first limit the program starts under (in MiB steps), then finer
   # steps above it, where every allocation of the run's start can fail.
   # Threads get small stacks, so that it is the heap that runs out.
