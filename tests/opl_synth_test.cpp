@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "app/sound/opl_synth.h"
@@ -66,6 +69,52 @@ TEST(OplSynth, EachEmulatorSoundsFromTheSampleOfTheKeyOnOnBothSides) {
     EXPECT_GT(energy[0], 0);
     EXPECT_NEAR(energy[1] / energy[0], 1.0, 0.01);
   }
+}
+
+// Several synthesisers at once (a film's, a WAV's, the window's) each sound
+// as one alone would, on two threads as well; where the library's emulator
+// keeps state for the whole program, the one that cannot share it is refused.
+TEST(OplSynth, SynthesisersAtOnceSoundAsEachAloneOrTheOneThatCannotIsRefused) {
+  const DotTime keyOn = kDotClockHz / 50;
+  const DotTime end = kDotClockHz / 5;
+  const auto render = [&](OplSynth& synth) {
+    for (const OplWrite& write : sineNote(keyOn)) synth.oplWrite(write);
+    std::vector<std::int16_t> samples;
+    for (DotTime t = 0; t < end; t += 359'200) synth.renderUntil(std::min(t + 359'200, end), samples);
+    return samples;
+  };
+  struct Case {
+    OplEmulator emulator;
+    unsigned otherRate;
+    bool shared;  // whether the second synthesiser can be made
+  };
+  const Case cases[] = {
+      {OplEmulator::Nuked, 48'000, true},  {OplEmulator::Satoh, 48'000, true}, {OplEmulator::Woody, 49'716, true},
+      {OplEmulator::Woody, 48'000, false}, {OplEmulator::Ken, 49'716, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(oplEmulatorName(c.emulator)) + " beside one at " + std::to_string(c.otherRate) + " Hz");
+    std::vector<std::int16_t> alone;
+    {
+      OplSynth synth(c.emulator);
+      alone = render(synth);
+    }
+    OplSynth first(c.emulator);
+    if (!c.shared) {
+      EXPECT_THROW(OplSynth(c.emulator, c.otherRate), std::runtime_error);
+      EXPECT_EQ(render(first), alone);
+      continue;
+    }
+    OplSynth second(c.emulator, c.otherRate);
+    std::vector<std::int16_t> beside;
+    std::thread other([&] { beside = render(second); });
+    EXPECT_EQ(render(first), alone);
+    other.join();
+    EXPECT_FALSE(beside.empty());
+  }
+  // Once the first has gone, another rate is free again.
+  { OplSynth woody(OplEmulator::Woody, 48'000); }
+  EXPECT_NO_THROW(OplSynth(OplEmulator::Woody, 22'050));
 }
 
 TEST(OplSynth, RendersTheSameInPiecesAsInOneGo) {

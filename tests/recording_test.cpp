@@ -203,18 +203,40 @@ TEST(Recording, AStoppedRunIsFilmedUpToItsLastFrameWithAProgressLine) {
 }
 
 // The two seconds of song a short run holds, on each channel of the film
-// (decoded by ffmpeg) and of the show's WAV, as sox measures them.
+// (decoded by ffmpeg) and of the show's WAV, as sox measures them. Made in
+// one run, the film leaves the WAV as it is alone: the emulators whose
+// library keeps state for the whole program (Woody's rate) share it rightly,
+// and Ken's, one chip for the whole program, makes one sound a run.
 TEST(Recording, EachEmulatorsSongSoundsOnBothChannelsOfTheFilmAndTheWav) {
   constexpr std::uint64_t kFrames = 560;
   const double songFrom = 6.0;  // the title screen and its song start 5.7 s in
   const double songSeconds = kFrames * kFrameSeconds - songFrom;
-  for (const char* emulator : {"nuked", "woody", "ken", "satoh"}) {
-    SCOPED_TRACE(emulator);
+  struct Case {
+    const char* emulator;
+    bool together;  // film and WAV in one run
+  };
+  for (const Case& c : {Case{"nuked", true}, Case{"woody", true}, Case{"ken", false}, Case{"satoh", true}}) {
+    SCOPED_TRACE(c.emulator);
     TempDir dir;
-    const RunResult run =
-        runVelkor({"--headless", "--frames", std::to_string(kFrames), "--film-size", "320x240", "--opl", emulator, "--record",
-                   (dir / "show.mp4").string(), "--wav", (dir / "show.wav").string(), "--quiet"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto run = [&](std::vector<std::string> outputs) {
+      std::vector<std::string> arguments{"--headless", "--frames", std::to_string(kFrames),
+                                         "--opl",      c.emulator, "--quiet"};
+      arguments.insert(arguments.end(), outputs.begin(), outputs.end());
+      return runVelkor(arguments, dir.path());
+    };
+    const RunResult alone = run({"--wav", "alone.wav"});
+    ASSERT_EQ(alone.exitCode, 0) << alone.err;
+    const RunResult both = run({"--record", "show.mp4", "--film-size", "320x240", "--wav", "show.wav"});
+    if (c.together) {
+      ASSERT_EQ(both.exitCode, 0) << both.err;
+      EXPECT_EQ(readBytes(dir / "show.wav"), readBytes(dir / "alone.wav")) << "the film changed the WAV";
+    } else {
+      EXPECT_EQ(both.exitCode, 1);
+      EXPECT_NE(both.err.find("--opl ken makes one sound at a time"), std::string::npos) << both.err;
+      EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{"alone.wav"});
+      ASSERT_EQ(run({"--record", "show.mp4", "--film-size", "320x240"}).exitCode, 0);
+      fs::rename(dir / "alone.wav", dir / "show.wav");
+    }
     Process decode({"/usr/bin/ffmpeg", "-v", "error", "-i", (dir / "show.mp4").string(), "-vn", "-c:a", "pcm_s16le",
                     (dir / "film.wav").string()});
     ASSERT_EQ(decode.wait(), 0) << decode.err();

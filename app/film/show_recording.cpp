@@ -6,13 +6,14 @@ namespace velkor {
 
 ShowRecording::ShowRecording(const std::filesystem::path& path, const RecordOptions& options,
                              const WindowOptions& picture, OplEmulator emulator, OplPort& port)
-    : synth_(emulator, VideoRecorder::kFilmSampleRate),
+    : soundRate_(OplSynth::rateAlongside(emulator, VideoRecorder::kFilmSampleRate)),
+      synth_(emulator, soundRate_),
       recorder_(path,
                 {{static_cast<std::uint32_t>(options.size.width), static_cast<std::uint32_t>(options.size.height)},
                  picture.scaling,
                  picture.integerScale,
                  picture.crt},
-                VideoRecorder::kFilmSampleRate, {*filmKindFor(path), options.lossless}) {
+                soundRate_, {*filmKindFor(path), options.lossless}) {
   port.addListener(&synth_);
 }
 

@@ -1,6 +1,8 @@
 // The show filmed as it runs, for either front end: a synthesiser of its own
-// renders the AdLib card's sound at the film's rate, and each finished frame
-// goes into the film with the sound up to its time. Sound and picture both
+// renders the AdLib card's sound at the film's rate (or at the rate the
+// emulator's other chips in the program run at, where they must share one;
+// ffmpeg brings it to the film's), and each finished frame goes into the
+// film with the sound up to its time. Sound and picture both
 // follow the machine's clock, so they stay in step however long the film.
 #pragma once
 
@@ -39,6 +41,7 @@ class ShowRecording {
   void publish();
 
  private:
+  unsigned soundRate_;
   OplSynth synth_;
   VideoRecorder recorder_;
   std::vector<std::int16_t> samples_;

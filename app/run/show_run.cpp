@@ -88,7 +88,11 @@ ShowRun::Playing::Playing(const Options& options, Viewer viewer, OutputKinds out
 
 ShowOutcome ShowRun::Playing::play(FrontEnd& frontEnd) {
   if (const std::optional<unsigned> rate = frontEnd.liveSampleRate()) {
-    liveSound_.emplace(options_.sound.emulator.value_or(kDefaultLiveEmulator), *rate);
+    try {
+      liveSound_.emplace(options_.sound.emulator.value_or(kDefaultLiveEmulator), *rate);
+    } catch (const std::runtime_error& error) {
+      throw ShowError({}, error.what());
+    }
     machine_.opl().addListener(&*liveSound_);
   }
   const bool watchWholeShow = viewer_ == Viewer::Scripted && options_.keys.empty();

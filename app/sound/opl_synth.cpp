@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 extern "C" {
 #include <adplug/nukedopl.h>
@@ -107,6 +110,59 @@ class BothSidesSatoh : public Copl {
   std::optional<CEmuopl> chip_;
 };
 
+// AdPlug's Woody and Ken emulators keep part of their state for the whole
+// program rather than per chip: Woody the sample rate it was last set up for
+// (a chip made at another rate retunes all the others), Ken the whole chip (a
+// second one would play both streams on the one chip). The program's chips
+// of the two are counted here, and one that would spoil the others is refused
+// before it is made.
+class ProgramWideChips {
+ public:
+  static ProgramWideChips& instance() {
+    static ProgramWideChips chips;
+    return chips;
+  }
+
+  void claim(OplEmulator emulator, unsigned rate) {
+    if (emulator != OplEmulator::Woody && emulator != OplEmulator::Ken) return;
+    const std::lock_guard lock(mutex_);
+    Held& held = held_[emulator];
+    if (held.chips > 0 && emulator == OplEmulator::Ken) {
+      throw std::runtime_error(
+          "--opl ken makes one sound at a time (AdPlug's Ken emulator is one chip for the whole program), and this "
+          "run makes two: make them in two runs, or choose another emulator");
+    }
+    if (held.chips > 0 && held.rate != rate) {
+      throw std::runtime_error(
+          "--opl woody makes all the sound of a run at one rate (AdPlug's Woody emulator keeps one for the whole "
+          "program), and this run asks for " +
+          std::to_string(held.rate) + " Hz and " + std::to_string(rate) +
+          " Hz: give --rate so that they agree, make them in two runs, or choose another emulator");
+    }
+    held.rate = rate;
+    ++held.chips;
+  }
+  void release(OplEmulator emulator) {
+    if (emulator != OplEmulator::Woody && emulator != OplEmulator::Ken) return;
+    const std::lock_guard lock(mutex_);
+    --held_[emulator].chips;
+  }
+  std::optional<unsigned> woodyRate() {
+    const std::lock_guard lock(mutex_);
+    const Held& held = held_[OplEmulator::Woody];
+    if (held.chips == 0) return std::nullopt;
+    return held.rate;
+  }
+
+ private:
+  struct Held {
+    unsigned rate = 0;
+    unsigned chips = 0;
+  };
+  std::mutex mutex_;
+  std::map<OplEmulator, Held> held_;
+};
+
 std::unique_ptr<Copl> makeChip(OplEmulator emulator, unsigned sampleRate) {
   const int rate = static_cast<int>(sampleRate);
   switch (emulator) {
@@ -124,12 +180,26 @@ std::unique_ptr<Copl> makeChip(OplEmulator emulator, unsigned sampleRate) {
 
 }  // namespace
 
-OplSynth::OplSynth(OplEmulator emulator, unsigned sampleRate)
-    : emulator_(emulator), sampleRate_(sampleRate), chip_(makeChip(emulator, sampleRate)) {
+OplSynth::OplSynth(OplEmulator emulator, unsigned sampleRate) : emulator_(emulator), sampleRate_(sampleRate) {
+  ProgramWideChips::instance().claim(emulator, sampleRate);
+  try {
+    chip_ = makeChip(emulator, sampleRate);
+  } catch (...) {
+    ProgramWideChips::instance().release(emulator);
+    throw;
+  }
   chip_->init();
 }
 
-OplSynth::~OplSynth() = default;
+OplSynth::~OplSynth() {
+  chip_.reset();
+  ProgramWideChips::instance().release(emulator_);
+}
+
+unsigned OplSynth::rateAlongside(OplEmulator emulator, unsigned preferred) {
+  if (emulator != OplEmulator::Woody) return preferred;
+  return ProgramWideChips::instance().woodyRate().value_or(preferred);
+}
 
 void OplSynth::oplWrite(const OplWrite& write) { pending_.push_back(write); }
 

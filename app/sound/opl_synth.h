@@ -25,12 +25,20 @@ class OplSynth : public OplListener {
  public:
   static constexpr unsigned kChipRate = kOplChipRate;
 
+  // Throws std::runtime_error when the library's emulator cannot make one
+  // more chip beside the program's others (see rateAlongside).
   explicit OplSynth(OplEmulator emulator = OplEmulator::Nuked, unsigned sampleRate = kChipRate);
   ~OplSynth() override;
   OplSynth(const OplSynth&) = delete;
   OplSynth& operator=(const OplSynth&) = delete;
 
   void oplWrite(const OplWrite& write) override;
+
+  // The rate a new chip of `emulator` is made at, `preferred` where it may
+  // choose: Woody's chips all run at one rate, that of the program's other
+  // Woody chips. Ken's emulator is one chip for the whole program, so a
+  // second Ken chip is refused.
+  static unsigned rateAlongside(OplEmulator emulator, unsigned preferred);
 
   // Appends the interleaved left/right samples from the last one rendered up
   // to (not including) the sample at `time`, applying the queued writes that
