@@ -32,13 +32,14 @@ void noteSignal(int signal) {
   abandonRun("velkor: a second signal; the unfinished files are removed\n", 128 + signal);
 }
 
-void cleanUpAfterFault(int signal) {
+void cleanUpAfterFault(int signal, siginfo_t* info, void*) {
   killAllChildren();
   removeAllTemporaries();
-  // The signal is held until this handler returns: it is then taken as it
-  // would have been, and a fault of the code itself happens again.
   sigaction(signal, &faultDefaults[signal], nullptr);
-  ::raise(signal);
+  // A fault of the code itself happens again as this handler returns, and
+  // is taken as it would have been; one sent is sent again, and held until
+  // then.
+  if (info == nullptr || info->si_code <= 0) ::raise(signal);
 }
 
 }  // namespace
@@ -54,9 +55,9 @@ InterruptSignals::InterruptSignals() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   struct sigaction fault {};
-  fault.sa_handler = cleanUpAfterFault;
+  fault.sa_sigaction = cleanUpAfterFault;
   fault.sa_mask = runEndingSignals();
-  fault.sa_flags = 0;
+  fault.sa_flags = SA_SIGINFO;
   for (int signal = 1; signal < NSIG; ++signal) {
     if (sigismember(&runEndingSignals(), signal) == 1) {
       sigaction(signal, &action, &previous_[signal]);
@@ -64,7 +65,7 @@ InterruptSignals::InterruptSignals() {
       sigaction(signal, &ignore, &previous_[signal]);
     } else if (sigismember(&faultSignals(), signal) == 1) {
       sigaction(signal, &fault, &previous_[signal]);
-      if (previous_[signal].sa_handler != cleanUpAfterFault) faultDefaults[signal] = previous_[signal];
+      if (previous_[signal].sa_sigaction != cleanUpAfterFault) faultDefaults[signal] = previous_[signal];
     }
   }
 }
