@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
 
+#include "app/cli/near_miss.h"
 #include "app/cli/values/frame_ranges.h"
 #include "app/cli/values/key_script.h"
 #include "data/show_timeline.h"
@@ -176,6 +178,19 @@ TEST(Headless, StopsAfterTheGivenFrameWithANote) {
   EXPECT_NE(run.err.find("stopped after frame 5"), std::string::npos) << run.err;
   EXPECT_TRUE(fs::exists(dir.path() / "frame-000005.png"));
   EXPECT_FALSE(fs::exists(dir.path() / "frame-000006.png"));
+}
+
+TEST(NearMiss, SuggestsOnlyWhatIsNearlyTyped) {
+  const std::vector<std::string> known = {"--record", "--frames", "--headless", "--help", "-h", "nuked", "woody"};
+  const std::pair<const char*, const char*> cases[] = {
+      {"Nuked", "nuked"},          {"NUKED", "nuked"}, {"--recrod", "--record"}, {"--recor", "--record"},
+      {"--headles", "--headless"}, {"woodi", "woody"}, {"--frame", "--frames"},  {"-x", nullptr},
+      {"--ful", nullptr},          {"zzz", nullptr},   {"--wav", nullptr},       {"", nullptr},
+  };
+  for (const auto& [typed, meant] : cases) {
+    const std::optional<std::string> suggested = nearMiss(typed, known);
+    EXPECT_EQ(suggested, meant ? std::optional<std::string>(meant) : std::nullopt) << typed;
+  }
 }
 
 TEST(CommandLine, HelpIsGroupedWrappedAndFreeOfParserLabels) {

@@ -248,6 +248,8 @@ options() {
     [ "$rc" -eq "$status" ] || fail "$case_name: exit code $rc, not $status: $(err)"
     [ ! -s "$work/out" ] || fail "$case_name: wrote to standard output"
     [ "$(cat plain-file)" = x ] || fail "$case_name: plain-file changed"
+    # In the program's words, never the parser's.
+    ! grep -qE 'At Most|required|not expected|not in \{| excludes ' "$work/err" || fail "$case_name: $(err)"
     eval "expect_refused 'plain-file f' $words"
   done <"$(dirname "$0")/option_refusals.txt"
   # Leading zeros are decimal: 010 is ten.
@@ -534,7 +536,7 @@ memory_case() {
   fresh
   (ulimit -s 1024; ulimit -v "$1"; run --headless --frames 30 --wav a.wav --png f; exit "$rc")
   rc=$?
-  if [ "$rc" -eq 127 ] && grep -q "error while loading shared libraries" "$work/err" ||
+  if { [ "$rc" -eq 127 ] && ! grep -q "^velkor: " "$work/err" && [ "$(listing)" = "" ]; } ||
     { [ "$rc" -gt 128 ] && [ ! -s "$work/err" ] && [ "$(listing)" = "" ]; }; then
     outcome="not started"
   elif [ "$rc" -eq 0 ]; then

@@ -8,6 +8,7 @@
 
 #include "app/cli/help_text.h"
 #include "app/cli/mode_checks.h"
+#include "app/cli/parser_messages.h"
 #include "app/cli/values/decimal.h"
 #include "app/cli/values/file_kinds.h"
 #include "app/files/output_checks.h"
@@ -139,8 +140,8 @@ void describeCommandLine(CLI::App& app, Options& options, const CommandLineTable
   app.set_version_flag("--version", std::string("velkor ") + VELKOR_VERSION, "Print the version and exit")
       ->group(kGeneralGroup);
   // One line naming the option, for people and scripts alike.
-  app.failure_message([](const CLI::App*, const CLI::Error& error) {
-    return "velkor: " + printable(error.what()) + " (velkor --help lists the options)\n";
+  app.failure_message([outputs = tables.outputs](const CLI::App* parsed, const CLI::Error& error) {
+    return "velkor: " + printable(parserMessage(*parsed, error, outputs)) + " (velkor --help lists the options)\n";
   });
 }
 

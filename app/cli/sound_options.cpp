@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <string>
+#include <vector>
 
+#include "app/cli/choice_option.h"
 #include "app/cli/help_text.h"
 #include "app/cli/options.h"
 #include "app/cli/values/decimal.h"
@@ -14,6 +16,12 @@ namespace velkor {
 namespace {
 
 constexpr unsigned kLowestRate = 8'000;
+
+std::vector<std::string> emulatorNames() {
+  std::vector<std::string> names;
+  for (const auto& [name, emulator] : kOplEmulatorNames) names.emplace_back(name);
+  return names;
+}
 constexpr unsigned kHighestRate = 192'000;
 
 }  // namespace
@@ -30,7 +38,7 @@ void addSoundOptions(CLI::App& app, SoundOptions& options) {
          withDefault("OPL emulator for all sound: nuked, woody, ken or satoh",
                      "nuked for files and films, woody for the window's live sound"))
       ->type_name("NAME")
-      ->check(CLI::IsMember({"nuked", "woody", "ken", "satoh"}))
+      ->check(oneOf(emulatorNames()))
       ->group(kSoundGroup);
   app.add_option("--export-song", options.exportSong,
                  "Write the song alone to FILE and exit, as the extension asks: .vgm, one pass at the show's tempo"

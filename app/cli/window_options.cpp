@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/cli/choice_option.h"
 #include "app/cli/help_text.h"
 #include "app/cli/values/decimal.h"
 
@@ -27,7 +28,7 @@ void addWindowOptions(CLI::App& app, WindowOptions& options, std::span<CLI::Opti
                      " pixel the one under its centre (lines 1 or 2 rows thick at most sizes)",
                      "sharp"))
       ->type_name("HOW")
-      ->check(CLI::IsMember({"sharp", "nearest"}))
+      ->check(oneOf({"sharp", "nearest"}))
       ->group(kWindowGroup);
   app.add_flag("--integer-scale", options.integerScale,
                "Size the picture in whole multiples of 320x240 (of the raw grid with --aspect square) only, in the"
@@ -54,7 +55,7 @@ void addWindowOptions(CLI::App& app, WindowOptions& options, std::span<CLI::Opti
              },
              withDefault("Picture shape: 4:3, as on a VGA monitor, or square, the raw 320x400 or 720x400 grid", "4:3"))
           ->type_name("SHAPE")
-          ->check(CLI::IsMember({"4:3", "square"}))
+          ->check(oneOf({"4:3", "square"}))
           ->group(kWindowGroup),
       app.add_option("--screenshots", options.screenshots,
                      withDefault("Where F12 saves the frame on screen, as velkor-frame-000001.png and on",
