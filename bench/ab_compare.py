@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Two commands timed in turns, A B A B, on one machine in one run.
 
-  bench/ab_compare.py [--runs N] [--callgrind] [--seconds S] -- A... ::: B...
+  bench/ab_compare.py [--runs N] [--callgrind] [--seconds S[,SB]] -- A... ::: B...
 
 Each command runs N times (default 5), A and B taking turns, so that the
 machine's load falls on both alike. Per command it prints the median and the
 best of its wall time and processor time (user + system, all threads) and its
 context switches, and at the end B's figures as a ratio of A's. With --seconds
 the processor time is also given per second of what the command makes (S
-seconds of sound, say). With --callgrind each command runs once more under
+seconds of sound, say; SB for B when it makes another length), and compared
+so. With --callgrind each command runs once more under
 valgrind's callgrind, and its instruction count (all threads) is compared as
 well: a figure the machine's load does not move.
 
@@ -78,13 +79,23 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--callgrind", action="store_true")
-    parser.add_argument("--seconds", type=float, help="seconds of output each command makes")
+    parser.add_argument("--seconds", help="seconds of output each command makes: S, or S,SB for A and B")
     parser.add_argument("commands", nargs=argparse.REMAINDER)
     options = parser.parse_args()
     words = options.commands[1:] if options.commands[:1] == ["--"] else options.commands
     commands = split_commands(words)
     if options.runs < 1:
         sys.exit("ab_compare.py: --runs wants a positive number")
+    seconds = None
+    if options.seconds:
+        try:
+            seconds = [float(value) for value in options.seconds.split(",")]
+        except ValueError:
+            seconds = []
+        if len(seconds) == 1:
+            seconds *= 2
+        if len(seconds) != 2 or min(seconds) <= 0:
+            sys.exit("ab_compare.py: --seconds wants S or S,SB, positive numbers of seconds")
     if options.callgrind and not shutil.which("valgrind"):
         sys.exit("ab_compare.py: --callgrind needs valgrind")
 
@@ -107,6 +118,8 @@ def main():
             "best cpu": min(cpus),
             "switches": statistics.median(switches),
         }
+        if seconds:
+            line["processor per second made"] = line["cpu"] / seconds[which]
         if counts:
             line["instructions"] = counts[which]
         summary.append(line)
@@ -114,8 +127,8 @@ def main():
         text = (f"   wall {line['wall']:.3f} s (best {line['best wall']:.3f}), "
                 f"processor {line['cpu']:.3f} s (best {line['best cpu']:.3f}), "
                 f"{line['switches']:.0f} context switches")
-        if options.seconds:
-            text += f", {1000 * line['cpu'] / options.seconds:.2f} ms processor per second made"
+        if seconds:
+            text += f", {1000 * line['processor per second made']:.2f} ms processor per second made"
         if counts:
             text += f", {counts[which]:,} instructions"
         print(text)

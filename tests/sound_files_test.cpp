@@ -17,7 +17,10 @@
 #include "app/sound/formats/dro_writer.h"
 #include "app/sound/formats/vgm_writer.h"
 #include "app/sound/formats/wav_writer.h"
+#include "app/sound/opl_synth.h"
+#include "app/sound/song_credits.h"
 #include "app/sound/song_pass.h"
+#include "app/sound/sound_thread.h"
 #include "data/show_timeline.h"
 #include "machine_fixture.h"
 #include "platform/vga/video_timing.h"
@@ -89,6 +92,86 @@ TEST(WavWriter, LeavesNothingWhenNotCompleted) {
   {
     WavWriter wav(directory / "a.wav", 44'100);
     wav.append(std::vector<std::int16_t>(100, 7));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(directory / ""));
+}
+
+// A note on channel 0 that changes pitch every frame and sounds every
+// other four frames: writes at three times in the frame.
+void playFrame(OplPort& port, std::uint64_t frame) {
+  const DotTime start = (frame - 1) * VideoTiming::kDotsPerFrame;
+  if (frame == 1) {
+    for (const auto& [reg, value] : {std::pair{0x01, 0x20},
+                                     {0x20, 0x01},
+                                     {0x23, 0x01},
+                                     {0x40, 0x10},
+                                     {0x43, 0x00},
+                                     {0x60, 0xF0},
+                                     {0x63, 0xF0},
+                                     {0x80, 0x77},
+                                     {0x83, 0x77}}) {
+      port.writeAddress(static_cast<std::uint8_t>(reg));
+      port.writeData(static_cast<std::uint8_t>(value), start);
+    }
+  }
+  port.writeAddress(0xA0);
+  port.writeData(static_cast<std::uint8_t>(frame * 7), start + 1'000);
+  port.writeAddress(0xB0);
+  port.writeData(frame % 8 < 4 ? 0x31 : 0x11, start + VideoTiming::kDotsPerFrame / 2);
+}
+
+// However the queue between the machine's thread and the sound's stands
+// (a run shorter than half of it, one that fills it exactly, one that
+// waits on it again and again), the file is the one the machine's thread
+// would have rendered itself.
+TEST(SoundThread, TheFileIsTheOneRenderedOnTheMachinesThread) {
+  constexpr unsigned kRate = 49'716;
+  for (const std::uint64_t frames : {1u, 127u, 128u, 129u, 256u, 257u, 1'000u}) {
+    SCOPED_TRACE(frames);
+    TempDir directory;
+    {
+      OplPort port;
+      SoundThread thread(directory / "thread.wav", OplEmulator::Woody, kRate, port);
+      for (std::uint64_t frame = 1; frame <= frames; ++frame) {
+        playFrame(port, frame);
+        thread.advanceTo(frame * VideoTiming::kDotsPerFrame);
+      }
+      thread.finish(frames * VideoTiming::kDotsPerFrame + 5);
+      thread.publish();
+    }
+    {
+      OplPort port;
+      OplSynth synth(OplEmulator::Woody, kRate);
+      port.addListener(&synth);
+      WavWriter wav(directory / "direct.wav", kRate, songWavInfo());
+      std::vector<std::int16_t> samples;
+      for (std::uint64_t frame = 1; frame <= frames; ++frame) {
+        playFrame(port, frame);
+        samples.clear();
+        synth.renderUntil(frame * VideoTiming::kDotsPerFrame, samples);
+        wav.append(samples);
+      }
+      samples.clear();
+      synth.renderUntil(frames * VideoTiming::kDotsPerFrame + 5, samples);
+      wav.append(samples);
+      wav.finish();
+      wav.publish();
+    }
+    const Wav sound = readWav(directory / "direct.wav");
+    EXPECT_TRUE(std::any_of(sound.left.begin(), sound.left.end(), [](std::int16_t sample) { return sample != 0; }));
+    EXPECT_EQ(testing::readFile(directory / "thread.wav"), testing::readFile(directory / "direct.wav"));
+  }
+}
+
+TEST(SoundThread, AThreadStoppedUnfinishedLeavesNoFile) {
+  TempDir directory;
+  {
+    OplPort port;
+    SoundThread thread(directory / "a.wav", OplEmulator::Woody, 49'716, port);
+    for (std::uint64_t frame = 1; frame <= 300; ++frame) {
+      playFrame(port, frame);
+      thread.advanceTo(frame * VideoTiming::kDotsPerFrame);
+    }
   }
   EXPECT_TRUE(std::filesystem::is_empty(directory / ""));
 }

@@ -14,6 +14,9 @@ namespace {
 // Frames handed over but not yet rendered, at most: a few seconds of show,
 // which keeps both threads busy without letting the model run far ahead.
 constexpr std::size_t kMaxBatches = 256;
+// The thread sleeps until the queue holds this many, so that it wakes once
+// in many frames however fast each side is.
+constexpr std::size_t kWakeAtBatches = kMaxBatches / 2;
 
 }  // namespace
 
@@ -35,7 +38,7 @@ SoundThread::~SoundThread() {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  work_.notify_one();
   thread_.join();
 }
 
@@ -44,7 +47,7 @@ void SoundThread::advanceTo(DotTime now) { hand({std::exchange(log_.writes, {}),
 void SoundThread::finish(DotTime end) {
   hand({std::exchange(log_.writes, {}), end, true});
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return finished_ || failure_; });
+  room_.wait(lock, [this] { return finished_ || failure_; });
   if (failure_) std::rethrow_exception(failure_);
 }
 
@@ -60,43 +63,56 @@ void SoundThread::render(DotTime until) {
 }
 
 void SoundThread::hand(Batch batch) {
+  bool wake = false;
   {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return batches_.size() < kMaxBatches || failure_; });
+    room_.wait(lock, [this] { return batches_.size() < kMaxBatches || failure_; });
     if (failure_) std::rethrow_exception(failure_);
     batches_.push_back(std::move(batch));
+    wake = batches_.size() == kWakeAtBatches || batches_.back().finish;
   }
-  changed_.notify_all();
+  if (wake) work_.notify_one();
+}
+
+bool SoundThread::worthWaking() const {
+  return batches_.size() >= kWakeAtBatches || (!batches_.empty() && batches_.back().finish) || stopping_;
 }
 
 void SoundThread::run() {
+  std::deque<Batch> taken;
   while (true) {
-    Batch batch;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return !batches_.empty() || stopping_; });
-      if (batches_.empty()) return;
-      batch = std::move(batches_.front());
-      batches_.pop_front();
+      work_.wait(lock, [this] { return worthWaking(); });
+      // A run that stops before it is finished removes its file.
+      if (stopping_) return;
+      taken.swap(batches_);
     }
-    changed_.notify_all();
+    room_.notify_one();
+    bool finished = false;
     try {
-      for (const OplWrite& write : batch.writes) {
-        replay_.writeAddress(write.reg);
-        replay_.writeData(write.value, write.time);
+      for (Batch& batch : taken) {
+        for (const OplWrite& write : batch.writes) {
+          replay_.writeAddress(write.reg);
+          replay_.writeData(write.value, write.time);
+        }
+        render(batch.until);
+        if (batch.finish) {
+          wav_.finish();
+          finished = true;
+        }
       }
-      render(batch.until);
-      if (batch.finish) wav_.finish();
     } catch (...) {
       const std::lock_guard lock(mutex_);
       failure_ = std::current_exception();
     }
-    if (batch.finish || failure_) {
+    taken.clear();
+    if (finished || failure_) {
       {
         const std::lock_guard lock(mutex_);
-        finished_ = batch.finish && !failure_;
+        finished_ = finished && !failure_;
       }
-      changed_.notify_all();
+      room_.notify_one();
       if (failure_) return;
     }
   }

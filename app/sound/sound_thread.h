@@ -1,9 +1,11 @@
 // The show's sound rendered into a WAV file on a thread of its own, so that
 // synthesis, by far the dearest part of a headless run with --wav, overlaps
 // the model. The machine's thread only notes the synthesiser's register
-// writes as they happen and hands them over once per frame with the time to
+// writes as they happen and queues them once per frame with the time to
 // render up to; the thread replays them, with their own times, into the
-// synthesiser. The file comes out exactly as without the thread.
+// synthesiser. Each side wakes the other only when the queue is half full,
+// full or finished, not every frame, and the thread takes all the queue
+// holds at once. The file comes out exactly as without the thread.
 #pragma once
 
 #include <condition_variable>
@@ -53,6 +55,7 @@ class SoundThread {
   };
 
   void hand(Batch batch);
+  bool worthWaking() const;
   void run();
   void render(DotTime until);
 
@@ -63,7 +66,8 @@ class SoundThread {
   std::vector<std::int16_t> samples_;
   WriteLog log_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;  // for the thread: batches to render, or stop
+  std::condition_variable room_;  // for the machine's: room in the queue, finished or failed
   std::deque<Batch> batches_;
   std::exception_ptr failure_;
   bool finished_ = false;
