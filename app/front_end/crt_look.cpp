@@ -158,6 +158,31 @@ CrtLineTaps crtLineTaps(int outputHeight, int sourceLines) {
   return {std::move(narrow), std::move(wide.weights)};
 }
 
+CrtShaderTable crtColumnTable(int outputWidth, int sourceWidth) {
+  const CrtTaps columns = crtColumnTaps(outputWidth, sourceWidth);
+  CrtShaderTable table{columns.taps + 1, outputWidth, {}};
+  for (int x = 0; x < outputWidth; ++x) {
+    table.values.push_back(static_cast<float>(columns.first[static_cast<std::size_t>(x)]));
+    const auto weights = columns.weights.begin() + static_cast<std::ptrdiff_t>(x) * columns.taps;
+    table.values.insert(table.values.end(), weights, weights + columns.taps);
+  }
+  return table;
+}
+
+CrtShaderTable crtLineTable(int outputHeight, int sourceLines) {
+  const CrtLineTaps lines = crtLineTaps(outputHeight, sourceLines);
+  const int taps = lines.narrow.taps;
+  CrtShaderTable table{2 * taps + 1, outputHeight, {}};
+  for (int y = 0; y < outputHeight; ++y) {
+    table.values.push_back(static_cast<float>(lines.narrow.first[static_cast<std::size_t>(y)]));
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * taps;
+    table.values.insert(table.values.end(), lines.narrow.weights.begin() + at,
+                        lines.narrow.weights.begin() + at + taps);
+    table.values.insert(table.values.end(), lines.wide.begin() + at, lines.wide.begin() + at + taps);
+  }
+  return table;
+}
+
 int crtStripeWidth(int outputWidth) {
   return std::max(1, static_cast<int>(std::lround(static_cast<double>(outputWidth) / (3 * kCrtTriadsAcross))));
 }

@@ -70,6 +70,17 @@ struct CrtLineTaps {
 };
 CrtLineTaps crtLineTaps(int outputHeight, int sourceLines);
 
+// The taps as the shaders read them, in a texture of one float channel: a
+// row per output cell, its first source cell, then its weights (for lines
+// the narrow beam's, then the wide beam's).
+struct CrtShaderTable {
+  int width = 0;
+  int height = 0;
+  std::vector<float> values;  // row-major
+};
+CrtShaderTable crtColumnTable(int outputWidth, int sourceWidth);
+CrtShaderTable crtLineTable(int outputHeight, int sourceLines);
+
 // How many output columns each of the grille's stripes covers.
 int crtStripeWidth(int outputWidth);
 // The stripe of output column `x` (0 red, 1 green, 2 blue) in a picture

@@ -3,7 +3,8 @@
 // when the sound reaches the end of its frame, passes keys and taps on as
 // the PC keyboard's set-1 scan codes, and lets the program run only a little
 // ahead of what is heard. Query: ?opl=NAME picks the synthesiser's emulator,
-// ?keys=FRAME:KEY,... plays a scripted viewer as --keys does.
+// ?keys=FRAME:KEY,... plays a scripted viewer as --keys does, ?crt=1 starts
+// in the CRT look (crt_webgl.js), which C turns on and off.
 
 // How far, in seconds of show, the program may run ahead of what is heard:
 // enough that the sound never runs dry between two animation frames.
@@ -44,6 +45,11 @@ const params = new URLSearchParams(location.search);
 const canvas = document.getElementById("screen");
 const context2d = canvas.getContext("2d", { alpha: false });
 const notice = document.getElementById("notice");
+const crtCanvas = document.getElementById("crt");
+let crtScreen;  // made when the look is first asked for; null where it cannot be had
+let crtWanted = params.get("crt") === "1";
+let shownImage = null;  // the picture on the canvas
+let repaint = false;  // the canvas shown must be drawn whole
 
 const shown = { frame: 0, mode: "graphics", samples: 0, ended: false, exitCode: null, transcript: "" };
 let audio = null;  // { context, feed } once the sound plays
@@ -199,7 +205,59 @@ const page = {
   takeKeys(room) {
     return keyBytes.splice(0, room);
   },
+  // The size the CRT look is wanted at, and the module's tables for it.
+  crtSize() {
+    return crtOn() ? crtScreen.wanted : { width: 0, height: 0 };
+  },
+  crtTables(tables) {
+    if (crtScreen) crtScreen.take(tables);
+  },
 };
+
+// Whether the CRT look is asked for and can be had; asks for it at the
+// size of the largest 4:3 that fits, as the page's style has it, in whole
+// device pixels: the look's fine grille would blur if the canvas were
+// stretched by a fraction of a pixel.
+function crtOn() {
+  if (!crtWanted) return false;
+  if (crtScreen === undefined) crtScreen = makeCrtScreen(crtCanvas);
+  if (!crtScreen) return false;
+  const scale = window.devicePixelRatio || 1;
+  const width = Math.max(1, Math.floor(Math.min(innerWidth, (innerHeight * 4) / 3) * scale));
+  const height = Math.max(1, Math.floor(Math.min(innerHeight, (innerWidth * 3) / 4) * scale));
+  crtScreen.want(width, height);
+  return true;
+}
+
+// Puts `image` on the canvas the look asks for, the rows [top, bottom) that
+// changed since the picture before (all of them after a change of canvas).
+function showImage(image, top, bottom) {
+  const crt = crtOn() && crtScreen.ready(image);
+  if (crt === crtCanvas.hidden) {
+    crtCanvas.hidden = !crt;
+    canvas.hidden = crt;
+    repaint = true;
+  }
+  const whole = repaint;
+  repaint = false;
+  if (crt) {
+    crtScreen.draw(image, top, bottom, whole);
+    return;
+  }
+  const { width, height } = image;
+  if (whole || canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+    top = 0;
+    bottom = height;
+  }
+  if (top < bottom) context2d.putImageData(image, 0, 0, 0, top, width, bottom - top);
+}
+
+function toggleCrt() {
+  crtWanted = !crtWanted;
+  if (shownImage) showImage(shownImage, 0, 0);
+}
 
 function showEnd() {
   shown.ended = true;
@@ -231,16 +289,14 @@ function draw() {
       top = Math.min(top, pictures[i].top);
       bottom = Math.max(bottom, pictures[i].bottom);
     }
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-      top = 0;
-      bottom = height;
-    }
-    if (top < bottom) context2d.putImageData(picture.image, 0, 0, 0, top, width, bottom - top);
+    showImage(picture.image, top, bottom);
     shown.frame = picture.number;
     shown.mode = picture.image.width === kGraphicsWidth ? "graphics" : "text";
-    spare.push(...pictures.splice(0, due + 1).map((old) => old.image));
+    // The picture shown stays out of the spares: C may draw it again.
+    const done = pictures.splice(0, due + 1);
+    if (shownImage) spare.push(shownImage);
+    shownImage = done.pop().image;
+    spare.push(...done.map((old) => old.image));
   }
   if (!shown.ended && shown.frame === finalFrame) showEnd();
   pump();
@@ -322,7 +378,7 @@ function sendKey(bytes) {
 }
 
 // The page's own keys, as the window has them; they do not reach the show.
-const kPageKeys = { KeyF: toggleFullscreen, KeyP: togglePause, Pause: togglePause, KeyM: toggleMute };
+const kPageKeys = { KeyF: toggleFullscreen, KeyP: togglePause, Pause: togglePause, KeyM: toggleMute, KeyC: toggleCrt };
 
 document.addEventListener("keydown", (event) => {
   if (!started) {
@@ -370,6 +426,6 @@ document.addEventListener("visibilitychange", updatePause);
 
 Object.defineProperty(window, "velkor", {
   value: Object.freeze({
-    state: () => ({ ...shown, audio: audio ? audio.context.state : "none" }),
+    state: () => ({ ...shown, audio: audio ? audio.context.state : "none", crt: !crtCanvas.hidden }),
   }),
 });

@@ -20,6 +20,7 @@
 #include "app/front_end/changed_rows.h"
 #include "app/run/show_run.h"
 #include "app/sound/basics/opl_emulators.h"
+#include "app/web/page_crt.h"
 #include "platform/vga/frame.h"
 
 namespace {
@@ -75,6 +76,7 @@ class PageFrontEnd : public FrontEnd {
     const auto from = static_cast<std::size_t>(top) * frame.width;
     toCanvasPixels(frame.pixels.subspan(from, static_cast<std::size_t>(bottom - top) * frame.width),
                    canvas_.data() + from);
+    crtTables_.update(frame);
     pageFrame(static_cast<double>(frame.number), width, height, reinterpret_cast<const std::uint8_t*>(canvas_.data()),
               top, bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2));
     std::uint8_t keys[kKeyRoom];
@@ -87,6 +89,7 @@ class PageFrontEnd : public FrontEnd {
   unsigned sampleRate_;
   std::vector<std::uint32_t> canvas_;
   ChangedRows changedRows_;
+  PageCrtTables crtTables_;
 };
 
 }  // namespace

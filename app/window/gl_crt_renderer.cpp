@@ -139,10 +139,10 @@ GLuint makeTexture(GlCrtRenderer::Gl& gl) {
   return texture;
 }
 
-// A table of rows of `width` floats into a one-channel float texture.
-void uploadTable(GlCrtRenderer::Gl& gl, GLuint texture, int width, int height, const std::vector<float>& values) {
+// A table of the taps into a one-channel float texture.
+void uploadTable(GlCrtRenderer::Gl& gl, GLuint texture, const CrtShaderTable& table) {
   gl.BindTexture(GL_TEXTURE_2D, texture);
-  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R32F, width, height, 0, GL_RED, GL_FLOAT, values.data());
+  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R32F, table.width, table.height, 0, GL_RED, GL_FLOAT, table.values.data());
 }
 
 }  // namespace
@@ -223,26 +223,10 @@ void GlCrtRenderer::makeTables(const Frame& frame, PictureRect fit) {
                   nullptr);
   }
   if (sourceWidth != gl.sourceWidth || fit.width != gl.pictureWidth) {
-    const CrtTaps columns = crtColumnTaps(fit.width, sourceWidth);
-    std::vector<float> table;
-    for (int x = 0; x < fit.width; ++x) {
-      table.push_back(static_cast<float>(columns.first[static_cast<std::size_t>(x)]));
-      const auto weights = columns.weights.begin() + static_cast<std::ptrdiff_t>(x) * columns.taps;
-      table.insert(table.end(), weights, weights + columns.taps);
-    }
-    uploadTable(gl, gl.columnTaps, columns.taps + 1, fit.width, table);
+    uploadTable(gl, gl.columnTaps, crtColumnTable(fit.width, sourceWidth));
   }
   if (sourceHeight != gl.sourceHeight || fit.height != gl.pictureHeight) {
-    const CrtLineTaps lines = crtLineTaps(fit.height, sourceHeight);
-    const int taps = lines.narrow.taps;
-    std::vector<float> table;
-    for (int y = 0; y < fit.height; ++y) {
-      table.push_back(static_cast<float>(lines.narrow.first[static_cast<std::size_t>(y)]));
-      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * taps;
-      table.insert(table.end(), lines.narrow.weights.begin() + at, lines.narrow.weights.begin() + at + taps);
-      table.insert(table.end(), lines.wide.begin() + at, lines.wide.begin() + at + taps);
-    }
-    uploadTable(gl, gl.lineTaps, 2 * taps + 1, fit.height, table);
+    uploadTable(gl, gl.lineTaps, crtLineTable(fit.height, sourceHeight));
   }
   if (fit.width != gl.pictureWidth || sourceHeight != gl.sourceHeight) {
     gl.BindTexture(GL_TEXTURE_2D, gl.alongLight);

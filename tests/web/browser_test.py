@@ -220,7 +220,7 @@ def play_whole_show(driver, url, velkor, native_text, work, taps):
     state = page.state()
     check(state["frame"] == 0 and not state["ended"], f"{url}: the show started before a click: {state}")
     check(driver.find_element(By.ID, "notice").is_displayed(), f"{url}: no prompt before the click")
-    check(sorted(state) == ["audio", "ended", "exitCode", "frame", "mode", "samples", "transcript"],
+    check(sorted(state) == ["audio", "crt", "ended", "exitCode", "frame", "mode", "samples", "transcript"],
                 f"{url}: state() has {sorted(state)}")
     check(driver.execute_script("return Object.keys(window.velkor).join()") == "state" and
                 driver.execute_script("window.velkor.state = null; return typeof window.velkor.state") == "function",
