@@ -569,6 +569,14 @@ a VGM past the limit|--headless --frames 4000 --vgm a.vgm --wav b.wav --rate 800
 a DRO past the limit|--headless --frames 4000 --dro a.dro
 the song as a WAV past the limit|--export-song s.wav
 CASES
+  # ffmpeg's own write past the limit is the film's error.
+  case_name="a film past the limit"
+  fresh
+  (ulimit -f 64; run --headless --frames 4000 --record a.mp4 --wav a.wav; exit "$rc")
+  rc=$?
+  [ "$rc" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "File too large" "$work/err" ||
+    fail "$case_name: $rc $(err)"
+  [ "$(listing)" = "" ] || fail "$case_name: left: $(listing)"
 
   # A sanitizer's checks need descriptors of their own to look at memory
   # (without them they take sound objects for broken ones and end the
