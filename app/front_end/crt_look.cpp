@@ -224,6 +224,7 @@ void CrtLook::setSource(std::uint32_t sourceWidth, std::uint32_t sourceHeight) {
   sourceHeight_ = sourceHeight;
   changedLines_.forget();
   along_.assign(std::size_t{sourceHeight} * 3 * static_cast<std::size_t>(width_), 0.0f);
+  dark_.assign(sourceHeight, 0);
 }
 
 void CrtLook::alongLine(const std::uint32_t* line, float* light, float* out) const {
@@ -262,11 +263,18 @@ void CrtLook::downColumns(int row, std::uint32_t* out) const {
   const float* narrow = &lines_.narrow.weights[static_cast<std::size_t>(row) * static_cast<std::size_t>(taps)];
   const float* wide = &lines_.wide[static_cast<std::size_t>(row) * static_cast<std::size_t>(taps)];
   const int first = lines_.narrow.first[static_cast<std::size_t>(row)];
+  // Black lines add nothing: rows between the title's lines of text are quickly black.
+  const auto dark = std::span(dark_).subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(taps));
+  if (std::all_of(dark.begin(), dark.end(), [](std::uint8_t black) { return black != 0; })) {
+    std::fill_n(out, width, 0u);
+    return;
+  }
   float sums[3][kMaxWidthChunk];
   for (std::size_t start = 0; start < width; start += kMaxWidthChunk) {
     const std::size_t count = std::min(width - start, kMaxWidthChunk);
     for (auto& sum : sums) std::fill_n(sum, count, 0.0f);
     for (int i = 0; i < taps; ++i) {
+      if (dark[static_cast<std::size_t>(i)] != 0) continue;
       const float a = narrow[i];
       const float d = wide[i] - narrow[i];
       const float* line = &along_[static_cast<std::size_t>(first + i) * 3 * width + start];
@@ -303,7 +311,10 @@ std::span<const std::uint32_t> CrtLook::render(const Frame& frame) {
     std::vector<float> light(3 * sourceWidth);
     for (int i = first; i < end; ++i) {
       const auto line = static_cast<std::size_t>(todo_[static_cast<std::size_t>(i)]);
-      alongLine(&frame.pixels[line * sourceWidth], light.data(), &along_[line * 3 * static_cast<std::size_t>(width_)]);
+      const auto pixels = frame.pixels.subspan(line * sourceWidth, sourceWidth);
+      dark_[line] = std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t pixel) { return pixel == 0; });
+      if (dark_[line] == 0)
+        alongLine(pixels.data(), light.data(), &along_[line * 3 * static_cast<std::size_t>(width_)]);
     }
   });
 

@@ -130,8 +130,9 @@ class CrtLook {
   CrtLineTaps lines_;
   std::array<std::vector<float>, 3> mask_;  // per channel, per output column
   ChangedRows changedLines_;
-  std::vector<float> along_;  // pass 1: per scan line the three channels' planes, each width_ wide
-  std::vector<int> todo_;     // the lines, then the rows, to make again
+  std::vector<float> along_;        // pass 1: per scan line the three channels' planes, each width_ wide
+  std::vector<std::uint8_t> dark_;  // per scan line: all black, its pass 1 not made
+  std::vector<int> todo_;           // the lines, then the rows, to make again
   std::vector<std::uint32_t> picture_;
   int firstRowMade_ = 0;
   int endRowMade_ = 0;
