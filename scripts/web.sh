@@ -23,8 +23,9 @@ install_missing web "${packages[@]}"
 # itself comes from, as the machine's apt sources name them (one-line or
 # deb822 files alike): apt-cache policy shows it as "500 URI SUITE/COMPONENT ...".
 source_list=/etc/apt/sources.list.d/velkor-deb-src.list
-if ! apt-cache showsrc adplug 2>/dev/null | grep -q '^Package: adplug$' ||
-   ! apt-cache showsrc libbinio 2>/dev/null | grep -q '^Package: libbinio$'; then
+# grep reads the whole list: leaving early would fail the pipe under pipefail.
+if ! apt-cache showsrc adplug 2>/dev/null | grep '^Package: adplug$' >/dev/null ||
+   ! apt-cache showsrc libbinio 2>/dev/null | grep '^Package: libbinio$' >/dev/null; then
   archive_of_adplug() {
     apt-cache policy libadplug-dev |
       awk '$1 ~ /^[0-9]+$/ && $2 ~ /^(https?|file):/ && $NF == "Packages" {print $2, $3; exit}'

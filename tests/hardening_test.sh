@@ -581,7 +581,8 @@ CASES
   # A sanitizer's checks need descriptors of their own to look at memory
   # (without them they take sound objects for broken ones and end the
   # process), and its reserved address space cannot be limited.
-  if ldd "$velkor" | grep -q libasan; then
+  # (ldd is read whole first: grep -q leaving early would fail the pipe.)
+  if [[ "$(ldd "$velkor")" == *libasan* ]]; then
     echo "skipped: descriptor and memory limits (a sanitizer build)"
     return
   fi
