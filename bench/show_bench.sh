@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times whole headless shows, from the noise screen to the credit line, and
 # prints frames per second and the speed against real time (70.086 frames a
-# second): frames only, with the sound rendered to WAV, and recorded to MP4.
+# second): frames only (no output but the transcript, so no picture is built),
+# with the sound rendered to WAV, and recorded to MP4.
 # Each is run several times and the best time counts.
 #
 #   bench/show_bench.sh [--build DIR] [--runs N] [--check] [--soak [FRAMES]]
