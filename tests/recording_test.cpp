@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -336,11 +337,15 @@ TEST(Recording, AnyFileNameIsAFileNotAnOptionOrAProtocolOfFfmpeg) {
 // ---- Signals --------------------------------------------------------------------------
 
 // Waits until the run's temporary file that starts with `magic` holds `bytes`.
+// The run makes and removes other temporaries meanwhile (the probe of each
+// output's folder): one may be gone between the listing and its size.
 void waitForGrowth(const fs::path& directory, const std::string& magic, std::uintmax_t bytes) {
   for (int attempt = 0; attempt < 3000; ++attempt) {
     for (const auto& entry : fs::directory_iterator(directory)) {
       const std::string name = entry.path().filename().string();
-      if (name.rfind(".velkor-", 0) == 0 && entry.file_size() >= bytes &&
+      std::error_code gone;
+      const std::uintmax_t size = fs::file_size(entry.path(), gone);
+      if (name.rfind(".velkor-", 0) == 0 && !gone && size >= bytes &&
           readFile(entry.path()).substr(0, magic.size()) == magic) {
         return;
       }
