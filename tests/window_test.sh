@@ -5,11 +5,15 @@
 # the space bar and answers the dialogue with three more keys, all as a
 # viewer would; then closes the window of another run and ends a third with
 # Escape. Also checks the message when there is no display.
-# Usage: window_test.sh VELKOR_BINARY. Exits 77 (skipped) without Xvfb,
-# xdotool or ImageMagick.
+# With LINE_SHARES (tests/line_shares.cpp) it also measures, paused, how
+# equally the window shows every scan line and column of the frame F12 saves,
+# at several sizes, both ways of drawing.
+# Usage: window_test.sh VELKOR_BINARY [LINE_SHARES]. Exits 77 (skipped)
+# without Xvfb, xdotool or ImageMagick.
 set -euo pipefail
 
 velkor=$1
+line_shares=${2:-}
 work=$(mktemp -d)
 xvfb_pid=""
 velkor_pid=""
@@ -344,6 +348,57 @@ VELKOR'98+++ by glimmex+kib/pluvanics"
 # no OpenGL, SDL falls back on the first way again).
 watch_the_show chosen
 SDL_RENDER_DRIVER=opengl watch_the_show opengl shots
+
+# Every scan line and column the same share of the picture (within 0.15 of
+# the mean), at whole multiples and between them, letterboxed too: paused, so
+# that the window shows the frame F12 saves.
+window_is() { on_window quietly import -window "$window" "$work/size.png" && [ "$(identify -format %wx%h "$work/size.png")" = "$1" ]; }
+measure_shares() {
+  local run="$work/shares-$1"
+  mkdir "$run"
+  (cd "$run" && exec "$velkor") >"$run.stdout" 2>"$run.stderr" &
+  velkor_pid=$!
+  velkor_err="$run.stderr"
+  window=""
+  poll 60 find_window || fail "$1: no window appeared: $(cat "$run.stderr")"
+  poll 120 shows_the_show "$run" 960x720 || fail "$1: the show is not in the window: $(cat "$run.why")"
+  local width height fit_width fit_height shares
+  for size in 960x720 1000x750 1120x840 640x480 1000x600; do
+    width=${size%x*}
+    height=${size#*x}
+    poll 60 on_window quietly xdotool windowsize "$window" "$width" "$height" || fail "$1: could not resize to $size"
+    poll 60 window_is "$size" || fail "$1: the window is not $size"
+    press p
+    poll 60 title_says paused || fail "$1: P did not pause: $(window_name)"
+    rm -f "$run"/velkor-frame-*.png
+    screenshot=""
+    next_f12=0
+    poll 60 saved_screenshot "$run" "$run.stderr" || fail "$1: F12 saved no screenshot: $(cat "$run.stderr")"
+    poll 60 on_window quietly import -window "$window" "$run/window.png" || fail "$1: no screenshot of the window"
+    convert "$run/window.png" "$run/window.ppm"
+    convert "$run/$screenshot" "$run/frame.ppm"
+    # The picture's place: the largest 4:3 that fits, centred.
+    if [ $((width * 3)) -gt $((height * 4)) ]; then
+      fit_width=$(((height * 4 + 1) / 3)) fit_height=$height
+    else
+      fit_width=$width fit_height=$(((width * 3 + 2) / 4))
+    fi
+    shares=$("$line_shares" "$run/frame.ppm" "$run/window.ppm" $(((width - fit_width) / 2)) \
+      $(((height - fit_height) / 2)) "$fit_width" "$fit_height" 0.15) ||
+      fail "$1: in $size the lines of $screenshot have unequal shares: $shares"
+    echo "window $1 $size, $screenshot: $shares"
+    press p
+    poll 60 title_lacks paused || fail "$1: P again did not resume"
+  done
+  poll 30 ended_or_pressed Escape || fail "$1: could not press Escape"
+  poll 30 ended "$velkor_pid" || fail "$1: velkor is still running 30 s after Escape"
+  wait "$velkor_pid" || true
+  velkor_pid=""
+}
+if [ -n "$line_shares" ]; then
+  measure_shares chosen
+  SDL_RENDER_DRIVER=opengl measure_shares opengl
+fi
 
 # Closing the window ends the program long before the show would end, with exit code 0.
 "$velkor" >"$work/closed.stdout" 2>"$work/closed.stderr" &

@@ -94,8 +94,6 @@ bool hasWindowManager(SDL_Window* window) {
 
 constexpr PictureSize kMonitorUnit{kMonitorWidth, kMonitorHeight};
 
-int wholeMultipleCovering(int length, int source) { return std::max(1, (length + source - 1) / source); }
-
 long long area(const SDL_DisplayMode& mode) { return static_cast<long long>(mode.w) * mode.h; }
 
 // The starting window size, shrunk to fit the display's usable area keeping its shape.
@@ -222,7 +220,7 @@ void SdlScreen::showCrt(const Frame& frame) {
 SdlScreen::~SdlScreen() {
   crtSurface_.reset();
   crt_.reset();
-  if (multiple_ != nullptr) SDL_DestroyTexture(multiple_);
+  if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
@@ -242,48 +240,56 @@ void SdlScreen::show(const Frame& frame) {
 void SdlScreen::showThroughRenderer(const Frame& frame) {
   const auto width = static_cast<int>(frame.width);
   const auto height = static_cast<int>(frame.height);
-  if (texture_ == nullptr || width != textureWidth_ || height != textureHeight_) {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, kFramePixelFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (texture_ == nullptr) failWithSdlError("cannot make the picture's texture");
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    textureWidth_ = width;
-    textureHeight_ = height;
-  }
-  SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), width * static_cast<int>(sizeof(std::uint32_t)));
   int outputWidth = 0;
   int outputHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
   const PictureRect fit =
       fitPicture({outputWidth, outputHeight}, unitSize({width, height}, options_.aspect), options_.integerScale);
   const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
   const bool wholeMultiple = fit.width % width == 0 && fit.height % height == 0;
-  if (options_.scaling == Scaling::Sharp && !wholeMultiple && SDL_RenderTargetSupported(renderer_)) {
-    drawSharp({width, height}, target);
+  if (options_.scaling == Scaling::Sharp && !wholeMultiple) {
+    drawSharp(frame, target);
   } else {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    if (texture_ == nullptr || width != textureWidth_ || height != textureHeight_) {
+      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, kFramePixelFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
+      if (texture_ == nullptr) failWithSdlError("cannot make the picture's texture");
+      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+      textureWidth_ = width;
+      textureHeight_ = height;
+    }
+    SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), width * static_cast<int>(sizeof(std::uint32_t)));
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   }
   SDL_RenderPresent(renderer_);
 }
 
-void SdlScreen::drawSharp(PictureSize source, const SDL_Rect& target) {
-  const PictureSize size{source.width * wholeMultipleCovering(target.w, source.width),
-                         source.height * wholeMultipleCovering(target.h, source.height)};
-  if (multiple_ == nullptr || size != multipleSize_) {
-    if (multiple_ != nullptr) SDL_DestroyTexture(multiple_);
-    multiple_ = SDL_CreateTexture(renderer_, kFramePixelFormat, SDL_TEXTUREACCESS_TARGET, size.width, size.height);
-    if (multiple_ == nullptr) failWithSdlError("cannot make the picture's texture");
-    SDL_SetTextureScaleMode(multiple_, SDL_ScaleModeLinear);
-    multipleSize_ = size;
+void SdlScreen::drawSharp(const Frame& frame, const SDL_Rect& target) {
+  const PictureSize size{target.w, target.h};
+  bool whole = false;
+  if (scaled_ == nullptr || size != scaledSize_) {
+    if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+    scaled_ = SDL_CreateTexture(renderer_, kFramePixelFormat, SDL_TEXTUREACCESS_STREAMING, size.width, size.height);
+    if (scaled_ == nullptr) failWithSdlError("cannot make the picture's texture");
+    scaledSize_ = size;
+    scaledPixels_.assign(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height), 0);
+    whole = true;
   }
-  SDL_SetRenderTarget(renderer_, multiple_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, multiple_, nullptr, &target);
+  const std::span<const std::uint8_t> changed = changedRows_.compare(frame);
+  whole = whole || changedRows_.all();
+  const PixelTarget pixels{scaledPixels_.data(), size.width, size};
+  const std::vector<RowSpan> written =
+      scaler_.scale(frame.pixels, {static_cast<int>(frame.width), static_cast<int>(frame.height)}, pixels,
+                    {0, 0, size.width, size.height}, whole ? std::span<const std::uint8_t>{} : changed);
+  const int pitch = size.width * static_cast<int>(sizeof(std::uint32_t));
+  for (const RowSpan& span : written) {
+    const SDL_Rect rows{0, span.first, size.width, span.count};
+    SDL_UpdateTexture(scaled_, &rows, scaledPixels_.data() + static_cast<std::ptrdiff_t>(span.first) * size.width,
+                      pitch);
+  }
+  SDL_RenderCopy(renderer_, scaled_, nullptr, &target);
 }
 
 void SdlScreen::showOnSurface(const Frame& frame) {

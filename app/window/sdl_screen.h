@@ -1,11 +1,12 @@
 // The window the show is watched in, through SDL: frames go into a
 // streaming texture and are drawn scaled into the largest rectangle of the
-// chosen shape, letterboxed in black. Sharp scaling takes two passes on the
-// GPU: nearest neighbour into a texture of a whole multiple of the frame at
-// least the picture's size, then linear down to the picture. Where there is no
-// GPU (no renderer, or OpenGL done in software) frames are scaled on the
-// processor straight into the window's own image instead, at a fraction of the
-// processor time. In
+// chosen shape, letterboxed in black: by the GPU at whole multiples and with
+// --scaling nearest; otherwise sharp scaling is done on the processor by the
+// scaler every front end uses (only the rows that changed; the GPU's linear
+// filter would give lines shares up to a quarter off) and the picture is
+// drawn as it is. Where there is no GPU (no renderer, or OpenGL done in
+// software) frames are scaled on the processor straight into the window's
+// own image instead, at a fraction of the processor time. In
 // fullscreen it takes a display mode within 0.5 Hz of the adapter's 70.086
 // Hz where the display has one, and then presents in step with the display's
 // refresh so that every frame is shown exactly once; elsewhere it presents
@@ -66,7 +67,7 @@ class SdlScreen {
   void showThroughRenderer(const Frame& frame);
   void showCrt(const Frame& frame);
   void showOnSurface(const Frame& frame);
-  void drawSharp(PictureSize source, const SDL_Rect& target);
+  void drawSharp(const Frame& frame, const SDL_Rect& target);
   void showConverted(const Frame& frame, SDL_Surface* surface, PictureRect fit);
   void setFullscreen(bool on);
   void fillScreenWithoutWindowManager(bool on);
@@ -77,8 +78,11 @@ class SdlScreen {
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;
   int textureHeight_ = 0;
-  SDL_Texture* multiple_ = nullptr;  // the frame at a whole multiple of its size, for sharp scaling
-  PictureSize multipleSize_;
+  // Sharp scaling through the renderer: the picture scaled on the processor
+  // (only the rows of changed source rows), drawn as it is.
+  SDL_Texture* scaled_ = nullptr;
+  PictureSize scaledSize_;
+  std::vector<std::uint32_t> scaledPixels_;
   bool fullscreen_ = false;
   bool vsync_ = false;
   // The CRT look, made the first time it is asked for: by OpenGL, or by the
