@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/crt_gl/crt_shaders.h"
+#include "app/front_end/changed_rows.h"
 
 namespace velkor {
 
@@ -84,7 +85,7 @@ struct GlCrtRenderer::Gl {
   int sourceHeight = 0;
   int pictureWidth = 0;
   int pictureHeight = 0;
-  std::vector<std::uint32_t> previous;  // the frame in the texture, to find the lines that changed
+  ChangedRows changedLines;  // against the frame in the texture
 };
 
 namespace {
@@ -245,7 +246,7 @@ void GlCrtRenderer::makeTables(const Frame& frame, PictureRect fit) {
   gl.sourceHeight = sourceHeight;
   gl.pictureWidth = fit.width;
   gl.pictureHeight = fit.height;
-  gl.previous.clear();
+  gl.changedLines.forget();
 }
 
 void GlCrtRenderer::show(const Frame& frame, PictureRect fit) {
@@ -271,17 +272,9 @@ void GlCrtRenderer::show(const Frame& frame, PictureRect fit) {
 
   // Only the lines from the first to the last that changed go up and along again.
   const std::size_t width = frame.width;
-  int top = 0;
-  int bottom = static_cast<int>(frame.height);
-  if (gl.previous.size() == frame.pixels.size()) {
-    const auto same = [&](int line) {
-      return std::memcmp(&frame.pixels[static_cast<std::size_t>(line) * width],
-                         &gl.previous[static_cast<std::size_t>(line) * width], width * sizeof(std::uint32_t)) == 0;
-    };
-    while (top < bottom && same(top)) ++top;
-    while (bottom > top && same(bottom - 1)) --bottom;
-  }
-  gl.previous.assign(frame.pixels.begin(), frame.pixels.end());
+  gl.changedLines.compare(frame);
+  const int top = gl.changedLines.first();
+  const int bottom = gl.changedLines.end();
   if (top < bottom) {
     gl.ActiveTexture(GL_TEXTURE0 + kPictureUnit);
     gl.BindTexture(GL_TEXTURE_2D, gl.frame);
