@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up (scripts/setup.sh) and runs the whole test suite: the
 # normal build; the page (built by scripts/web.sh in build-web/) under node
-# against the native program, and in headless Chromium; the same suite built
+# against the native program, and in Chromium, Firefox ESR and WebKitGTK
+# (headless, WebKitGTK on a virtual display); the same suite built
 # with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/;
 # then each fuzz target for VELKOR_FUZZ_SECONDS (default 25) in build-fuzz/.
 set -euo pipefail
@@ -12,7 +13,7 @@ jobs="$(nproc)"
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs" --label-exclude web
 
-echo "== the page: its WebAssembly against the native program, then in Chromium"
+echo "== the page: its WebAssembly against the native program, then in Chromium, Firefox ESR and WebKitGTK"
 scripts/web.sh
 ctest --test-dir build --output-on-failure --label-regex web
 

@@ -1,57 +1,71 @@
 // The page's sound: plays the synthesiser's samples (16-bit stereo,
-// interleaved, at the context's rate) in the order they come, and tells the
-// page how many it has played, which is the clock the show runs by. When it
-// runs dry it plays silence and its count stands still, so the picture waits
-// for the sound.
+// interleaved, at the context's rate) at their places in the show and tells
+// the page where it is, which is the clock the show runs by once the sound
+// has started. Each run of the show starts on the wall clock: as soon as the
+// sound runs, the feed asks the page where the show is and begins there,
+// however long the sound took to start. When it runs dry it plays silence
+// and its place stands still, so the picture waits for the sound.
 class VelkorFeed extends AudioWorkletProcessor {
   constructor() {
     super();
-    this.chunks = [];
-    this.offset = 0;  // frames of chunks[0] already played
-    this.played = 0;
+    this.chunks = [];  // { samples, at }: `at` is the show's sample frame of the first
+    this.position = null;  // the show's sample frame played next; null: not begun
+    this.run = 0;  // which run of the show the page is on
+    this.asked = false;
     this.quanta = 0;
     this.dry = false;
     this.port.onmessage = (event) => {
-      if (event.data === "reset") {
+      const message = event.data;
+      if (message.chunks) {
+        this.chunks.push(...message.chunks);
+      } else if ("from" in message) {
+        this.position = message.from;
+        this.report(this.position);
+      } else if ("reset" in message) {
+        this.run = message.reset;
         this.chunks = [];
-        this.offset = 0;
-        this.played = 0;
-        this.report();
-      } else {
-        this.chunks.push(event.data);
+        this.position = null;
+        this.asked = false;
       }
     };
   }
 
-  report() {
-    this.port.postMessage({ played: this.played, time: currentTime });
+  report(played) {
+    this.port.postMessage({ run: this.run, played, time: currentTime });
   }
 
   process(inputs, outputs) {
     const [left, right] = outputs[0];
+    if (this.position === null) {
+      if (!this.asked) this.port.postMessage({ begin: this.run });
+      this.asked = true;
+      return true;
+    }
+    const start = this.position;
     let written = 0;
     while (written < left.length && this.chunks.length) {
-      const chunk = this.chunks[0];
-      const frames = Math.min(left.length - written, chunk.length / 2 - this.offset);
+      const { samples, at } = this.chunks[0];
+      const end = at + samples.length / 2;
+      if (end <= this.position) {
+        this.chunks.shift();
+        continue;
+      }
+      const offset = this.position - at;
+      const frames = Math.min(left.length - written, end - at - offset);
       for (let i = 0; i < frames; ++i) {
-        left[written + i] = chunk[2 * (this.offset + i)] / 32768;
-        right[written + i] = chunk[2 * (this.offset + i) + 1] / 32768;
+        left[written + i] = samples[2 * (offset + i)] / 32768;
+        right[written + i] = samples[2 * (offset + i) + 1] / 32768;
       }
       written += frames;
-      this.offset += frames;
-      if (this.offset * 2 >= chunk.length) {
-        this.chunks.shift();
-        this.offset = 0;
-      }
+      this.position += frames;
     }
     left.fill(0, written);
     right.fill(0, written);
     // Reported as of the start of this quantum, with the time it starts at:
     // every fourth quantum, and as it runs dry or starts again.
     const dry = written < left.length;
-    if (++this.quanta % 4 === 0 || dry !== this.dry) this.report();
+    if (++this.quanta % 4 === 0 || dry !== this.dry) this.report(start);
     this.dry = dry;
-    this.played += written;
     return true;
   }
 }

@@ -15,6 +15,8 @@ const kKeyBreak = 0x80;
 const kExtendedPrefix = 0xe0;
 const kSpace = 0x39;
 const kGraphicsWidth = 320;
+// The show's sound rate when there is no sound to ask.
+const kWallRate = 48000;
 
 // DOM key codes (named by the key's place, as set 1 does) in make-code order.
 const kPlainKeys = [
@@ -52,7 +54,12 @@ let shownImage = null;  // the picture on the canvas
 let repaint = false;  // the canvas shown must be drawn whole
 
 const shown = { frame: 0, mode: "graphics", samples: 0, ended: false, exitCode: null, transcript: "" };
-let audio = null;  // { context, feed } once the sound plays
+// { context, volume, feed, begun } once there is a context; feed once its
+// worklet is loaded; begun once the feed has been told where to begin.
+let audio = null;
+let run = 0;  // which run of the show: what the sound says of an earlier one is stale
+let unheard = [];  // sound made before the feed began: { samples, at } from `at` (sample frames) on
+let lastPointer = null;  // the kind of pointer last pressed: "mouse", "touch" or "pen"
 let module = null;
 let running = false;
 let pictures = [];  // made ahead, oldest first: { number, end, image }
@@ -65,13 +72,14 @@ let waiting = null;  // resolves the program's wait for room to run ahead
 let keysHeld = new Set();  // page keys held, whose release goes nowhere
 let pausedByViewer = false;
 
-// The show's clock in seconds: the sound's, or the wall clock's when there is
-// no sound. Both stand still while the page is hidden.
+// The show's clock in seconds: each run's starts as the wall clock's and
+// goes on as the sound's once it plays. Both stand still while the page is
+// hidden or paused.
 const clock = {
-  queued: 0,  // sample frames handed to the sound
+  queued: 0,  // sample frames made
   played: 0,  // as last reported, at context time `reportedAt`
   reportedAt: 0,
-  rate: 48000,
+  rate: kWallRate,
   wallBase: 0,  // show time at wallStart
   wallStart: null,  // performance.now() when the wall clock last started; null: standing
   useWall: true,
@@ -92,17 +100,15 @@ const clock = {
   go() {
     if (this.useWall && this.wallStart === null) this.wallStart = performance.now();
   },
-  // Goes on from the sound's time by the wall clock (the sound went away).
-  toWall() {
-    if (this.useWall) return;
-    this.wallBase = this.now();
-    this.useWall = true;
-    this.wallStart = document.hidden ? null : performance.now();
+  // The sound reports that it was at sample frame `played` at context time `time`.
+  heard(played, time) {
+    this.played = played;
+    this.reportedAt = time;
+    this.useWall = false;
   },
   reset() {
     this.queued = 0;
-    this.played = 0;
-    this.reportedAt = audio ? audio.context.currentTime : 0;
+    this.useWall = true;
     this.wallBase = 0;
     this.wallStart = document.hidden ? null : performance.now();
   },
@@ -113,51 +119,57 @@ function showNotice(html) {
   notice.hidden = false;
 }
 
-// How long the sound may take to start, and to be heard once started.
-const kSoundStartMs = 2000;
+function handToFeed(chunks) {
+  audio.feed.port.postMessage({ chunks });
+  for (const chunk of chunks) shown.samples += chunk.samples.length / 2;
+}
 
-// Starts the sound; the show goes on in silence, by the wall clock, if there
-// is none or it does not start.
-async function startSound() {
+// What the feed says of this run: that it runs and asks where the show is,
+// or where it is now. The first report after that hands the show over from
+// the wall clock to the sound's: the feed begins at the wall clock's place,
+// so the picture goes on without a jump, however long the sound took.
+function fromFeed(message) {
+  if ("begin" in message) {
+    if (message.begin !== run) return;
+    audio.feed.port.postMessage({ from: Math.round(clock.now() * clock.rate) });
+    audio.begun = true;
+    handToFeed(unheard);
+    unheard = [];
+    return;
+  }
+  if (message.run !== run) return;
+  clock.heard(message.played, message.time);
+  pump();
+}
+
+// Makes the sound's context at once, for the show's rate, and starts the
+// sound in the background: the show plays by the wall clock meanwhile, and
+// in silence if there is no sound or it never starts.
+function startSound() {
   let context = null;
   try {
     context = new AudioContext({ latencyHint: "interactive" });
-    let feed = null;
-    let volume = null;
-    const start = async () => {
-      // A data URL: a page opened from a file may not load blob URLs into a worklet.
-      await context.audioWorklet.addModule(`data:text/javascript,${encodeURIComponent(audioFeedSource)}`);
-      feed = new AudioWorkletNode(context, "velkor-feed", { numberOfInputs: 0, outputChannelCount: [2] });
-      volume = new GainNode(context);
-      feed.connect(volume).connect(context.destination);
-      await context.resume();
-    };
-    let timer;
-    const late = new Promise((resolve, reject) => {
-      timer = setTimeout(() => reject(new Error("the sound did not start")), kSoundStartMs);
-    });
-    const starting = start();
-    starting.catch(() => {});  // once too late, its failure is of no interest
-    await Promise.race([starting, late]);
-    clearTimeout(timer);
-    let heard = false;
-    feed.port.onmessage = (event) => {
-      clock.played = event.data.played;
-      clock.reportedAt = event.data.time;
-      heard = true;
-      pump();
-    };
-    // A context with no device behind it never plays: go on by the wall clock.
-    setTimeout(() => {
-      if (!heard) clock.toWall();
-    }, kSoundStartMs);
-    audio = { context, feed, volume };
-    clock.rate = context.sampleRate;
-    clock.useWall = false;
   } catch (error) {
     console.warn("velkor: no sound:", error);
-    if (context) context.close().catch(() => {});
+    return;
   }
+  audio = { context, volume: new GainNode(context), feed: null, begun: false };
+  clock.rate = context.sampleRate;
+  const start = async () => {
+    // A data URL: a page opened from a file may not load blob URLs into a worklet.
+    await context.audioWorklet.addModule(`data:text/javascript,${encodeURIComponent(audioFeedSource)}`);
+    const feed = new AudioWorkletNode(context, "velkor-feed", { numberOfInputs: 0, outputChannelCount: [2] });
+    feed.port.onmessage = (event) => fromFeed(event.data);
+    feed.port.postMessage({ reset: run });
+    feed.connect(audio.volume).connect(context.destination);
+    audio.feed = feed;
+  };
+  start().catch((error) => {
+    console.warn("velkor: no sound:", error);
+    audio = null;
+    context.close().catch(() => {});
+  });
+  updatePause();
 }
 
 function takePicture(width, height) {
@@ -184,13 +196,17 @@ function pump() {
 const page = {
   // Rows [top, bottom) of the picture differ from the frame made before it.
   frame(number, width, height, rgba, top, bottom, samples) {
-    const sampleFrames = samples.length / 2;
-    if (sampleFrames) {
-      if (audio) {
-        audio.feed.port.postMessage(samples.slice());
-        shown.samples += sampleFrames;
+    if (samples.length) {
+      const chunk = { samples: samples.slice(), at: clock.queued };
+      clock.queued += samples.length / 2;
+      if (audio && audio.begun) {
+        handToFeed([chunk]);
+      } else if (audio) {
+        // Kept for the sound to begin with, once it starts, while not yet past.
+        const past = clock.now() * clock.rate;
+        unheard = unheard.filter((kept) => kept.at + kept.samples.length / 2 > past);
+        unheard.push(chunk);
       }
-      clock.queued += sampleFrames;
     }
     // Due once the sound has been heard up to the frame's end.
     const image = takePicture(width, height);
@@ -311,7 +327,11 @@ async function play() {
   finalFrame = -1;
   exitCode = null;
   keyBytes = [];
-  if (audio) audio.feed.port.postMessage("reset");
+  // Every run starts on the wall clock, and its sound begins afresh.
+  ++run;
+  unheard = [];
+  if (audio && audio.feed) audio.feed.port.postMessage({ reset: run });
+  if (audio) audio.begun = false;
   clock.reset();
   running = true;
   exitCode = await module.ccall("velkor_play", "number", ["string", "string", "number"],
@@ -325,10 +345,11 @@ async function play() {
 function updatePause() {
   if (document.hidden || pausedByViewer) {
     clock.stand();
-    if (audio) audio.context.suspend();
+    if (audio) audio.context.suspend().catch(() => {});
   } else {
     clock.go();
-    if (audio) audio.context.resume();
+    // A context that will not start only leaves the show on the wall clock.
+    if (audio) audio.context.resume().catch(() => {});
   }
 }
 
@@ -354,7 +375,7 @@ async function start() {
   if (started) return;
   started = true;
   showNotice("Loading&hellip;");
-  const sound = startSound();
+  startSound();
   // The program's console text comes byte by byte on its standard output.
   try {
     module = await loadVelkor({
@@ -368,7 +389,6 @@ async function start() {
     showNotice(`This browser cannot run the show (${error.message}).`);
     return;
   }
-  await sound;
   requestAnimationFrame(draw);
   play().catch((error) => console.error("velkor:", error));
 }
@@ -412,6 +432,7 @@ document.addEventListener("keyup", (event) => {
   }
 });
 document.addEventListener("pointerdown", (event) => {
+  lastPointer = event.pointerType;
   if (!started) {
     start();
   } else if (event.pointerType === "touch" && event.target.id !== "again") {
@@ -421,7 +442,11 @@ document.addEventListener("pointerdown", (event) => {
 document.addEventListener("pointerup", (event) => {
   if (started && event.pointerType === "touch" && event.target.id !== "again") sendKey([kSpace | kKeyBreak]);
 });
-document.addEventListener("dblclick", toggleFullscreen);
+// Two quick taps (two answers on a touch screen) make a double click too:
+// only a mouse's toggles full screen.
+document.addEventListener("dblclick", () => {
+  if (lastPointer === "mouse") toggleFullscreen();
+});
 document.addEventListener("visibilitychange", updatePause);
 
 Object.defineProperty(window, "velkor", {

@@ -17,9 +17,9 @@
 
 #include "app/cli/options.h"
 #include "app/cli/values/key_script.h"
-#include "app/front_end/changed_rows.h"
 #include "app/run/show_run.h"
 #include "app/sound/basics/opl_emulators.h"
+#include "app/web/canvas_picture.h"
 #include "app/web/page_crt.h"
 #include "platform/vga/frame.h"
 
@@ -50,15 +50,6 @@ namespace {
 
 constexpr int kKeyRoom = 64;
 
-// The canvas's bytes are R, G, B, A, as the PNG frames have the colours, and
-// opaque: 0x00RRGGBB becomes the little-endian word 0xFFBBGGRR.
-void toCanvasPixels(std::span<const std::uint32_t> pixels, std::uint32_t* out) {
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    const std::uint32_t pixel = pixels[i];
-    out[i] = 0xFF000000u | (pixel & 0xFFu) << 16 | (pixel & 0xFF00u) | (pixel >> 16 & 0xFFu);
-  }
-}
-
 class PageFrontEnd : public FrontEnd {
  public:
   explicit PageFrontEnd(unsigned sampleRate) : sampleRate_(sampleRate) {}
@@ -67,18 +58,10 @@ class PageFrontEnd : public FrontEnd {
 
   bool frameDone(const Frame& frame, std::span<const std::int16_t> liveSound,
                  std::vector<std::uint8_t>& typed) override {
-    const int width = static_cast<int>(frame.width);
-    const int height = static_cast<int>(frame.height);
-    changedRows_.compare(frame);
-    const int top = changedRows_.first();
-    const int bottom = changedRows_.end();
-    canvas_.resize(frame.pixels.size());
-    const auto from = static_cast<std::size_t>(top) * frame.width;
-    toCanvasPixels(frame.pixels.subspan(from, static_cast<std::size_t>(bottom - top) * frame.width),
-                   canvas_.data() + from);
+    const RowSpan changed = canvas_.take(frame);
     crtTables_.update(frame);
-    pageFrame(static_cast<double>(frame.number), width, height, reinterpret_cast<const std::uint8_t*>(canvas_.data()),
-              top, bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2));
+    pageFrame(static_cast<double>(frame.number), static_cast<int>(frame.width), static_cast<int>(frame.height),
+              canvas_.bytes(), changed.top, changed.bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2));
     std::uint8_t keys[kKeyRoom];
     const int count = pageTakeKeys(keys, kKeyRoom);
     typed.insert(typed.end(), keys, keys + count);
@@ -87,8 +70,7 @@ class PageFrontEnd : public FrontEnd {
 
  private:
   unsigned sampleRate_;
-  std::vector<std::uint32_t> canvas_;
-  ChangedRows changedRows_;
+  CanvasPicture canvas_;
   PageCrtTables crtTables_;
 };
 

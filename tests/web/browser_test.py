@@ -1,18 +1,23 @@
-"""The page in a real browser: headless Chromium, driven through chromedriver.
+"""The page in real browsers: Chromium, Firefox ESR and WebKitGTK, one test
+body for all three (browsers.py drives them).
 
-  browser_test.py PAGE NATIVE_VELKOR
+  browser_test.py PAGE NATIVE_VELKOR [ENGINE...]   (chromium firefox webkit; default all)
 
-The page is at most 1 MiB and asks the server for nothing but itself. For the
-page opened from file:// and from a loopback static server: the prompt until a
-click, the show from frame 1 after it, the canvas against the native frame
-shown at that moment, the picture's place on the page, a pause while the tab is
-in the background and one with P, the space bar and three answers as keys (from
-the server: the space bar and the first answer as taps on the picture), the
-console text against the native program's, and the end (ended, exit code 0,
-the final text screen against the native one, playing again). Also: an
-unknown ?opl= or a bad ?keys= ends at once with exit code 2, ?opl=nuked plays,
-and the show plays in silence without Web Audio or with sound that never
-starts.
+The page is at most 1 MiB and asks the server for nothing but itself. In each
+engine, for the page opened from file:// and from a loopback static server:
+the prompt until a click, the show from frame 1 after it, the canvas against
+the native frame shown at that moment, the picture's place on the page, a
+pause while the page is in the background and one with P, a mouse's double
+click asking for full screen (and, where the browser grants it, another
+leaving it), the space bar and three answers as keys (from the server: the
+space bar a tap on the picture and the first two answers two quick taps,
+which must not ask for full screen), the console text against the native
+program's, and the end (ended, exit code 0, the final text screen against the
+native one, playing again). Also: an unknown ?opl= or a bad ?keys= ends at
+once with exit code 2, ?opl=nuked plays, the show plays in silence without
+Web Audio or with sound that never starts, and with sound that starts only
+seconds after the click it plays at once by the wall clock and hands over to
+the sound's clock without a jump in the picture.
 """
 
 import base64
@@ -26,14 +31,7 @@ import threading
 import time
 import zlib
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.actions import interaction
-from selenium.webdriver.common.actions.action_builder import ActionBuilder
-from selenium.webdriver.common.actions.pointer_input import PointerInput
-from selenium.webdriver.common.by import By
-from selenium.webdriver.common.keys import Keys
+import browsers
 
 DEADLINE_SECONDS = 120
 # Taller than 4:3, then wider: the show plays in the last.
@@ -103,26 +101,13 @@ def native_frame(velkor, number, work, keys=None):
     return decode_png(os.path.join(directory, f"frame-{number:06d}.png"))
 
 
-def start_browser(profile):
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                      "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}",
-                      f"--window-size={WINDOWS[-1][0]},{WINDOWS[-1][1]}"]
-    if os.geteuid() == 0:
-        flags.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
-    for flag in flags:
-        options.add_argument(flag)
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-
-
 class Page:
-    def __init__(self, driver, url):
-        self.driver = driver
-        driver.get(url)
+    def __init__(self, browser, url):
+        self.browser = browser
+        browser.open(url)
 
     def state(self):
-        return self.driver.execute_script("return window.velkor.state()")
+        return self.browser.script("return window.velkor.state()")
 
     def wait_for(self, what, condition):
         deadline = time.monotonic() + DEADLINE_SECONDS
@@ -131,12 +116,12 @@ class Page:
             if condition(state):
                 return state
             if time.monotonic() > deadline:
-                raise AssertionError(f"timed out waiting for {what}; state: {state}")
+                raise AssertionError(f"{self.browser.name}: timed out waiting for {what}; state: {state}")
             time.sleep(0.05)
 
     def canvas(self):
         """The state and the canvas's RGB bytes, read at one moment."""
-        frame, width, height, encoded = self.driver.execute_script("""
+        frame, width, height, encoded = self.browser.script("""
             const canvas = document.getElementById("screen");
             const rgba = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
             let text = "";
@@ -146,16 +131,34 @@ class Page:
             return [window.velkor.state().frame, canvas.width, canvas.height, btoa(text)];""")
         return frame, width, height, base64.b64decode(encoded)
 
-    def press(self, key):
-        ActionChains(self.driver).key_down(key).pause(0.1).key_up(key).perform()
+    def probe(self):
+        """What the page asks of full screen, and the double clicks it is sent, noted from now on."""
+        self.browser.script(PROBE)
 
-    def tap(self):
-        """A finger on the picture, as on a touch screen."""
-        finger = PointerInput(interaction.POINTER_TOUCH, "finger")
-        actions = ActionBuilder(self.driver, mouse=finger)
-        actions.pointer_action.move_to(self.driver.find_element(By.ID, "screen")).pointer_down().pause(0.1)
-        actions.pointer_action.pointer_up()
-        actions.perform()
+    def probed(self):
+        return self.browser.script("return window.probed")
+
+
+# Notes every request for full screen (and whether the browser granted it),
+# every exit from it, and every double click.
+PROBE = """
+const probed = { requests: [], exits: 0, doubleClicks: 0 };
+window.probed = probed;
+document.addEventListener("dblclick", () => ++probed.doubleClicks, true);
+const request = Element.prototype.requestFullscreen;
+Element.prototype.requestFullscreen = function (...options) {
+    const asked = { outcome: "pending" };
+    probed.requests.push(asked);
+    const answer = request.apply(this, options);
+    answer.then(() => asked.outcome = "granted", () => asked.outcome = "refused");
+    return answer;
+};
+const exit = Document.prototype.exitFullscreen;
+Document.prototype.exitFullscreen = function () {
+    ++probed.exits;
+    return exit.apply(this);
+};
+"""
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -175,8 +178,8 @@ def check(condition, message):
         raise AssertionError(message)
 
 
-def check_picture_place(driver, url):
-    rect = driver.execute_script("""
+def check_picture_place(browser, url):
+    rect = browser.script("""
         const r = document.getElementById("screen").getBoundingClientRect();
         return [r.left, r.top, r.width, r.height, innerWidth, innerHeight,
                 getComputedStyle(document.getElementById("screen")).imageRendering];""")
@@ -200,62 +203,84 @@ def check_standing_still(page, url, what, pause, resume):
                   lambda s: s["frame"] > back["frame"] + 10 and s["audio"] == before["audio"])
 
 
-def check_pauses(driver, page, url):
-    shown = driver.current_window_handle
-
-    def hide():
-        driver.switch_to.new_window("tab")
-
-    def show():
-        driver.close()
-        driver.switch_to.window(shown)
-
-    check_standing_still(page, url, "in a background tab", hide, show)
-    check_standing_still(page, url, "paused with P", lambda: page.press("p"), lambda: page.press("p"))
+def check_pauses(browser, page, url):
+    check_standing_still(page, url, "in the background", browser.hide, browser.show)
+    check_standing_still(page, url, "paused with P", lambda: browser.press("p"), lambda: browser.press("p"))
 
 
-def play_whole_show(driver, url, velkor, native_text, work, taps):
-    """The whole show; with `taps`, the space bar and the first answer are taps on the picture."""
-    page = Page(driver, url)
+def check_double_click(browser, page, url):
+    """A mouse's double click asks for full screen; where the browser grants it, another leaves it."""
+    page.probe()
+    browser.double_click("screen")
+    page.wait_for("the request for full screen", lambda s: page.probed()["requests"])
+    probed = page.probed()
+    check(len(probed["requests"]) == 1, f"{url}: a double click asked for full screen {probed}")
+    deadline = time.monotonic() + DEADLINE_SECONDS
+    while probed["requests"][0]["outcome"] == "pending" and time.monotonic() < deadline:
+        time.sleep(0.05)
+        probed = page.probed()
+    if probed["requests"][0]["outcome"] != "granted":
+        return "refused by the browser"
+    browser.double_click("screen")
+    page.wait_for("leaving full screen", lambda s: browser.script("return !document.fullscreenElement"))
+    check(page.probed()["exits"] == 1, f"{url}: a second double click did not leave full screen {page.probed()}")
+    return "granted and left"
+
+
+def answered(transcript):
+    """How many of the questions the transcript shows answered."""
+    return transcript.count("\n", transcript.find("UNLIMITED")) if "UNLIMITED" in transcript else 0
+
+
+def play_whole_show(browser, url, velkor, native_text, work, taps):
+    """The whole show; with `taps`, the space bar is a tap on the picture and the
+    first two answers two quick taps (a double click to the browser)."""
+    page = Page(browser, url)
     state = page.state()
     check(state["frame"] == 0 and not state["ended"], f"{url}: the show started before a click: {state}")
-    check(driver.find_element(By.ID, "notice").is_displayed(), f"{url}: no prompt before the click")
+    check(browser.script("return !document.getElementById('notice').hidden"), f"{url}: no prompt before the click")
     check(sorted(state) == ["audio", "crt", "ended", "exitCode", "frame", "mode", "samples", "transcript"],
-                f"{url}: state() has {sorted(state)}")
-    check(driver.execute_script("return Object.keys(window.velkor).join()") == "state" and
-                driver.execute_script("window.velkor.state = null; return typeof window.velkor.state") == "function",
-                f"{url}: window.velkor is not read-only")
+          f"{url}: state() has {sorted(state)}")
+    check(browser.script("return Object.keys(window.velkor).join()") == "state" and
+          browser.script("window.velkor.state = null; return typeof window.velkor.state") == "function",
+          f"{url}: window.velkor is not read-only")
     for size in WINDOWS:
-        driver.set_window_size(*size)
-        check_picture_place(driver, url)
+        browser.set_size(*size)
+        check_picture_place(browser, url)
 
-    ActionChains(driver).move_to_element(driver.find_element(By.ID, "screen")).click().perform()
+    browser.click("screen")
     first = page.wait_for("the first frame", lambda s: s["frame"] >= 1)
     check(first["frame"] < 35, f"{url}: the show did not start from frame 1: {first}")
     page.wait_for("the title screen", lambda s: s["frame"] >= TITLE_SCREEN_FRAME)
-    check_pauses(driver, page, url)
+    check_pauses(browser, page, url)
     number, width, height, rgb = page.canvas()
     check((width, height) == (320, 400), f"{url}: canvas {width}x{height} in the title screen")
     native = native_frame(velkor, number, work)
     check(native == (width, height, rgb), f"{url}: the canvas differs from the native frame {number}")
+    full_screen = check_double_click(browser, page, url)
 
+    page.probe()
+    taps_made = ""
     if taps:
-        page.tap()
+        browser.tap("screen")
     else:
-        page.press(Keys.SPACE)
+        browser.press("space")
     page.wait_for("the first question", lambda s: "UNLIMITED" in s["transcript"])
-    for answer in range(native_text.count("UNLIMITED")):
-        shown = page.state()["transcript"]
-        if taps and answer == 0:
-            page.tap()
-        else:
-            page.press(Keys.ENTER)
-        page.wait_for(f"answer {answer + 1}", lambda s: len(s["transcript"]) > len(shown))
+    if taps:
+        browser.tap("screen", 2)
+        page.wait_for("two answers from two quick taps", lambda s: answered(s["transcript"]) >= 2)
+        probed = page.probed()
+        check(not probed["requests"], f"{url}: two quick taps asked for full screen {probed}")
+        taps_made = f", two quick taps {probed['doubleClicks']} double click(s), no full screen"
+    while answered(page.state()["transcript"]) < native_text.count("UNLIMITED"):
+        done = answered(page.state()["transcript"])
+        browser.press("enter")
+        page.wait_for(f"answer {done + 1}", lambda s: answered(s["transcript"]) > done)
     end = page.wait_for("the end", lambda s: s["ended"])
     check(end["exitCode"] == 0, f"{url}: exit code {end['exitCode']}")
     check(end["mode"] == "text", f"{url}: the show ended in {end['mode']} mode")
     check(end["transcript"] == native_text,
-                f"{url}: console text {end['transcript']!r}, native {native_text!r}")
+          f"{url}: console text {end['transcript']!r}, native {native_text!r}")
     check(end["audio"] != "running" or end["samples"] > 0, f"{url}: the sound plays but was handed no samples")
     number, width, height, rgb = page.canvas()
     check((number, width, height) == (end["frame"], 720, 400), f"{url}: the final text screen is not on the canvas")
@@ -265,69 +290,143 @@ def play_whole_show(driver, url, velkor, native_text, work, taps):
     check(last_answer > SCRIPTED_ANSWERS_END, f"{url}: the show ended at frame {number}, too early to compare")
     native = native_frame(velkor, number, work, f"420:space,440:enter,460:enter,{last_answer}:enter")
     check(native == (width, height, rgb), f"{url}: the final text screen differs from the native frame {number}")
-    again = driver.find_element(By.ID, "again")
-    check(again.is_displayed(), f"{url}: no offer to play again")
-    again.click()
+    check(browser.script("return !!document.getElementById('again')"), f"{url}: no offer to play again")
+    browser.click("again")
     page.wait_for("the show to start again", lambda s: not s["ended"] and 1 <= s["frame"] < 140 and
                   s["transcript"] == "" and s["mode"] == "graphics")
-    return end
+    if browsers.SOUND[browser.name]:
+        page.wait_for("the sound to start again", lambda s: s["samples"] > 0)
+    if taps:
+        taps_made += " (taps from the driver)" if browser.touch else " (taps emulated by script)"
+    return end, f"double click: full screen {full_screen}{taps_made}"
 
 
-def check_without_sound(driver, base):
+# The sound's context as a browser makes it, but starting only when `resume`
+# lets it: after arguments[0] milliseconds, or never (null).
+SOUND_STARTING = """
+const Context = window.AudioContext;
+const delay = arguments[0];
+window.AudioContext = class extends Context {
+    constructor(options) {
+        super(options);
+        super.suspend();
+    }
+    resume() {
+        if (delay === null) return new Promise(() => {});
+        return new Promise((resolve) => setTimeout(resolve, delay)).then(() => super.resume());
+    }
+};
+"""
+# The show's frame and the sound's samples against the page's time, noted
+# every 20 ms from now on.
+TRACE = """
+window.trace = [];
+setInterval(() => {
+    const state = window.velkor.state();
+    window.trace.push([performance.now() / 1000, state.frame, state.samples]);
+}, 20);
+"""
+SLOW_SOUND_SECONDS = 3  # past the 1.7 s seen in Firefox ESR
+
+
+def check_slow_sound(browser, base, sound):
+    """Sound that takes SLOW_SOUND_SECONDS to start: the show starts at once by the wall clock, and
+    (where the engine has `sound`) hands over to the sound's clock when it starts, without a jump."""
+    page = Page(browser, base)
+    browser.script(SOUND_STARTING, SLOW_SOUND_SECONDS * 1000)
+    browser.script(TRACE)
+    browser.click("screen")
+    if sound:
+        page.wait_for("the slow sound to start", lambda s: s["samples"] > 0)
+        time.sleep(1.5)  # to see the show go on after it
+    else:
+        page.wait_for("the show on the wall clock", lambda s: s["frame"] >= 70 * (SLOW_SOUND_SECONDS + 1.5))
+    trace = browser.script("return window.trace")
+    started = next((i for i, (_, _, samples) in enumerate(trace) if samples > 0), None)
+    if not sound:
+        check(started is None, "the sound started, where this engine has none")
+        return "played on the wall clock; no sound in this engine"
+    check(started is not None and started > 0, "the sound never started, or before the click")
+    after_click = trace[started][0] - trace[0][0]
+    check(after_click > SLOW_SOUND_SECONDS * 0.9, f"the sound started {after_click:.2f} s after the click")
+    check(trace[started - 1][1] > 70 * (SLOW_SOUND_SECONDS - 1),
+          f"the show stood waiting for the sound: frame {trace[started - 1][1]} when it started")
+    around = trace[max(0, started - 50):]
+    for (before, frame_before, _), (after, frame_after, _) in zip(around, around[1:]):
+        check(frame_before <= frame_after <= frame_before + 70 * (after - before) + 35,
+              f"the picture jumped from frame {frame_before} to {frame_after} in {after - before:.2f} s "
+              f"as the sound started")
+    still = [after - before for (before, frame_before, _), (after, frame_after, _) in zip(around, around[1:])
+             if frame_after == frame_before]
+    check(sum(still) < 1, f"the picture stood still for {sum(still):.2f} s as the sound started")
+    return "started on the wall clock, handed over to the sound's clock without a jump"
+
+
+def check_without_sound(browser, base):
     """No Web Audio at all, or sound that never starts: the show plays in silence by the wall clock."""
     for what, script in [("no AudioContext", "window.AudioContext = undefined;"),
-                         ("a context that never starts", "AudioContext.prototype.resume = () => new Promise(() => {});")]:
-        added = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": script})
-        try:
-            page = Page(driver, base)
-            driver.find_element(By.ID, "screen").click()
-            state = page.wait_for(f"the show with {what}", lambda s: s["frame"] >= 140)
-            check(state["audio"] == "none" and state["samples"] == 0, f"{what}: {state}")
-        finally:
-            driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+                         ("a context that never starts", SOUND_STARTING)]:
+        page = Page(browser, base)
+        browser.script(script, None)
+        browser.click("screen")
+        state = page.wait_for(f"the show with {what}", lambda s: s["frame"] >= 140)
+        check(state["audio"] != "running" and state["samples"] == 0, f"{what}: {state}")
 
 
-def check_emulator_choice(driver, base):
-    page = Page(driver, base + "?opl=bogus")
-    driver.find_element(By.ID, "screen").click()
+def check_emulator_choice(browser, base):
+    page = Page(browser, base + "?opl=bogus")
+    browser.click("screen")
     end = page.wait_for("an unknown emulator to end the run", lambda s: s["ended"])
     check(end["exitCode"] == 2 and end["frame"] == 0, f"?opl=bogus: {end}")
-    page = Page(driver, base + "?keys=700:spacebar")
-    driver.find_element(By.ID, "screen").click()
+    page = Page(browser, base + "?keys=700:spacebar")
+    browser.click("screen")
     end = page.wait_for("a bad key script to end the run", lambda s: s["ended"])
     check(end["exitCode"] == 2 and end["frame"] == 0, f"?keys=700:spacebar: {end}")
-    page = Page(driver, base + "?opl=nuked")
-    driver.find_element(By.ID, "screen").click()
+    page = Page(browser, base + "?opl=nuked")
+    browser.click("screen")
     page.wait_for("the show with Nuked OPL3", lambda s: s["frame"] >= 100)
+
+
+def test_engine(engine, urls, velkor, native_text, work):
+    for index, url in enumerate(urls):
+        browser = browsers.start(engine, work)
+        try:
+            end, notes = play_whole_show(browser, url, velkor, native_text, work, taps=index == 1)
+            print(f"{engine}: {url}: frames 1..{end['frame']}, sound {end['audio']} ({end['samples']} samples), "
+                  f"exit 0; {notes}")
+            sound = browsers.SOUND[engine]
+            check(sound is None or sound == (end["samples"] > 0),
+                  f"{engine}: {'no' if sound else 'the'} sound in an engine that has {'it' if sound else 'none'}")
+            if index == len(urls) - 1:
+                check_emulator_choice(browser, url)
+                print(f"{engine}: ?opl=bogus and ?keys=700:spacebar end with exit code 2, ?opl=nuked plays")
+                check_without_sound(browser, url)
+                print(f"{engine}: without Web Audio, or with sound that never starts, the show plays in silence")
+                print(f"{engine}: sound that starts slowly: "
+                      f"{check_slow_sound(browser, url, end['samples'] > 0)}")
+        finally:
+            browser.quit()
 
 
 def main():
     page_path, velkor = sys.argv[1:3]
+    engines = sys.argv[3:] or browsers.ENGINES
     page_path = os.path.abspath(page_path)
     size = os.path.getsize(page_path)
     check(size <= PAGE_LIMIT_BYTES, f"the page is {size} bytes, more than {PAGE_LIMIT_BYTES}")
     native_text = subprocess.run([velkor, "--headless", "--quiet", "--keys", "700:space,800:enter,900:enter,1000:enter"],
-                                                              check=True, capture_output=True, text=True).stdout
+                                 check=True, capture_output=True, text=True).stdout
     handler = functools.partial(QuietHandler, directory=os.path.dirname(page_path))
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     name = os.path.basename(page_path)
     urls = [f"file://{page_path}", f"http://127.0.0.1:{server.server_address[1]}/{name}"]
     with tempfile.TemporaryDirectory() as work:
-        for index, url in enumerate(urls):
-            driver = start_browser(os.path.join(work, f"profile-{index}"))
-            try:
-                end = play_whole_show(driver, url, velkor, native_text, work, taps=index == 1)
-                print(f"browser: {url}: frames 1..{end['frame']}, sound {end['audio']} ({end['samples']} samples), exit 0")
-                if index == len(urls) - 1:
-                    check_emulator_choice(driver, url)
-                    print("browser: ?opl=bogus and ?keys=700:spacebar end with exit code 2, ?opl=nuked plays")
-                    check_without_sound(driver, url)
-                    print("browser: without Web Audio, or with sound that never starts, the show plays in silence")
-            finally:
-                driver.quit()
+        for engine in engines:
+            test_engine(engine, urls, velkor, native_text, work)
     server.shutdown()
     check(set(QuietHandler.asked) == {f"/{name}"}, f"the page asked the server for {sorted(set(QuietHandler.asked))}")
+    print(f"browser: the page played in {', '.join(engines)}")
 
 
 if __name__ == "__main__":

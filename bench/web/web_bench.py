@@ -1,15 +1,19 @@
 """The page in headless Chromium: what a frame costs and what playing costs.
 
-  bench/web_bench.py [--build-web DIR] [--build DIR] [--seconds N]
+  bench/web/web_bench.py [--build-web DIR] [--build DIR] [--rounds N] [--seconds S]
 
-1. The cost of one model frame with live sound in WebAssembly: the module run
-   flat out (build-web/velkor-bench.html, the short show at 48,000 Hz, best of
-   three), against the same run natively (velkor_bench's RunWithLiveSound).
+1. One frame of the short show with live sound at 48,000 Hz, the same work
+   in both builds (bench/web/page_work.h: the model, the synthesiser, the
+   picture into the canvas's bytes and the rows that changed; no script, no
+   yield): WebAssembly in build-web/velkor-bench.html (best of 5 runs)
+   against native (velkor_bench's RunAsPage, median of 3), taking turns,
+   native then WebAssembly, N rounds (default 3). Also the page's own entry
+   as the page runs it, each frame handed to a script and a yield, flat out.
 2. The browser's processor time while the show plays (velkor.html, opened from
    file:// and clicked), against two floors: a page that only shows a still
    canvas scaled the same way, and one that puts a new picture of the same
    size on it every animation frame and does nothing else. The time of every
-   Chromium process, over N seconds (default 20), as a share of one core.
+   Chromium process, over S seconds (default 20), as a share of one core.
 Chromium runs as the test runs it: headless, software rendering, no GPU.
 """
 
@@ -17,13 +21,16 @@ import argparse
 import json
 import os
 import re
+import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "web"))
-from browser_test import start_browser  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "web"))
+import browsers  # noqa: E402
+
+EMULATORS = ("woody", "nuked")
 
 STILL_PAGE = """<!doctype html><html><head><style>
 html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
@@ -84,35 +91,52 @@ def browser_share(driver, seconds):
     return (cpu_seconds(pids) - start_cpu) / (time.monotonic() - start)
 
 
-def native_frame_ms(build):
-    out = subprocess.run([os.path.join(build, "bench", "velkor_bench"), "--benchmark_filter=RunWithLiveSound",
+def native_frame_us(build):
+    out = subprocess.run([os.path.join(build, "bench", "velkor_bench"), "--benchmark_filter=RunAsPage",
                           "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"],
                          check=True, capture_output=True, text=True).stdout
     figures = {}
-    for emulator in ("woody", "nuked"):
-        match = re.search(rf"RunWithLiveSound/{emulator}_median .*frame=([0-9.]+)(u|m)", out)
-        figures[emulator] = float(match.group(1)) * (0.001 if match.group(2) == "u" else 1.0)
+    for emulator in EMULATORS:
+        match = re.search(rf"RunAsPage/{emulator}_median .*frame=([0-9.]+)(u|m)", out)
+        figures[emulator] = float(match.group(1)) * (1.0 if match.group(2) == "u" else 1000.0)
     return figures
+
+
+def wasm_frame_us(driver, build_web):
+    driver.get("file://" + os.path.abspath(os.path.join(build_web, "velkor-bench.html")))
+    deadline = time.monotonic() + 600
+    while not driver.title.startswith("{"):
+        if time.monotonic() > deadline:
+            raise SystemExit("the benchmark page did not finish")
+        time.sleep(0.2)
+    return json.loads(driver.title)
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-web", default="build-web")
     parser.add_argument("--build", default="build")
+    parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=20)
     args = parser.parse_args()
-    native = native_frame_ms(args.build)
     with tempfile.TemporaryDirectory() as work:
-        driver = start_browser(os.path.join(work, "profile"))
+        browser = browsers.Chromium(work)
+        browser.set_size(1000, 600)  # an 800 x 600 picture, as the browser test plays it
+        driver = browser.driver
         try:
-            driver.get("file://" + os.path.abspath(os.path.join(args.build_web, "velkor-bench.html")))
-            deadline = time.monotonic() + 300
-            while not driver.title.startswith("{") and time.monotonic() < deadline:
-                time.sleep(0.2)
-            wasm = json.loads(driver.title)
-            for emulator in ("woody", "nuked"):
-                print(f"one frame with live sound ({emulator}): WebAssembly {wasm[emulator] * 1000:.1f} us, "
-                      f"native {native[emulator] * 1000:.1f} us: {wasm[emulator] / native[emulator]:.2f}x")
+            ratios = {emulator: [] for emulator in EMULATORS}
+            for round_number in range(1, args.rounds + 1):
+                native = native_frame_us(args.build)
+                wasm = wasm_frame_us(driver, args.build_web)
+                for emulator in EMULATORS:
+                    work_us, page_us = wasm[f"{emulator}_work"], wasm[f"{emulator}_page"]
+                    ratios[emulator].append(work_us / native[emulator])
+                    print(f"round {round_number}, one frame ({emulator}): native {native[emulator]:.1f} us, "
+                          f"WebAssembly {work_us:.1f} us ({work_us / native[emulator]:.2f}x); "
+                          f"the page's entry with its yield {page_us:.1f} us")
+            for emulator in EMULATORS:
+                print(f"WebAssembly against native ({emulator}), median of {args.rounds} rounds: "
+                      f"{statistics.median(ratios[emulator]):.2f}x")
 
             driver.get("file://" + os.path.abspath(os.path.join(args.build_web, "velkor.html")))
             driver.find_element("id", "screen").click()
