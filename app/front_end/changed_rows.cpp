@@ -5,6 +5,23 @@
 
 namespace velkor {
 
+namespace {
+
+// Whether two rows differ. The C library's memcmp is the fastest way, but
+// WebAssembly's goes byte by byte: there a loop that the compiler vectorises
+// is several times faster.
+bool rowsDiffer(const std::uint32_t* kept, const std::uint32_t* now, std::size_t width) {
+#ifdef __EMSCRIPTEN__
+  std::uint32_t differs = 0;
+  for (std::size_t x = 0; x < width; ++x) differs |= kept[x] ^ now[x];
+  return differs != 0;
+#else
+  return std::memcmp(kept, now, width * sizeof(std::uint32_t)) != 0;
+#endif
+}
+
+}  // namespace
+
 std::span<const std::uint8_t> ChangedRows::compare(const Frame& frame) {
   const std::size_t height = frame.height;
   const std::size_t width = frame.width;
@@ -23,7 +40,7 @@ std::span<const std::uint8_t> ChangedRows::compare(const Frame& frame) {
   for (std::size_t row = 0; row < height; ++row) {
     std::uint32_t* kept = previous_.data() + row * width;
     const std::uint32_t* now = frame.pixels.data() + row * width;
-    changed_[row] = std::memcmp(kept, now, rowBytes) != 0;
+    changed_[row] = rowsDiffer(kept, now, width);
     if (!changed_[row]) continue;
     std::memcpy(kept, now, rowBytes);
     first_ = std::min(first_, static_cast<int>(row));

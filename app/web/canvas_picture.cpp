@@ -4,9 +4,9 @@
 
 namespace velkor {
 
-RowSpan CanvasPicture::take(const Frame& frame) {
+CanvasRows CanvasPicture::take(const Frame& frame) {
   changedRows_.compare(frame);
-  const RowSpan changed{changedRows_.first(), changedRows_.end()};
+  const CanvasRows changed{changedRows_.first(), changedRows_.end()};
   pixels_.resize(frame.pixels.size());
   const std::size_t from = static_cast<std::size_t>(changed.top) * frame.width;
   const std::size_t to = static_cast<std::size_t>(changed.bottom) * frame.width;

@@ -12,7 +12,7 @@
 namespace velkor {
 
 // Rows [top, bottom) of a picture; none when top == bottom.
-struct RowSpan {
+struct CanvasRows {
   int top = 0;
   int bottom = 0;
 };
@@ -21,7 +21,7 @@ class CanvasPicture {
  public:
   // Takes `frame`'s picture; returns the rows that differ from the one
   // before (all of them when the size changed). Only those are converted.
-  RowSpan take(const Frame& frame);
+  CanvasRows take(const Frame& frame);
   // R, G, B, A bytes (opaque), row-major, as ImageData holds them.
   const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(pixels_.data()); }
 

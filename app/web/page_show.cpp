@@ -58,7 +58,7 @@ class PageFrontEnd : public FrontEnd {
 
   bool frameDone(const Frame& frame, std::span<const std::int16_t> liveSound,
                  std::vector<std::uint8_t>& typed) override {
-    const RowSpan changed = canvas_.take(frame);
+    const CanvasRows changed = canvas_.take(frame);
     crtTables_.update(frame);
     pageFrame(static_cast<double>(frame.number), static_cast<int>(frame.width), static_cast<int>(frame.height),
               canvas_.bytes(), changed.top, changed.bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2));

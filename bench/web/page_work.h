@@ -25,7 +25,7 @@ class PageWorkFrontEnd : public FrontEnd {
  public:
   std::optional<unsigned> liveSampleRate() const override { return kPageWorkRate; }
   bool frameDone(const Frame& frame, std::span<const std::int16_t> liveSound, std::vector<std::uint8_t>&) override {
-    const RowSpan changed = canvas_.take(frame);
+    const CanvasRows changed = canvas_.take(frame);
     // What the page hands on, so that none of it is optimised away.
     seen_ += static_cast<std::uint32_t>(changed.top + changed.bottom) + canvas_.bytes()[0] +
              (liveSound.empty() ? 0u : static_cast<std::uint16_t>(liveSound.back()));
@@ -43,7 +43,7 @@ inline std::uint64_t runPageWork(OplEmulator emulator, std::uint32_t& seen) {
   Options options;
   options.keys = parseKeyScript(kPageWorkViewer);
   options.sound.emulator = emulator;
-  ShowRun run(options, Viewer::Live);
+  ShowRun run(options, Viewer::Live, {});  // the page makes no files
   PageWorkFrontEnd frontEnd;
   const std::uint64_t frames = run.play(frontEnd).lastFrame;
   seen += frontEnd.seen();
