@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/outputs/output_table.h"
-#include "bench/web/page_work.h"
+#include "web/page_work.h"
 
 namespace velkor {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "app/sound/basics/opl_emulators.h"
-#include "bench/web/page_work.h"
+#include "page_work.h"
 
 namespace {
 // What the runs made, kept so that none of their work is optimised away.

@@ -190,17 +190,45 @@ def check_picture_place(browser, url):
           f"{url}: the picture is at {rect}, not the largest 4:3 in the middle, pixelated")
 
 
+# The page's time, the frame shown and how long the page has stood still so
+# far (hidden, or paused with P), as the page itself saw it.
+STANDING = """
+if (!window.standing) {
+    const standing = { ms: 0, since: null };
+    window.standing = standing;
+    const stand = (still) => {
+        const now = performance.now();
+        if (still && standing.since === null) {
+            standing.since = now;
+        } else if (!still && standing.since !== null) {
+            standing.ms += now - standing.since;
+            standing.since = null;
+        }
+    };
+    document.addEventListener("visibilitychange", () => stand(document.hidden));
+    document.addEventListener("keydown", (event) => {
+        if (event.code === "KeyP" && !event.repeat) stand(standing.since === null);
+    }, true);
+}
+return [performance.now() / 1000, window.velkor.state().frame, window.standing.ms / 1000];
+"""
+
+
 def check_standing_still(page, url, what, pause, resume):
-    """While paused (`pause`, then `resume`) the show stands still, sound and all, then goes on."""
-    before = page.state()
+    """While paused (`pause`, then `resume`) the show stands still, sound and all, then goes on: it
+    moves on no more than for the time the page was not paused (the driver may take its time)."""
+    audio = page.state()["audio"]
+    started, before, stood_before = page.browser.script(STANDING)
     pause()
     time.sleep(PAUSE_SECONDS)  # long enough to see that nothing moves, not for anything to happen
     resume()
-    back = page.state()
-    check(back["frame"] - before["frame"] < PAUSE_SECONDS * 70 / 2,
-          f"{url}: the show went on {what}: frame {before['frame']}, then {back['frame']}")
-    page.wait_for(f"the show to go on after {what}",
-                  lambda s: s["frame"] > back["frame"] + 10 and s["audio"] == before["audio"])
+    ended, back, stood = page.browser.script(STANDING)
+    stood -= stood_before
+    check(stood > PAUSE_SECONDS * 0.9, f"{url}: the page was not {what} for the pause but {stood:.2f} s")
+    going = ended - started - stood
+    check(back - before < 70 * going + 35,
+          f"{url}: the show went on {what}: frame {before}, then {back}, going for only {going:.2f} s")
+    page.wait_for(f"the show to go on after {what}", lambda s: s["frame"] > back + 10 and s["audio"] == audio)
 
 
 def check_pauses(browser, page, url):
