@@ -384,10 +384,15 @@ def check_slow_sound(browser, base, sound):
         check(frame_before <= frame_after <= frame_before + 70 * (after - before) + 35,
               f"the picture jumped from frame {frame_before} to {frame_after} in {after - before:.2f} s "
               f"as the sound started")
-    still = [after - before for (before, frame_before, _), (after, frame_after, _) in zip(around, around[1:])
-             if frame_after == frame_before]
-    check(sum(still) < 1, f"the picture stood still for {sum(still):.2f} s as the sound started")
-    return "started on the wall clock, handed over to the sound's clock without a jump"
+    # The longest the picture stood on one frame: a clock handed over badly
+    # holds it for as long as the sound took to start.
+    longest, since = 0, around[0][0]
+    for (before, frame_before, _), (after, frame_after, _) in zip(around, around[1:]):
+        if frame_after != frame_before:
+            since = after
+        longest = max(longest, after - since)
+    check(longest < 0.5, f"the picture stood still for {longest:.2f} s as the sound started")
+    return f"started on the wall clock, handed over to the sound's clock without a jump (held {longest:.2f} s at most)"
 
 
 def check_without_sound(browser, base):
