@@ -330,6 +330,25 @@ ParsedCommandLine parse(std::vector<const char*> arguments) {
                           {outputKinds(), frontEndKinds()});
 }
 
+TEST(FrontEnds, EachRowIsPickedByItsFlagAndTheOneWithoutAFlagWhenNoneIsGiven) {
+  int unflagged = 0;
+  for (const FrontEndKind& kind : frontEndKinds()) {
+    SCOPED_TRACE(std::string(kind.name));
+    if (kind.flag.empty()) {
+      ++unflagged;
+      const ParsedCommandLine none = parse({});
+      ASSERT_TRUE(none.options);
+      EXPECT_EQ(none.frontEnd, &kind);
+      continue;
+    }
+    const std::string flag(kind.flag);
+    const ParsedCommandLine picked = parse({flag.c_str(), "--keys", "5:space"});
+    ASSERT_TRUE(picked.options);
+    EXPECT_EQ(picked.frontEnd, &kind);
+  }
+  EXPECT_EQ(unflagged, 1);
+}
+
 TEST(WindowOptions, DefaultsAndChoices) {
   const ParsedCommandLine defaults = parse({});
   ASSERT_TRUE(defaults.options);
