@@ -123,6 +123,31 @@ TEST(CommitTogether, StagedFramesAreTakenBackWithTheRest) {
   EXPECT_FALSE(fs::exists(dir / "made"));
 }
 
+TEST(CommitTogether, KeepsAnyNumberOfReplacedFramesAndBringsThemAllBack) {
+  constexpr int kFrames = 100;  // more than temporaries are listed at once
+  for (const bool completed : {false, true}) {
+    SCOPED_TRACE(completed);
+    const TempDir dir;
+    fs::create_directory(dir / "frames");
+    const std::vector<std::uint8_t> bytes = {1, 2, 3};
+    StagedFolder frames(dir / "frames");
+    for (int frame = 0; frame < kFrames; ++frame) {
+      const std::string name = "frame-" + std::to_string(frame);
+      write(dir / "frames" / name, "old");
+      frames.add(name, bytes);
+    }
+    {
+      CommitTogether together;
+      frames.publish();
+      if (completed) together.complete();
+    }
+    for (int frame = 0; frame < kFrames; ++frame) {
+      EXPECT_EQ(readFile(dir / "frames" / ("frame-" + std::to_string(frame))), completed ? "\x01\x02\x03" : "old");
+    }
+    EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string>{});
+  }
+}
+
 TEST(Temporaries, FollowTheirFolderWhenItIsRenamed) {
   const TempDir dir;
   fs::create_directory(dir / "folder");

@@ -14,20 +14,22 @@
 namespace velkor {
 
 struct CommitTogether::Placed {
-  std::shared_ptr<const FolderDescriptor> folder;  // AT_FDCWD for a path
+  std::shared_ptr<const FolderDescriptor> folder;
   std::string name;
-  std::string kept;       // the replaced file's temporary name, if it was kept
+  std::string kept;       // where the replaced file is kept, if it was
   bool replaced = false;  // a file was there, kept or not
-  ListedTemporary listed;
 };
 
-// What an open commit has done, and a descriptor of its own for each folder
-// it has put files in.
+// What an open commit has done, and for each folder it has put files in a
+// descriptor of its own and a private folder inside it that keeps the files
+// replaced there (one listed temporary however many files it holds).
 struct CommitTogether::Journal {
   struct Folder {
     dev_t device;
     ino_t inode;
     std::shared_ptr<const FolderDescriptor> descriptor;
+    std::string keeping;  // empty until a file is replaced there
+    ListedTemporary listed;
   };
   std::vector<Placed> placed;
   std::vector<Folder> folders;
@@ -36,27 +38,60 @@ struct CommitTogether::Journal {
 
 namespace {
 
-constexpr int kKeepAttempts = 100;
+constexpr int kCreateAttempts = 100;
 
 CommitTogether::Journal* openCommit = nullptr;
 
-std::shared_ptr<const FolderDescriptor> ownDescriptorOf(int folder) {
-  if (folder == AT_FDCWD) return std::make_shared<const FolderDescriptor>();
+CommitTogether::Journal::Folder* folderOf(int folder) {
   struct stat wanted {};
   if (::fstat(folder, &wanted) != 0) return nullptr;
-  for (const CommitTogether::Journal::Folder& known : openCommit->folders) {
-    if (known.device == wanted.st_dev && known.inode == wanted.st_ino) return known.descriptor;
+  for (CommitTogether::Journal::Folder& known : openCommit->folders) {
+    if (known.device == wanted.st_dev && known.inode == wanted.st_ino) return &known;
   }
   const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
   if (own < 0) return nullptr;
-  openCommit->folders.push_back({wanted.st_dev, wanted.st_ino, std::make_shared<const FolderDescriptor>(own)});
-  return openCommit->folders.back().descriptor;
+  openCommit->folders.push_back({wanted.st_dev, wanted.st_ino, std::make_shared<const FolderDescriptor>(own), {}, {}});
+  return &openCommit->folders.back();
 }
 
-// The name `name` in the folder of `to`, for a path or a name in a folder.
-std::string besideIt(int folder, const std::string& to, const std::string& name) {
-  if (folder != AT_FDCWD) return name;
-  return (std::filesystem::path(to).parent_path() / name).native();
+// The folder that keeps the files replaced in `folder`, made once; empty
+// where none can be made.
+const std::string& keepingFolderIn(CommitTogether::Journal::Folder& folder) {
+  for (int attempt = 0; folder.keeping.empty() && attempt < kCreateAttempts; ++attempt) {
+    const std::string name = newTemporaryName();
+    // Listed before it exists, so that no signal finds it unlisted.
+    ListedTemporary listed(folder.descriptor->get(), name, TemporaryKind::Folder);
+    if (::mkdirat(folder.descriptor->get(), name.c_str(), 0700) == 0) {
+      folder.keeping = name;
+      folder.listed = std::move(listed);
+    } else if (errno != EEXIST) {
+      break;
+    }
+  }
+  return folder.keeping;
+}
+
+// Renames within one folder, `to` a name in it, noted in the open commit.
+int renameNoted(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+  CommitTogether::Journal::Folder* folder = folderOf(toFolder);
+  if (folder == nullptr) return errno;
+  CommitTogether::Placed placed{folder->descriptor, to, {}, false};
+  const int fd = folder->descriptor->get();
+  struct stat status {};
+  placed.replaced = ::fstatat(fd, to.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  if (placed.replaced && S_ISREG(status.st_mode)) {
+    // Where no hard link can be made, the old file cannot be brought back.
+    const std::string& keeping = keepingFolderIn(*folder);
+    const std::string kept = keeping + "/" + to;
+    if (!keeping.empty() && ::linkat(fd, to.c_str(), fd, kept.c_str(), 0) == 0) placed.kept = kept;
+  }
+  if (::renameat(fromFolder, from.c_str(), fd, to.c_str()) != 0) {
+    const int error = errno;
+    if (!placed.kept.empty()) ::unlinkat(fd, placed.kept.c_str(), 0);
+    return error;
+  }
+  openCommit->placed.push_back(std::move(placed));
+  return 0;
 }
 
 }  // namespace
@@ -77,48 +112,29 @@ CommitTogether::~CommitTogether() {
     // A file replaced that could not be kept stays replaced by the new one,
     // which is complete.
   }
+  for (const Journal::Folder& folder : journal->folders) {
+    if (!folder.keeping.empty()) removeTemporaryFolder(folder.descriptor->get(), folder.keeping.c_str());
+  }
   for (auto it = journal->made.rbegin(); it != journal->made.rend(); ++it) ::rmdir(it->c_str());
 }
 
 void CommitTogether::complete() {
   const std::unique_ptr<Journal> journal(std::exchange(openCommit, outer_));
   const RunSignalsHeld held;
-  for (const Placed& placed : journal->placed) {
-    if (!placed.kept.empty()) ::unlinkat(placed.folder->get(), placed.kept.c_str(), 0);
+  for (const Journal::Folder& folder : journal->folders) {
+    if (!folder.keeping.empty()) removeTemporaryFolder(folder.descriptor->get(), folder.keeping.c_str());
   }
 }
 
 int renameIntoPlace(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
   const RunSignalsHeld held;
   if (openCommit == nullptr) return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0 ? 0 : errno;
-  CommitTogether::Placed placed;
-  placed.folder = ownDescriptorOf(toFolder);
-  if (placed.folder == nullptr) return errno;
-  const int folder = placed.folder->get();
-  placed.name = to;
-  struct stat status {};
-  placed.replaced = ::fstatat(folder, to.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
-  if (placed.replaced && S_ISREG(status.st_mode)) {
-    for (int attempt = 0; attempt < kKeepAttempts; ++attempt) {
-      const std::string kept = besideIt(folder, to, newTemporaryName());
-      // Listed before it exists, so that no signal finds it unlisted.
-      ListedTemporary listed(folder, kept);
-      if (::linkat(folder, to.c_str(), folder, kept.c_str(), 0) == 0) {
-        placed.listed = std::move(listed);
-        placed.kept = kept;
-        break;
-      }
-      // Where no hard link can be made, the old file cannot be brought back.
-      if (errno != EEXIST) break;
-    }
-  }
-  if (::renameat(fromFolder, from.c_str(), folder, to.c_str()) != 0) {
-    const int error = errno;
-    if (!placed.kept.empty()) ::unlinkat(folder, placed.kept.c_str(), 0);
-    return error;
-  }
-  openCommit->placed.push_back(std::move(placed));
-  return 0;
+  if (toFolder != AT_FDCWD) return renameNoted(fromFolder, from, toFolder, to);
+  // A path: by its folder, as any other.
+  const std::filesystem::path path(to);
+  const FolderDescriptor folder = openFolder(path.parent_path());
+  if (folder.get() < 0) return errno;
+  return renameNoted(fromFolder, from, folder.get(), path.filename());
 }
 
 void keepMadeFolder(const std::string& path) {
