@@ -4,7 +4,10 @@
 // the PC keyboard's set-1 scan codes, and lets the program run only a little
 // ahead of what is heard. Query: ?opl=NAME picks the synthesiser's emulator,
 // ?keys=FRAME:KEY,... plays a scripted viewer as --keys does, ?crt=1 starts
-// in the CRT look (crt_webgl.js), which C turns on and off.
+// in the CRT look (crt_webgl.js), which C turns on and off. The picture is
+// scaled sharp by the program to the screen's own pixels and shown one to
+// one; ?scaling=nearest shows the frames as they are, scaled by the browser
+// pixel by pixel.
 
 // How far, in seconds of show, the program may run ahead of what is heard:
 // enough that the sound never runs dry between two animation frames.
@@ -47,6 +50,7 @@ const params = new URLSearchParams(location.search);
 const canvas = document.getElementById("screen");
 const context2d = canvas.getContext("2d", { alpha: false });
 const notice = document.getElementById("notice");
+const sharp = params.get("scaling") !== "nearest";
 const crtCanvas = document.getElementById("crt");
 let crtScreen;  // made when the look is first asked for; null where it cannot be had
 let crtWanted = params.get("crt") === "1";
@@ -195,7 +199,7 @@ function pump() {
 
 const page = {
   // Rows [top, bottom) of the picture differ from the frame made before it.
-  frame(number, width, height, rgba, top, bottom, samples) {
+  frame(number, width, height, rgba, top, bottom, samples, frameWidth) {
     if (samples.length) {
       const chunk = { samples: samples.slice(), at: clock.queued };
       clock.queued += samples.length / 2;
@@ -211,12 +215,23 @@ const page = {
     // Due once the sound has been heard up to the frame's end.
     const image = takePicture(width, height);
     image.data.set(rgba);
+    image.frameWidth = frameWidth;
     pictures.push({ number, end: clock.queued / clock.rate, image, top, bottom });
     lastMade = number;
     if (roomAhead()) return undefined;
     return new Promise((resolve) => {
       waiting = resolve;
     });
+  },
+  // The size in the screen's pixels of the largest 4:3 that fits the page,
+  // which the program scales each frame to; none for nearest scaling and for
+  // the CRT look, which take the frames as they are.
+  screenSize() {
+    if (!sharp || crtOn()) return null;
+    const ratio = window.devicePixelRatio || 1;
+    const room = { width: Math.round(innerWidth * ratio), height: Math.round(innerHeight * ratio) };
+    const width = Math.min(room.width, Math.floor((room.height * 4) / 3));
+    return [width, Math.min(room.height, Math.round((width * 3) / 4))];
   },
   takeKeys(room) {
     return keyBytes.splice(0, room);
@@ -264,11 +279,38 @@ function showImage(image, top, bottom) {
   if (whole || canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
     canvas.height = height;
+    placeCanvas(image.frameWidth !== width);
     top = 0;
     bottom = height;
   }
   if (top < bottom) context2d.putImageData(image, 0, 0, 0, top, width, bottom - top);
 }
+
+// A picture scaled to the screen's pixels is shown one to one: the canvas
+// takes its size and lies on whole pixels, centred. Frames as they are take
+// the page's style: the largest 4:3, scaled pixel by pixel.
+let placedOnScreenPixels = false;
+function placeCanvas(onScreenPixels) {
+  placedOnScreenPixels = onScreenPixels;
+  if (!onScreenPixels) {
+    canvas.removeAttribute("style");
+    return;
+  }
+  const ratio = window.devicePixelRatio || 1;
+  const left = Math.floor((Math.round(innerWidth * ratio) - canvas.width) / 2);
+  const top = Math.floor((Math.round(innerHeight * ratio) - canvas.height) / 2);
+  Object.assign(canvas.style, {
+    position: "absolute",
+    left: `${left / ratio}px`,
+    top: `${top / ratio}px`,
+    width: `${canvas.width / ratio}px`,
+    height: `${canvas.height / ratio}px`,
+  });
+}
+// Until the next frame comes at the new size, the picture keeps its size, centred.
+window.addEventListener("resize", () => {
+  if (placedOnScreenPixels) placeCanvas(true);
+});
 
 function toggleCrt() {
   crtWanted = !crtWanted;
@@ -307,7 +349,7 @@ function draw() {
     }
     showImage(picture.image, top, bottom);
     shown.frame = picture.number;
-    shown.mode = picture.image.width === kGraphicsWidth ? "graphics" : "text";
+    shown.mode = picture.image.frameWidth === kGraphicsWidth ? "graphics" : "text";
     // The picture shown stays out of the spares: C may draw it again.
     const done = pictures.splice(0, due + 1);
     if (shownImage) spare.push(shownImage);

@@ -4,7 +4,11 @@
 // the page wants the next frame; the program itself runs straight through as
 // under every other front end. The page (Module.page, given by the script
 // that loads this module) owns the pacing, the audio and the keys; under
-// node the same module is driven by the exactness test.
+// node the same module is driven by the exactness test. The picture is the
+// frame scaled sharp to the size the page shows it at in the screen's own
+// pixels, as the window and the films scale it, or where the page asks for
+// none (nearest scaling, which the browser does; the CRT look; node) the
+// frame itself.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -17,6 +21,8 @@
 
 #include "app/cli/options.h"
 #include "app/cli/values/key_script.h"
+#include "app/front_end/changed_rows.h"
+#include "app/front_end/picture_scaler.h"
 #include "app/run/show_run.h"
 #include "app/sound/basics/opl_emulators.h"
 #include "app/web/canvas_picture.h"
@@ -27,12 +33,21 @@ namespace {
 
 // clang-format off
 // The frame's picture, the rows [top, bottom) in which it differs from the
-// frame before, and its sound (interleaved stereo) to the page; returns once
-// the page wants the next frame.
+// picture before, its sound (interleaved stereo) and the frame's own width
+// to the page; returns once the page wants the next frame.
 EM_ASYNC_JS(void, pageFrame, (double number, int width, int height, const std::uint8_t* rgba, int top, int bottom,
-                              const std::int16_t* samples, int sampleFrames), {
+                              const std::int16_t* samples, int sampleFrames, int frameWidth), {
   await Module.page.frame(number, width, height, HEAPU8.subarray(rgba, rgba + width * height * 4), top, bottom,
-                          HEAP16.subarray(samples >> 1, (samples >> 1) + sampleFrames * 2));
+                          HEAP16.subarray(samples >> 1, (samples >> 1) + sampleFrames * 2), frameWidth);
+});
+// The picture's size in the screen's pixels into size[0], size[1]; false
+// where the page takes the frames as they are.
+EM_JS(int, pageScreenSize, (int* size), {
+  const screen = Module.page.screenSize ? Module.page.screenSize() : null;
+  if (!screen) return 0;
+  HEAP32[size >> 2] = screen[0];
+  HEAP32[(size >> 2) + 1] = screen[1];
+  return 1;
 });
 // Moves up to `room` key bytes the viewer has typed into `bytes`; returns how many.
 EM_JS(int, pageTakeKeys, (std::uint8_t* bytes, int room), {
@@ -58,10 +73,11 @@ class PageFrontEnd : public FrontEnd {
 
   bool frameDone(const Frame& frame, std::span<const std::int16_t> liveSound,
                  std::vector<std::uint8_t>& typed) override {
-    const CanvasRows changed = canvas_.take(frame);
+    const CanvasRows changed = canvas_.take(pictureOf(frame));
     crtTables_.update(frame);
-    pageFrame(static_cast<double>(frame.number), static_cast<int>(frame.width), static_cast<int>(frame.height),
-              canvas_.bytes(), changed.top, changed.bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2));
+    pageFrame(static_cast<double>(frame.number), static_cast<int>(shown_.width), static_cast<int>(shown_.height),
+              canvas_.bytes(), changed.top, changed.bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2),
+              static_cast<int>(frame.width));
     std::uint8_t keys[kKeyRoom];
     const int count = pageTakeKeys(keys, kKeyRoom);
     typed.insert(typed.end(), keys, keys + count);
@@ -69,9 +85,35 @@ class PageFrontEnd : public FrontEnd {
   }
 
  private:
+  // The frame scaled to the page's size in the screen's pixels, or the frame itself.
+  const Frame& pictureOf(const Frame& frame) {
+    int size[2];
+    if (!pageScreenSize(size) || size[0] <= 0 || size[1] <= 0) {
+      sourceRows_.forget();
+      shown_ = frame;
+      return frame;
+    }
+    const PictureSize screen{size[0], size[1]};
+    const std::span<const std::uint8_t> changed = sourceRows_.compare(frame);
+    const bool whole = sourceRows_.all() || screen != scaledSize_;
+    scaled_.resize(static_cast<std::size_t>(screen.width) * static_cast<std::size_t>(screen.height));
+    scaledSize_ = screen;
+    scaler_.scale(frame.pixels, {static_cast<int>(frame.width), static_cast<int>(frame.height)},
+                  {scaled_.data(), screen.width, screen}, {0, 0, screen.width, screen.height},
+                  whole ? std::span<const std::uint8_t>{} : changed);
+    shown_ = {frame.number, static_cast<std::uint32_t>(screen.width), static_cast<std::uint32_t>(screen.height),
+              scaled_, frame.end};
+    return shown_;
+  }
+
   unsigned sampleRate_;
   CanvasPicture canvas_;
   PageCrtTables crtTables_;
+  ChangedRows sourceRows_;  // of the frames, for the scaler
+  PictureScaler scaler_;
+  std::vector<std::uint32_t> scaled_;  // the picture at the page's size, 0x00RRGGBB
+  PictureSize scaledSize_;
+  Frame shown_;  // what goes on the canvas
 };
 
 }  // namespace

@@ -101,6 +101,71 @@ def native_frame(velkor, number, work, keys=None):
     return decode_png(os.path.join(directory, f"frame-{number:06d}.png"))
 
 
+def write_ppm(path, width, height, rgb):
+    with open(path, "wb") as out:
+        out.write(f"P6\n{width} {height}\n255\n".encode() + rgb)
+
+
+def line_shares(velkor, work, native, picture, rect):
+    """tests/line_shares.cpp on a native frame and a picture of it at `rect`: (passed, its line)."""
+    tool = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(velkor))), "tests", "line_shares")
+    write_ppm(os.path.join(work, "native.ppm"), *native)
+    if isinstance(picture, tuple):
+        write_ppm(os.path.join(work, "picture.ppm"), *picture)
+    else:
+        subprocess.run(["convert", picture, "-alpha", "off", os.path.join(work, "picture.ppm")], check=True)
+    measured = subprocess.run([tool, os.path.join(work, "native.ppm"), os.path.join(work, "picture.ppm")] +
+                              [str(value) for value in rect] + ["0.15"], capture_output=True, text=True)
+    return measured.returncode == 0, (measured.stdout + measured.stderr).strip()
+
+
+def check_canvas(velkor, work, url, canvas, native):
+    """The canvas holds the native frame: as it is (?scaling=nearest), or scaled sharp, every
+    scan line and column with the same share of it (tests/line_shares.cpp, within 0.15)."""
+    number, width, height, rgb = canvas
+    if "scaling=nearest" in url:
+        check(native == (width, height, rgb), f"{url}: the canvas differs from the native frame {number}")
+        return
+    if width < native[0] or height < native[1]:
+        # Smaller than the frame a pixel blends more than two lines, which the measure cannot
+        # take apart (the scaler's unit tests cover shrinking).
+        print(f"{url}: the canvas, {width}x{height}, frame {number}: smaller than the frame")
+        return
+    passed, shares = line_shares(velkor, work, native, (width, height, rgb), [0, 0, width, height])
+    check(passed, f"{url}: the canvas's {width}x{height} lines of frame {number} have unequal shares: {shares}")
+    print(f"{url}: the canvas, {width}x{height}, frame {number}: {shares}")
+
+
+def check_screen_shares(browser, page, url, velkor, work):
+    """Paused with P, a screenshot of the page (Chromium's) shows every scan line and column of
+    the frame it shows with the same share of the picture, at several sizes of the window."""
+    browser.press("p")
+    try:
+        for size in [(1000, 600), (1280, 960), (900, 1000), (1500, 1000)]:
+            browser.set_size(*size)
+            # The picture comes at the new size with the next frame: P, then P again once it is there.
+            browser.press("p")
+            page.wait_for(f"the picture at {size}", lambda s: browser.script("""
+                const canvas = document.getElementById("screen");
+                const r = canvas.getBoundingClientRect();
+                return Math.abs(r.width * devicePixelRatio - canvas.width) < 0.5 && canvas.width > 320;"""))
+            browser.press("p")
+            time.sleep(0.5)  # the frame on the canvas when the pause came is drawn; nothing waits for more
+            frame = page.state()["frame"]
+            shot = os.path.join(work, "page.png")
+            browser.driver.save_screenshot(shot)
+            left, top, right, bottom = [round(value) for value in browser.script("""
+                const r = document.getElementById("screen").getBoundingClientRect();
+                return [r.left, r.top, r.right, r.bottom].map((value) => value * devicePixelRatio);""")]
+            passed, shares = line_shares(velkor, work, native_frame(velkor, frame, work), shot,
+                                         [left, top, right - left, bottom - top])
+            check(passed, f"{url}: in {size[0]}x{size[1]} the lines of frame {frame} have unequal shares: {shares}")
+            print(f"{url}: window {size[0]}x{size[1]}, frame {frame}: {shares}")
+    finally:
+        browser.press("p")
+        browser.set_size(*WINDOWS[-1])
+
+
 class Page:
     def __init__(self, browser, url):
         self.browser = browser
@@ -281,10 +346,10 @@ def play_whole_show(browser, url, velkor, native_text, work, taps):
     check(first["frame"] < 35, f"{url}: the show did not start from frame 1: {first}")
     page.wait_for("the title screen", lambda s: s["frame"] >= TITLE_SCREEN_FRAME)
     check_pauses(browser, page, url)
-    number, width, height, rgb = page.canvas()
-    check((width, height) == (320, 400), f"{url}: canvas {width}x{height} in the title screen")
-    native = native_frame(velkor, number, work)
-    check(native == (width, height, rgb), f"{url}: the canvas differs from the native frame {number}")
+    canvas = page.canvas()
+    check_canvas(velkor, work, url, canvas, native_frame(velkor, canvas[0], work))
+    if browser.name == "chromium" and "scaling=nearest" not in url:
+        check_screen_shares(browser, page, url, velkor, work)
     full_screen = check_double_click(browser, page, url)
 
     page.probe()
@@ -310,14 +375,16 @@ def play_whole_show(browser, url, velkor, native_text, work, taps):
     check(end["transcript"] == native_text,
           f"{url}: console text {end['transcript']!r}, native {native_text!r}")
     check(end["audio"] != "running" or end["samples"] > 0, f"{url}: the sound plays but was handed no samples")
-    number, width, height, rgb = page.canvas()
-    check((number, width, height) == (end["frame"], 720, 400), f"{url}: the final text screen is not on the canvas")
+    canvas = page.canvas()
+    number = canvas[0]
+    check(number == end["frame"] and end["mode"] == "text", f"{url}: the final text screen is not on the canvas")
     # The last screen as the native program shows it when its last answer comes
     # as late: it holds for the final pause, and the cursor blinks by the frame.
     last_answer = number - FINAL_PAUSE_FRAMES
     check(last_answer > SCRIPTED_ANSWERS_END, f"{url}: the show ended at frame {number}, too early to compare")
     native = native_frame(velkor, number, work, f"420:space,440:enter,460:enter,{last_answer}:enter")
-    check(native == (width, height, rgb), f"{url}: the final text screen differs from the native frame {number}")
+    check(native[:2] == (720, 400), f"{url}: the native final screen is {native[:2]}")
+    check_canvas(velkor, work, url, canvas, native)
     check(browser.script("return !!document.getElementById('again')"), f"{url}: no offer to play again")
     browser.click("again")
     page.wait_for("the show to start again", lambda s: not s["ended"] and 1 <= s["frame"] < 140 and
@@ -453,7 +520,8 @@ def main():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     name = os.path.basename(page_path)
-    urls = [f"file://{page_path}", f"http://127.0.0.1:{server.server_address[1]}/{name}"]
+    # From the file the frames as they are, scaled by the browser; from the server scaled sharp.
+    urls = [f"file://{page_path}?scaling=nearest", f"http://127.0.0.1:{server.server_address[1]}/{name}"]
     with tempfile.TemporaryDirectory() as work:
         for engine in engines:
             test_engine(engine, urls, velkor, native_text, work)
