@@ -4,7 +4,7 @@
 # streams, links and devices, options with no effect, ends of a run, and
 # what the messages say and how they quote what the user typed. Usage:
 # hardening_test.sh VELKOR_BINARY RULE, RULE one of names, streams, links,
-# options, ends, messages, quoting, modes, limits. Cases that need a
+# options, ends, messages, quoting, modes, song_modes, limits. Cases that need a
 # mount or a device node of their own run under unshare where it is allowed,
 # and are skipped with a note where it is not.
 set -uo pipefail
@@ -477,7 +477,9 @@ film_maker() {
   chmod +x "$work/tools/ffmpeg"
 }
 
-modes() {
+# keeps_modes < TABLE: each file of the table, written over at each mode
+# and made new under each umask.
+keeps_modes() {
   film_maker
   local owner=""
   # As root the owner can be kept too; as anyone else only the bits.
@@ -513,16 +515,28 @@ modes() {
       [ "$(stat -c %a "$file")" = "$(printf '%o' $((0666 & ~0$mask)))" ] ||
         fail "$case_name, umask $mask: mode $(stat -c %a "$file")"
     done
-  done <<'CASES'
+  done
+}
+
+modes() {
+  keeps_modes <<'CASES'
 a WAV|a.wav|:|--headless --frames 2 --wav a.wav
 a VGM|a.vgm|:|--headless --frames 2 --vgm a.vgm
 a DRO|a.dro|:|--headless --frames 2 --dro a.dro
 a film|a.mp4|:|--headless --frames 2 --record a.mp4
 a frame|f/frame-000002.png|:|--headless --frames 2 --png f
+a file through a link|real.wav|ln -s real.wav l.wav|--headless --frames 2 --wav l.wav
+CASES
+}
+
+# Each export renders the whole song, eight times a file: under a sanitizer
+# on a busy machine that alone takes minutes, so the exports are a rule of
+# their own, run beside the others.
+song_modes() {
+  keeps_modes <<'CASES'
 the song as a module|s.d00|:|--export-song s.d00
 the song as a WAV|s.wav|:|--export-song s.wav
 the song as a VGM|s.vgm|:|--export-song s.vgm
-a file through a link|real.wav|ln -s real.wav l.wav|--headless --frames 2 --wav l.wav
 CASES
 }
 
