@@ -14,6 +14,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "app/process_end/process_end.h"
+
 namespace velkor {
 
 namespace {
@@ -35,6 +37,10 @@ struct Slot {
 std::array<Slot, kSlots> slots;
 
 static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
+
+// A process ended at once removes them all, after its helpers are killed.
+[[maybe_unused]] const bool removedWhenAbandoned =
+    setEmergencyCleanup(EmergencyCleanup::RemoveTemporaries, removeAllTemporaries);
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "app/files/temporary_files.h"
+#include "app/process_end/process_end.h"
 
 extern char** environ;
 
@@ -38,6 +39,8 @@ std::runtime_error systemFailure(const std::string& what, int error) {
 // Helpers running, for a handler that ends them all.
 constexpr std::size_t kChildSlots = 8;
 std::array<std::atomic<pid_t>, kChildSlots> runningChildren{};
+// A process ended at once kills them all, before their files are removed.
+[[maybe_unused]] const bool killedWhenAbandoned = setEmergencyCleanup(EmergencyCleanup::KillHelpers, killAllChildren);
 
 // What execve needs: `name` itself if it holds a slash, or else the first
 // executable file of that name on PATH; empty if there is none.

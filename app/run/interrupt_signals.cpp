@@ -2,39 +2,28 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <new>
 
-#include <unistd.h>
-
 #include "app/files/temporary_files.h"
-#include "app/film/child_process.h"
+#include "app/process_end/process_end.h"
 
 namespace velkor {
 
 namespace {
-
-// A signal handler can reach nothing but objects of static storage: this
-// flag is the program's only one, set by the handler.
-volatile std::sig_atomic_t caughtSignal = 0;
 
 // The handlers a fault hands on to once the temporaries are gone (the
 // system's, or a sanitizer's), as the outermost InterruptSignals found them.
 struct sigaction faultDefaults[NSIG] {};
 
 void noteSignal(int signal) {
-  if (signal == SIGQUIT) abandonRun("velkor: quit; the unfinished files are removed\n", 128 + signal);
-  if (caughtSignal == 0) {
-    caughtSignal = signal;
-    return;
-  }
-  abandonRun("velkor: a second signal; the unfinished files are removed\n", 128 + signal);
+  if (signal == SIGQUIT) abandonProcess("velkor: quit; the unfinished files are removed\n", 128 + signal);
+  if (noteEndingSignal(signal)) return;
+  abandonProcess("velkor: a second signal; the unfinished files are removed\n", 128 + signal);
 }
 
 void cleanUpAfterFault(int signal, siginfo_t* info, void*) {
-  killAllChildren();
-  removeAllTemporaries();
+  runEmergencyCleanups();
   sigaction(signal, &faultDefaults[signal], nullptr);
   // A fault of the code itself happens again as this handler returns, and
   // is taken as it would have been; one sent is sent again, and held until
@@ -79,10 +68,10 @@ InterruptSignals::~InterruptSignals() {
   }
 }
 
-int InterruptSignals::caught() { return caughtSignal; }
+int InterruptSignals::caught() { return endingSignal(); }
 
 void InterruptSignals::throwIfCaught() {
-  if (caughtSignal != 0) throw RunInterrupted{caughtSignal};
+  if (const int signal = endingSignal(); signal != 0) throw RunInterrupted{signal};
 }
 
 int exitCodeFor(const RunInterrupted& interrupted) { return 128 + interrupted.signal; }
@@ -93,19 +82,12 @@ void abandonRunOutOfMemory() {
       try {
         std::rethrow_exception(exception);
       } catch (const std::bad_alloc&) {
-        abandonRun("velkor: out of memory; the unfinished files are removed\n", 1);
+        abandonProcess("velkor: out of memory; the unfinished files are removed\n", 1);
       } catch (...) {
       }
     }
     std::abort();
   });
-}
-
-void abandonRun(const char* message, int exitCode) {
-  killAllChildren();
-  removeAllTemporaries();
-  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, message, std::strlen(message));
-  ::_exit(exitCode);
 }
 
 }  // namespace velkor

@@ -1,11 +1,12 @@
 // The signals that tell the process to end (runEndingSignals(): Ctrl+C,
 // SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGXCPU, the real-time ones and the
 // others whose default ends a process). While an InterruptSignals object
-// lives, the first of them only sets a flag; the run looks at it at each
-// frame boundary and throws RunInterrupted, so that the files written so far
-// are completed as at a normal end. SIGQUIT (Ctrl+\), or a second signal,
-// abandons the run at once: every temporary file is removed, every helper
-// program killed, and the process ends with 128 + the signal's number.
+// lives, the first of them only sets a flag (endingSignal()); the run looks
+// at it at each frame boundary and throws RunInterrupted, so that the files
+// written so far are completed as at a normal end. SIGQUIT (Ctrl+\), or a
+// second signal, abandons the run at once (abandonProcess()): every temporary
+// file is removed, every helper program killed, and the process ends with
+// 128 + the signal's number.
 // SIGPIPE and SIGXFSZ are ignored meanwhile, so that a write to a pipe
 // nobody reads fails with EPIPE and one past the file-size limit with
 // EFBIG, which the run reports, instead of ending the process with its
@@ -41,14 +42,9 @@ class InterruptSignals {
 // The conventional exit code of a run ended by `signal`: 128 + its number.
 int exitCodeFor(const RunInterrupted& interrupted);
 
-// Ends the process at once with `exitCode`, after `message` on stderr,
-// removing every temporary file and killing every helper; safe in a signal
-// handler.
-[[noreturn]] void abandonRun(const char* message, int exitCode);
-
 // Memory that runs out where it cannot be caught (in a destructor, or on a
-// thread of its own) abandons the run with our one line and exit status 1,
-// instead of the C++ runtime's words and SIGABRT.
+// thread of its own) abandons the process with our one line and exit status
+// 1, instead of the C++ runtime's words and SIGABRT.
 void abandonRunOutOfMemory();
 
 }  // namespace velkor

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/front_end/front_end.h"
-#include "app/run/interrupt_signals.h"
+#include "app/process_end/process_end.h"
 #include "platform/vga/video_timing.h"
 
 namespace velkor {
@@ -30,7 +30,7 @@ constexpr PictureSize kStartingSource{320, 400};
 // Xlib ends the process itself when the X server goes away, with a line of
 // its own and the run's files half-written; the run is ended our way instead.
 int endRunOnLostDisplay(Display*) {
-  abandonRun("velkor: the display went away; the run ends and its unfinished files are removed\n", 1);
+  abandonProcess("velkor: the display went away; the run ends and its unfinished files are removed\n", 1);
 }
 
 [[noreturn]] void failWithSdlError(const char* what) {

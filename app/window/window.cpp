@@ -22,8 +22,8 @@
 #include "app/front_end/frame_pacer.h"
 #include "app/front_end/front_end.h"
 #include "app/front_end/set1_keys.h"
+#include "app/process_end/process_end.h"
 #include "app/quoting/quoted.h"
-#include "app/run/interrupt_signals.h"
 #include "app/window/sdl_screen.h"
 
 namespace velkor {
@@ -112,7 +112,7 @@ class WindowFrontEnd : public FrontEnd {
       const auto wait = std::min(std::chrono::duration_cast<std::chrono::milliseconds>(until - now), kHoldPoll);
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, static_cast<int>(wait.count()) + 1) == 0) {
-        if (InterruptSignals::caught() != 0) return;
+        if (endingSignal() != 0) return;
         continue;
       }
       if (event.type == SDL_QUIT) return;
@@ -156,7 +156,7 @@ class WindowFrontEnd : public FrontEnd {
     const WallTime start = WallClock::now();
     if (audio_) audio_->pause();
     screen_->show(frame);
-    while (paused_ && InterruptSignals::caught() == 0) {
+    while (paused_ && endingSignal() == 0) {
       SDL_WaitEventTimeout(nullptr, static_cast<int>(kHoldPoll.count()));
       if (!handleEvents(frame, typed)) return false;
       screen_->show(frame);
