@@ -27,6 +27,13 @@ namespace velkor {
 
 namespace {
 
+// Tells the parent, through the report pipe, why the helper could not
+// start, and ends the child.
+[[noreturn]] void failStart(int report, int error) {
+  [[maybe_unused]] const ssize_t ignored = ::write(report, &error, sizeof error);
+  ::_exit(127);
+}
+
 // Bigger pipes mean fewer wake-ups per frame; the kernel may grant less.
 constexpr int kPipeBytes = 1 << 20;
 // Pipes and files a child reads, at most.
@@ -86,14 +93,10 @@ std::string findProgram(const std::string& name) {
   const int taken = ChildProcess::kFirstPipeDescriptor + sourceCount;
   const auto lift = [taken](int fd) { return fd < 0 || fd >= taken ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, taken); };
   int reportAbove = report;
-  const auto failWith = [&reportAbove](int error) {
-    [[maybe_unused]] const ssize_t ignored = ::write(reportAbove, &error, sizeof error);
-    ::_exit(127);
-  };
   reportAbove = lift(report);
   if (reportAbove < 0) {
     reportAbove = report;
-    failWith(errno);
+    failStart(reportAbove, errno);
   }
   int from[ChildProcess::kFirstPipeDescriptor + kMostSources];
   const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -104,13 +107,13 @@ std::string findProgram(const std::string& name) {
     from[ChildProcess::kFirstPipeDescriptor + index] = lift(sources[index]);
   }
   for (int fd = 0; fd < taken; ++fd) {
-    if (from[fd] < 0 || ::dup2(from[fd], fd) < 0) failWith(errno);
+    if (from[fd] < 0 || ::dup2(from[fd], fd) < 0) failStart(reportAbove, errno);
   }
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   ::execve(program, argv, environ);
-  failWith(errno);
+  failStart(reportAbove, errno);
 }
 
 }  // namespace
