@@ -13,42 +13,19 @@ velkor=$1
 reference=$2
 # The shader and the reference may differ by this many levels in a channel.
 limit=3
-work=$(mktemp -d)
-xvfb_pid=""
-velkor_pid=""
-cleanup() {
-  [ -n "$velkor_pid" ] && kill "$velkor_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-# shellcheck source=tests/poll.sh
-. "$(dirname "$0")/poll.sh"
+# shellcheck source=tests/window_support.sh
+. "$(dirname "$0")/window_support.sh"
 
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup.sh installs it)"; exit 77; }
-done
+skip_without_window_tools
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-poll 60 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
-export SDL_AUDIODRIVER=dummy
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+virtual_display main 1280x1024x24
+show_windows_on_display
 
 # A display without OpenGL (no GLX): --crt is refused in one line, exit status 1.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset -extension GLX 3>"$work/bare-display" \
-  2>"$work/bare-xvfb.log" &
-bare_pid=$!
-poll 60 test -s "$work/bare-display" || fail "Xvfb without GLX did not start: $(cat "$work/bare-xvfb.log")"
+virtual_display bare 640x480x24 -extension GLX
 status=0
-DISPLAY=":$(head -1 "$work/bare-display")" "$velkor" --crt >"$work/out" 2>"$work/err" || status=$?
-kill "$bare_pid"
+DISPLAY=$display "$velkor" --crt >"$work/out" 2>"$work/err" || status=$?
+kill "$display_pid"
 [ "$status" -eq 1 ] || fail "--crt without OpenGL: exit status $status, not 1: $(cat "$work/err")"
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "--crt without OpenGL: stderr is not one line: $(cat "$work/err")"
 grep -q -- "--crt" "$work/err" && grep -q "OpenGL" "$work/err" ||

@@ -14,22 +14,9 @@ set -euo pipefail
 
 velkor=$1
 line_shares=${2:-}
-work=$(mktemp -d)
-xvfb_pid=""
-velkor_pid=""
 velkor_err=""
-cleanup() {
-  [ -n "$velkor_pid" ] && kill "$velkor_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-# shellcheck source=tests/poll.sh
-. "$(dirname "$0")/poll.sh"
+# shellcheck source=tests/window_support.sh
+. "$(dirname "$0")/window_support.sh"
 
 # Without a display: one line that points to the headless run, exit code 1.
 status=0
@@ -39,22 +26,9 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$velkor" >"$work/out" 2>"$
 grep -q -- "--headless" "$work/err" && grep -q -- "--record" "$work/err" ||
   fail "without a display the message suggests neither --headless nor --record: $(cat "$work/err")"
 
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup.sh installs it)"; exit 77; }
-done
-
-# A display of our own, on the first free number.
-# -noreset: the server would start afresh whenever its last client goes, and
-# refuse the next one meanwhile.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-poll 60 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
-export SDL_AUDIODRIVER=dummy
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-# Under AddressSanitizer: SDL, D-Bus and Mesa leave memory behind at exit
-# that is theirs to free, not ours; memory errors still count.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+skip_without_window_tools
+virtual_display main 1280x1024x24
+show_windows_on_display
 
 # The reference: a frame of the loop rendered headless (320 x 400).
 "$velkor" --headless --frames 700 --png "$work/reference" --png-frames 700 2>/dev/null

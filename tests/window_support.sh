@@ -1,0 +1,51 @@
+# Sourced by the tests that play the show in a real window (window_test.sh,
+# crt_window_test.sh): their work folder, removed with the velkor and the X
+# displays they started; fail, poll, and X displays of their own.
+work=$(mktemp -d)
+velkor_pid=""
+display_pids=()
+cleanup() {
+  [ -n "$velkor_pid" ] && kill "$velkor_pid" 2>/dev/null || true
+  local pid
+  for pid in "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+# shellcheck source=tests/poll.sh
+. "$(dirname "${BASH_SOURCE[0]}")/poll.sh"
+
+# Skipped (exit status 77) without the tools a window test drives X with.
+skip_without_window_tools() {
+  local tool
+  for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup.sh installs it)"; exit 77; }
+  done
+}
+
+# virtual_display NAME SCREEN [XVFB_OPTION...]: an X display of the test's
+# own on the first free number, as $display (":N"), its server's pid as
+# $display_pid. -noreset: the server would start afresh whenever its last
+# client goes, and refuse the next one meanwhile.
+virtual_display() {
+  local name=$1 screen=$2
+  shift 2
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset "$@" 3>"$work/$name.display" 2>"$work/$name.log" &
+  display_pid=$!
+  display_pids+=("$display_pid")
+  poll 60 test -s "$work/$name.display" || fail "Xvfb ($name) did not start: $(cat "$work/$name.log")"
+  display=":$(head -1 "$work/$name.display")"
+}
+
+# The window on $display, with silent sound; under AddressSanitizer SDL,
+# D-Bus and Mesa leave memory behind at exit that is theirs to free, not
+# ours, and memory errors still count.
+show_windows_on_display() {
+  export DISPLAY=$display
+  export SDL_AUDIODRIVER=dummy
+  unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+}
