@@ -25,8 +25,8 @@ constexpr std::string_view kIntroduction =
     "\n"
     "With no options it opens a window and plays the show with sound. Press the space bar to end the show, then "
     "any key for each answer of the closing dialogue; the credit line stays three seconds, or until a key. In the "
-    "window, Escape or closing it ends the program, P or Pause pauses, M mutes, F11 or Alt+Enter toggles "
-    "fullscreen, and F12 saves the frame on screen as a PNG.\n"
+    "window, Escape or closing it ends the program, P or Pause pauses, M mutes, C turns the CRT look on or off, "
+    "F11 or Alt+Enter toggles fullscreen, and F12 saves the frame on screen as a PNG.\n"
     "\n"
     "Headless runs (--headless) need no display and no sound device and go as fast as the host allows. Frames "
     "are counted from 1, at 70.086 per second.";
