@@ -2,8 +2,14 @@
 // run, what happens without a working ffmpeg, and runs ended by a signal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +20,7 @@
 #include <vector>
 
 #include "app/film/film_picture.h"
+#include "app/film/spliced_frames.h"
 #include "platform/vga/video_timing.h"
 #include "support.h"
 
@@ -159,6 +166,61 @@ TEST(FilmPicture, ConvertingOnlyChangedRowsGivesWhatAFreshConversionGives) {
 }
 
 // ---- Films of runs ------------------------------------------------------------------
+
+// ---- SplicedFrames -----------------------------------------------------------------
+
+// Frames spliced into a pipe as small as the kernel allows, or a few pages,
+// and read back in odd pieces by a slow reader: every byte arrives as it was
+// when its frame was held, though the buffers are used again and again.
+TEST(SplicedFrames, AReaderGetsEveryFrameAsItWasHeld) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  for (const long pipeBytes : {page, 4 * page}) {
+    for (const std::size_t frameBytes : {std::size_t{100}, std::size_t(page), std::size_t(page) + 1,
+                                         std::size_t(3 * page + 5), std::size_t(17 * page)}) {
+      SCOPED_TRACE("pipe of " + std::to_string(pipeBytes) + " bytes, frames of " + std::to_string(frameBytes));
+      int ends[2];
+      ASSERT_EQ(::pipe(ends), 0);
+      ASSERT_GE(::fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(pipeBytes)), 0);
+      ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+      constexpr int kFrames = 40;
+      const auto byteOf = [](int frame, std::size_t at) { return static_cast<std::uint8_t>(frame * 31 + at % 251); };
+      std::size_t wrong = 0;
+      std::size_t read = 0;
+      std::thread reader([&] {
+        std::vector<std::uint8_t> piece(777);
+        for (ssize_t n; (n = ::read(ends[0], piece.data(), piece.size())) > 0; std::this_thread::yield()) {
+          for (ssize_t i = 0; i < n; ++i, ++read) {
+            if (piece[static_cast<std::size_t>(i)] != byteOf(static_cast<int>(read / frameBytes), read % frameBytes)) {
+              ++wrong;
+            }
+          }
+        }
+      });
+      {
+        SplicedFrames ring(ends[1], frameBytes);
+        std::vector<std::uint8_t> picture(frameBytes);
+        bool failed = false;
+        for (int frame = 0; frame < kFrames && !failed; ++frame) {
+          for (std::size_t at = 0; at < frameBytes; ++at) picture[at] = byteOf(frame, at);
+          std::span<const std::uint8_t> pending = ring.hold(picture);
+          while (!pending.empty() && !failed) {
+            pollfd writable{ends[1], POLLOUT, 0};
+            ::poll(&writable, 1, -1);
+            const ssize_t n = ring.splice(pending);
+            if (n > 0) pending = pending.subspan(static_cast<std::size_t>(n));
+            failed = n <= 0 && errno != EAGAIN;
+            EXPECT_FALSE(failed) << std::strerror(errno);
+          }
+        }
+        ::close(ends[1]);
+      }
+      reader.join();
+      ::close(ends[0]);
+      EXPECT_EQ(read, kFrames * frameBytes);
+      EXPECT_EQ(wrong, 0u);
+    }
+  }
+}
 
 TEST(Recording, AHeadlessRecordingWithoutKeysFilmsTheWholeShowAndHoldsItsLastScreen) {
   TempDir dir;

@@ -130,7 +130,16 @@ void VideoRecorder::addSamples(std::span<const std::int16_t> samples) {
 }
 
 void VideoRecorder::addFrame(const Frame& frame) {
-  pendingVideo_ = format_.lossless ? picture_.convertToRgb(frame) : picture_.convert(frame);
+  const std::span<const std::uint8_t> picture =
+      format_.lossless ? picture_.convertToRgb(frame) : picture_.convert(frame);
+  if (!frameRing_) {
+    try {
+      frameRing_.emplace(ffmpeg_->pipe(kVideoPipe), picture.size());
+    } catch (const std::runtime_error& error) {
+      throw RecordingError(error.what());
+    }
+  }
+  pendingVideo_ = frameRing_->hold(picture);
   pump(false);
   ++frames_;
 }
@@ -206,7 +215,7 @@ void VideoRecorder::pump(bool allSound) {
     }
     lastProgress = std::chrono::steady_clock::now();
     if (fds[kVideoPipe].revents != 0) {
-      const ssize_t n = ::write(fds[kVideoPipe].fd, pendingVideo_.data(), pendingVideo_.size());
+      const ssize_t n = frameRing_->splice(pendingVideo_);
       if (n > 0) {
         pendingVideo_ = pendingVideo_.subspan(static_cast<std::size_t>(n));
       } else if (errno != EAGAIN && errno != EINTR) {

@@ -1,12 +1,13 @@
 // Films of the show, encoded by the ffmpeg program from raw frames and 16-bit
-// stereo samples written to it through two pipes: H.264 video with AAC sound
-// in MP4 or Matroska, VP9 with Opus in WebM, or for masters lossless RGB
-// video with lossless sound: FFV1 with FLAC in Matroska, H.264 with ALAC in
-// MP4. The pictures come ready in the encoder's own colour format
-// (FilmPicture), which spares ffmpeg a conversion. The film runs at the
-// adapter's exact rate of 25,175,000 / 359,200 frames per
-// second; its sound is 48 kHz, resampled by ffmpeg where the samples come at
-// another rate. The file appears whole when finish() succeeds, or not at all.
+// stereo samples written to it through two pipes, the frames spliced rather
+// than copied (SplicedFrames): H.264 video with AAC sound in MP4 or Matroska,
+// VP9 with Opus in WebM, or for masters lossless RGB video with lossless
+// sound: FFV1 with FLAC in Matroska, H.264 with ALAC in MP4. The pictures come
+// ready in the encoder's own colour format (FilmPicture), which spares ffmpeg
+// a conversion. The film runs at the adapter's exact rate of 25,175,000 /
+// 359,200 frames per second; its sound is 48 kHz, resampled by ffmpeg where
+// the samples come at another rate. The file appears whole when finish()
+// succeeds, or not at all.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "app/files/output_file.h"
 #include "app/film/child_process.h"
 #include "app/film/film_picture.h"
+#include "app/film/spliced_frames.h"
 #include "platform/vga/frame.h"
 
 namespace velkor {
@@ -72,6 +74,7 @@ class VideoRecorder {
   FilmFormat format_;
   std::unique_ptr<ChildProcess> ffmpeg_;
   FilmPicture picture_;
+  std::optional<SplicedFrames> frameRing_;  // made for the first frame's size
   std::span<const std::uint8_t> pendingVideo_;
   std::vector<std::uint8_t> pendingSound_;
   std::size_t soundSent_ = 0;

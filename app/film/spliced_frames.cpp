@@ -1,0 +1,55 @@
+#include "app/film/spliced_frames.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace velkor {
+
+namespace {
+
+std::size_t pageBytes() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+
+std::size_t pipePages(int pipe) {
+  const int capacity = ::fcntl(pipe, F_GETPIPE_SZ);
+  if (capacity <= 0) throw std::runtime_error(std::string("cannot size the pipe to ffmpeg: ") + std::strerror(errno));
+  return (static_cast<std::size_t>(capacity) + pageBytes() - 1) / pageBytes();
+}
+
+}  // namespace
+
+SplicedFrames::SplicedFrames(int pipe, std::size_t frameBytes) : pipe_(pipe) {
+  const std::size_t page = pageBytes();
+  const std::size_t framePages = (frameBytes + page - 1) / page;
+  bufferBytes_ = framePages * page;
+  // Every buffer but the one being written back in the pipe's reach at most.
+  bufferCount_ = (pipePages(pipe) + framePages - 1) / framePages + 1;
+  void* memory =
+      ::mmap(nullptr, bufferBytes_ * bufferCount_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED)
+    throw std::runtime_error(std::string("cannot hold the film's frames: ") + std::strerror(errno));
+  memory_ = static_cast<std::uint8_t*>(memory);
+}
+
+SplicedFrames::~SplicedFrames() { ::munmap(memory_, bufferBytes_ * bufferCount_); }
+
+std::span<const std::uint8_t> SplicedFrames::hold(std::span<const std::uint8_t> picture) {
+  if (picture.size() > bufferBytes_) throw std::logic_error("a film frame larger than its buffer");
+  std::uint8_t* buffer = memory_ + next_ * bufferBytes_;
+  next_ = (next_ + 1) % bufferCount_;
+  std::memcpy(buffer, picture.data(), picture.size());
+  return {buffer, picture.size()};
+}
+
+ssize_t SplicedFrames::splice(std::span<const std::uint8_t> pending) const {
+  iovec piece{const_cast<std::uint8_t*>(pending.data()), pending.size()};
+  return ::vmsplice(pipe_, &piece, 1, SPLICE_F_NONBLOCK);
+}
+
+}  // namespace velkor
