@@ -1,8 +1,9 @@
 # Puts the page together: page.html with the module's script, its
-# WebAssembly (gzip-compressed, base64), the sound's worklet and the page's
-# script (SCRIPT) written into it, all inside one function so that the page
-# adds nothing to the window but what the script adds. Run as
-#   cmake -DPAGE_DIR=... -DMODULE=velkor-page.js -DSCRIPT=... -DOUTPUT=... -P inline_page.cmake
+# WebAssembly (gzip-compressed, base64), the sound's worklet, the key table
+# (KEYS) with key_bytes.js and the page's script (SCRIPT) written into it,
+# all inside one function so that the page adds nothing to the window but
+# what the script adds. Run as
+#   cmake -DPAGE_DIR=... -DMODULE=velkor-page.js -DSCRIPT=... -DKEYS=... -DOUTPUT=... -P inline_page.cmake
 # (the WebAssembly is MODULE with .wasm for .js).
 file(READ ${PAGE_DIR}/page.html page)
 file(READ ${MODULE} module)
@@ -14,10 +15,12 @@ foreach(shader quad along down)
   file(READ ${source} crt_${shader})
 endforeach()
 file(READ ${SCRIPT} page_script)
+file(READ ${KEYS} page_keys)
+file(READ ${PAGE_DIR}/key_bytes.js key_bytes)
 string(REGEX REPLACE "\\.js$" ".wasm" wasm ${MODULE})
 execute_process(COMMAND sh -c "gzip -9nc \"$1\" | base64 -w0" sh ${wasm}
   OUTPUT_VARIABLE packed_wasm RESULT_VARIABLE packed COMMAND_ERROR_IS_FATAL ANY)
-foreach(part module load_module audio_feed crt_webgl page_script)
+foreach(part module load_module audio_feed crt_webgl page_keys key_bytes page_script)
   string(FIND "${${part}}" "</script" closing)
   if(NOT closing EQUAL -1)
     message(FATAL_ERROR "${part} holds \"</script\", which would end the page's script early")
@@ -32,7 +35,7 @@ endforeach()
 set(script "(() => {\n\"use strict\";\n${module}\nconst packedWasm = \"${packed_wasm}\";\n${load_module}\n")
 string(APPEND script "const audioFeedSource = `${audio_feed}`;\n")
 string(APPEND script "const crtShaders = { quad: `${crt_quad}`, along: `${crt_along}`, down: `${crt_down}` };\n")
-string(APPEND script "${crt_webgl}\n${page_script}\n})();")
+string(APPEND script "${crt_webgl}\n${page_keys}\n${key_bytes}\n${page_script}\n})();")
 string(REPLACE "@PAGE_SCRIPT@" "${script}" page "${page}")
 file(WRITE ${OUTPUT}.part "${page}")
 file(RENAME ${OUTPUT}.part ${OUTPUT})

@@ -1,8 +1,8 @@
 // The page around the show. The module runs the program and hands over each
 // frame's picture and sound; this script plays the sound, shows each picture
 // when the sound reaches the end of its frame, passes keys and taps on as
-// the PC keyboard's set-1 scan codes, and lets the program run only a little
-// ahead of what is heard. Query: ?opl=NAME picks the synthesiser's emulator,
+// the PC keyboard's set-1 scan codes (key_bytes.js), and lets the program
+// run only a little ahead of what is heard. Query: ?opl=NAME picks the synthesiser's emulator,
 // ?keys=FRAME:KEY,... plays a scripted viewer as --keys does, ?crt=1 starts
 // in the CRT look (crt_webgl.js), which C turns on and off. The picture is
 // scaled sharp by the program to the screen's own pixels and shown one to
@@ -14,37 +14,9 @@
 const kLead = 0.1;
 // Pictures kept for showing: those made ahead, and the one on screen.
 const kPictures = 12;
-const kKeyBreak = 0x80;
-const kExtendedPrefix = 0xe0;
-const kSpace = 0x39;
 const kGraphicsWidth = 320;
 // The show's sound rate when there is no sound to ask.
 const kWallRate = 48000;
-
-// DOM key codes (named by the key's place, as set 1 does) in make-code order.
-const kPlainKeys = [
-  null, "Escape", "Digit1", "Digit2", "Digit3", "Digit4", "Digit5", "Digit6", "Digit7", "Digit8", "Digit9",
-  "Digit0", "Minus", "Equal", "Backspace", "Tab", "KeyQ", "KeyW", "KeyE", "KeyR", "KeyT", "KeyY", "KeyU", "KeyI",
-  "KeyO", "KeyP", "BracketLeft", "BracketRight", "Enter", "ControlLeft", "KeyA", "KeyS", "KeyD", "KeyF", "KeyG",
-  "KeyH", "KeyJ", "KeyK", "KeyL", "Semicolon", "Quote", "Backquote", "ShiftLeft", "Backslash", "KeyZ", "KeyX",
-  "KeyC", "KeyV", "KeyB", "KeyN", "KeyM", "Comma", "Period", "Slash", "ShiftRight", "NumpadMultiply", "AltLeft",
-  "Space", "CapsLock", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "NumLock", "ScrollLock",
-  "Numpad7", "Numpad8", "Numpad9", "NumpadSubtract", "Numpad4", "Numpad5", "Numpad6", "NumpadAdd", "Numpad1",
-  "Numpad2", "Numpad3", "Numpad0", "NumpadDecimal", null, null, "IntlBackslash", "F11", "F12",
-];
-// The grey keys of the enhanced keyboard, sent after an E0h prefix.
-const kGreyKeys = {
-  NumpadEnter: 0x1c, ControlRight: 0x1d, NumpadDivide: 0x35, AltRight: 0x38, Home: 0x47, ArrowUp: 0x48,
-  PageUp: 0x49, ArrowLeft: 0x4b, ArrowRight: 0x4d, End: 0x4f, ArrowDown: 0x50, PageDown: 0x51, Insert: 0x52,
-  Delete: 0x53,
-};
-
-function set1Bytes(code, released) {
-  const breakBit = released ? kKeyBreak : 0;
-  if (code in kGreyKeys) return [kExtendedPrefix, kGreyKeys[code] | breakBit];
-  const make = kPlainKeys.indexOf(code);
-  return make > 0 ? [make | breakBit] : [];
-}
 
 const params = new URLSearchParams(location.search);
 const canvas = document.getElementById("screen");
@@ -478,11 +450,11 @@ document.addEventListener("pointerdown", (event) => {
   if (!started) {
     start();
   } else if (event.pointerType === "touch" && event.target.id !== "again") {
-    sendKey([kSpace]);
+    sendKey(set1Bytes("Space", false));
   }
 });
 document.addEventListener("pointerup", (event) => {
-  if (started && event.pointerType === "touch" && event.target.id !== "again") sendKey([kSpace | kKeyBreak]);
+  if (started && event.pointerType === "touch" && event.target.id !== "again") sendKey(set1Bytes("Space", true));
 });
 // Two quick taps (two answers on a touch screen) make a double click too:
 // only a mouse's toggles full screen.

@@ -11,7 +11,8 @@ No browser is downloaded; scripts/test.sh installs the packages.
 
 A Browser opens a page, runs a script in it (a function body that may
 `return` a JSON value), clicks, double-clicks, presses keys, taps with a
-finger, sizes the page, and hides the page behind another (a background tab,
+finger, sizes the page, saves a screenshot of it (PNG, in the screen's
+pixels), and hides the page behind another (a background tab,
 or a minimised window where tabs do not hide). `touch` tells whether the
 engine's driver can tap; where it cannot, `tap` sends the pointer events a
 finger sends from a script instead (not trusted, which the page does not ask).
@@ -39,8 +40,8 @@ TAP_HELD_SECONDS = 0.05
 BETWEEN_TAPS_SECONDS = 0.12  # two taps this close make a double click
 
 # Key names as the test uses them, for Selenium and for puppeteer.
-SELENIUM_KEYS = {"space": Keys.SPACE, "enter": Keys.ENTER, "p": "p"}
-PUPPETEER_KEYS = {"space": " ", "enter": "Enter", "p": "KeyP"}
+SELENIUM_KEYS = {"space": Keys.SPACE, "enter": Keys.ENTER, "p": "p", "c": "c"}
+PUPPETEER_KEYS = {"space": " ", "enter": "Enter", "p": "KeyP", "c": "KeyC"}
 
 # A finger's taps from a script, for engines whose driver cannot tap: the
 # events a browser sends for quick taps on an element, the double click of
@@ -85,6 +86,9 @@ class Browser:
     def set_size(self, width, height):
         raise NotImplementedError
 
+    def screenshot(self, path):
+        raise NotImplementedError
+
     def hide(self):
         raise NotImplementedError
 
@@ -118,20 +122,25 @@ class SeleniumBrowser(Browser):
     def set_size(self, width, height):
         self.driver.set_window_size(width, height)
 
+    def screenshot(self, path):
+        if not self.driver.save_screenshot(path):
+            raise RuntimeError(f"{self.name}: no screenshot")
+
     def quit(self):
         self.driver.quit()
 
 
 class Chromium(SeleniumBrowser):
+    """`flags` go to Chromium besides the test's own (--disable-3d-apis: no WebGL)."""
     name = "chromium"
     touch = True
 
-    def __init__(self, work):
+    def __init__(self, work, flags=()):
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
         flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 f"--user-data-dir={tempfile.mkdtemp(dir=work)}"]
+                 f"--user-data-dir={tempfile.mkdtemp(dir=work)}", *flags]
         if os.geteuid() == 0:
             flags.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
         for flag in flags:
@@ -255,6 +264,9 @@ class Firefox(Browser):
 
     def set_size(self, width, height):
         self.ask("windowSize", width, height)
+
+    def screenshot(self, path):
+        self.ask("screenshot", os.path.abspath(path))
 
     def hide(self):
         self.ask("hide")

@@ -1,13 +1,18 @@
-"""The page's CRT look in headless Chromium (WebGL 2 through SwiftShader where
-there is no GPU), against the processor's reference rendering:
+"""The page's CRT look in each browser engine (browsers.py), against the
+processor's reference rendering:
 
-  crt_page_test.py PAGE NATIVE_VELKOR CRT_REFERENCE
+  crt_page_test.py PAGE NATIVE_VELKOR CRT_REFERENCE [ENGINE...]   (default all three)
 
-With ?crt=1 the show is paused in the title screen and the picture on the
-page compared with the reference of the native frame `state().frame` names,
-at the canvas's size, within a few levels; C turns the look off and on
-again; in a wider window the canvas is the larger picture, compared again.
-Without WebGL (--disable-3d-apis) ?crt=1 leaves the sharp picture.
+Where the engine offers WebGL 2 with float targets (Chromium through
+SwiftShader, WebKitGTK through Mesa on its virtual display), ?crt=1 shows the
+look: the show is paused in the title screen and the page's screenshot
+compared with the reference of the native frame `state().frame` names, at the
+canvas's size, within a few levels; C turns the look off and on again; in a
+larger window the canvas is the larger picture, compared again. Where it
+offers none (headless Firefox ESR; Chromium with --disable-3d-apis, tried in
+every run), ?crt=1 leaves the sharp picture: the look's canvas stays hidden
+and the screenshot shows every scan line and column of the frame with the
+same share (tests/line_shares.cpp, within 0.15).
 """
 
 import os
@@ -16,128 +21,159 @@ import sys
 import tempfile
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.by import By
+import browsers
+from browser_test import line_shares, native_frame
 
 DEADLINE_SECONDS = 120
 TITLE_SCREEN_FRAME = 450
 LIMIT = 3  # levels a channel may differ by
+WINDOW = (1000, 600)
+LARGER_WINDOW = (1280, 1000)
+
+# Whether the engine gives the look what it needs (crt_webgl.js asks the same).
+HAS_LOOK = """
+const gl = document.createElement("canvas").getContext("webgl2");
+return !!gl && !!gl.getExtension("EXT_color_buffer_float");
+"""
+# The place of a canvas on the page's screenshot, in the screen's pixels.
+PLACE = """
+const r = document.getElementById(arguments[0]).getBoundingClientRect();
+return [r.left, r.top, r.width, r.height].map((value) => Math.round(value * devicePixelRatio));
+"""
 
 
-def start_browser(profile, size, flags=()):
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for flag in ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--force-device-scale-factor=1",
-                 f"--user-data-dir={profile}", f"--window-size={size[0]},{size[1]}", *flags]:
-        options.add_argument(flag)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+def state(browser):
+    return browser.script("return window.velkor.state()")
 
 
-def wait_for(driver, what, condition):
+def wait_for(browser, what, condition):
     deadline = time.monotonic() + DEADLINE_SECONDS
     while True:
-        state = driver.execute_script("return window.velkor.state()")
-        if condition(state):
-            return state
+        shown = state(browser)
+        if condition(shown):
+            return shown
         if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}; state: {state}")
+            raise AssertionError(f"{browser.name}: timed out waiting for {what}; state: {shown}")
         time.sleep(0.05)
 
 
-def press(driver, key):
-    ActionChains(driver).key_down(key).pause(0.1).key_up(key).perform()
-
-
-def agreement(driver, velkor, reference, work):
-    """Compares the CRT canvas with the reference of the frame shown; returns (passed, report)."""
-    state = driver.execute_script("return window.velkor.state()")
-    canvas = driver.find_element(By.ID, "crt")
-    width, height = driver.execute_script("const c = document.getElementById('crt'); return [c.width, c.height];")
+def agreement(browser, velkor, reference, work):
+    """Compares the look on the page with the reference of the frame shown; returns (passed, report)."""
+    frame = state(browser)["frame"]
+    width, height = browser.script("const c = document.getElementById('crt'); return [c.width, c.height];")
+    left, top = browser.script(PLACE, "crt")[:2]
     shot = os.path.join(work, "shot")
-    with open(shot + ".png", "wb") as file:
-        file.write(canvas.screenshot_as_png)
+    browser.screenshot(shot + ".png")
     subprocess.run(["convert", shot + ".png", "-alpha", "off", shot + ".ppm"], check=True)
-    frame = state["frame"]
     frames = tempfile.mkdtemp(dir=work)
     subprocess.run([velkor, "--headless", "--frames", str(frame), "--png", frames, "--png-frames", str(frame)],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     raw = os.path.join(work, "frame.ppm")
     subprocess.run(["convert", os.path.join(frames, f"frame-{frame:06d}.png"), raw], check=True)
-    compared = subprocess.run([reference, raw, shot + ".ppm", "0", "0", str(width), str(height), str(LIMIT)],
+    compared = subprocess.run([reference, raw, shot + ".ppm", str(left), str(top), str(width), str(height), str(LIMIT)],
                               capture_output=True, text=True)
-    return compared.returncode == 0, f"frame {frame} at {width}x{height}: {compared.stdout.strip()}"
+    return compared.returncode == 0, f"frame {frame} at {width}x{height}: {(compared.stdout + compared.stderr).strip()}"
 
 
-def agrees_within_deadline(driver, velkor, reference, work, what):
+def agrees_within_deadline(browser, velkor, reference, work, what):
     deadline = time.monotonic() + DEADLINE_SECONDS
     while True:
-        passed, report = agreement(driver, velkor, reference, work)
+        passed, report = agreement(browser, velkor, reference, work)
         if passed:
-            print(f"{what}: {report}")
+            print(f"{browser.name}: {what}: {report}")
             return
         if time.monotonic() > deadline:
-            raise AssertionError(f"{what}: the page's CRT look is not the reference's: {report}")
+            raise AssertionError(f"{browser.name}: {what}: the page's CRT look is not the reference's: {report}")
         time.sleep(0.2)
 
 
-def play_paused(driver, url):
-    driver.get(url)
-    driver.find_element(By.TAG_NAME, "body").click()
-    wait_for(driver, "the title screen", lambda s: s["frame"] >= TITLE_SCREEN_FRAME)
-    press(driver, "p")
-    # Paused: the frame on the page stands still.
+def stand_still(browser):
+    """Waits until the frame on the page stands still after P."""
     deadline = time.monotonic() + DEADLINE_SECONDS
     last = None
     while True:
-        frame = driver.execute_script("return window.velkor.state().frame")
+        frame = state(browser)["frame"]
         if frame == last:
             return
         if time.monotonic() > deadline:
-            raise AssertionError("the show did not stand still after P")
+            raise AssertionError(f"{browser.name}: the show did not stand still after P")
         last = frame
         time.sleep(0.5)
 
 
+def play_paused(browser, url):
+    browser.open(url)
+    browser.click("screen")
+    wait_for(browser, "the title screen", lambda s: s["frame"] >= TITLE_SCREEN_FRAME)
+    browser.press("p")
+    stand_still(browser)
+
+
+def check_look(browser, url, velkor, reference, work):
+    play_paused(browser, url)
+    wait_for(browser, "the CRT look", lambda s: s["crt"])
+    agrees_within_deadline(browser, velkor, reference, work, "at first")
+    browser.press("c")
+    wait_for(browser, "C to turn the look off", lambda s: not s["crt"])
+    browser.press("c")
+    wait_for(browser, "C to turn the look on again", lambda s: s["crt"])
+    agrees_within_deadline(browser, velkor, reference, work, "after C twice")
+    # A larger window: the look comes at the canvas's new size once the show goes on.
+    browser.set_size(*LARGER_WINDOW)
+    browser.press("p")
+    wait_for(browser, "the look at the larger size", lambda s: s["crt"] and browser.script(
+        "const c = document.getElementById('crt');"
+        "return c.width === Math.round(c.getBoundingClientRect().width * devicePixelRatio) && c.width > 900"))
+    browser.press("p")
+    stand_still(browser)
+    agrees_within_deadline(browser, velkor, reference, work, "in a larger window")
+
+
+def check_sharp_instead(browser, url, velkor, work, why):
+    """?crt=1 where the look cannot be had: the sharp picture, every line with its share."""
+    play_paused(browser, url)
+    shown = state(browser)
+    hidden = browser.script("return [document.getElementById('crt').hidden, document.getElementById('screen').hidden]")
+    if shown["crt"] or hidden != [True, False]:
+        raise AssertionError(f"{browser.name} {why}: ?crt=1 does not leave the sharp picture "
+                             f"(crt {shown['crt']}, look's canvas hidden {hidden[0]}, picture's hidden {hidden[1]})")
+    shot = os.path.join(work, "sharp.png")
+    browser.screenshot(shot)
+    frame = state(browser)["frame"]
+    passed, shares = line_shares(velkor, work, native_frame(velkor, frame, work), shot, browser.script(PLACE, "screen"))
+    if not passed:
+        raise AssertionError(f"{browser.name} {why}: ?crt=1 left a picture whose lines of frame {frame} "
+                             f"have unequal shares: {shares}")
+    print(f"{browser.name} {why}: ?crt=1 leaves the sharp picture; frame {frame}: {shares}")
+
+
+def test_engine(engine, url, velkor, reference, work):
+    browser = browsers.start(engine, work)
+    try:
+        browser.set_size(*WINDOW)
+        browser.open(url)
+        if browser.script(HAS_LOOK):
+            check_look(browser, url, velkor, reference, work)
+        else:
+            check_sharp_instead(browser, url, velkor, work, "without WebGL 2 and float targets")
+    finally:
+        browser.quit()
+
+
 def main():
     page, velkor, reference = (os.path.abspath(path) for path in sys.argv[1:4])
+    engines = sys.argv[4:] or browsers.ENGINES
     url = f"file://{page}?crt=1"
     with tempfile.TemporaryDirectory() as work:
-        driver = start_browser(os.path.join(work, "profile"), (1000, 600))
+        for engine in engines:
+            test_engine(engine, url, velkor, reference, work)
+        bare = browsers.Chromium(work, ["--disable-3d-apis"])
         try:
-            play_paused(driver, url)
-            wait_for(driver, "the CRT look", lambda s: s["crt"])
-            agrees_within_deadline(driver, velkor, reference, work, "at first")
-            press(driver, "c")
-            wait_for(driver, "C to turn the look off", lambda s: not s["crt"])
-            press(driver, "c")
-            wait_for(driver, "C to turn the look on again", lambda s: s["crt"])
-            agrees_within_deadline(driver, velkor, reference, work, "after C twice")
-            # A larger window: the look comes at the canvas's new size once the show goes on.
-            driver.set_window_size(1280, 1000)
-            press(driver, "p")
-            width = driver.execute_script("return Math.round(document.getElementById('crt').getBoundingClientRect().width)")
-            wait_for(driver, "the look at the larger size", lambda s: s["crt"] and driver.execute_script(
-                "return document.getElementById('crt').width") == width)
-            press(driver, "p")
-            agrees_within_deadline(driver, velkor, reference, work, "in a larger window")
+            bare.set_size(*WINDOW)
+            check_sharp_instead(bare, url, velkor, work, "with WebGL turned off")
         finally:
-            driver.quit()
-        driver = start_browser(os.path.join(work, "profile-bare"), (1000, 600), ["--disable-3d-apis"])
-        try:
-            driver.get(url)
-            driver.find_element(By.TAG_NAME, "body").click()
-            state = wait_for(driver, "the title screen", lambda s: s["frame"] >= TITLE_SCREEN_FRAME)
-            if state["crt"] or driver.execute_script("return document.getElementById('screen').hidden"):
-                raise AssertionError("without WebGL ?crt=1 does not leave the sharp picture")
-            print("without WebGL: the sharp picture")
-        finally:
-            driver.quit()
-    print("crt page test: passed")
+            bare.quit()
+    print(f"crt page test: passed in {', '.join(engines)}")
 
 
 if __name__ == "__main__":

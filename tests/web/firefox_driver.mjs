@@ -69,6 +69,9 @@ const ops = {
   async windowSize(width, height) {
     await page.setViewport({ width, height });
   },
+  async screenshot(path) {
+    await page.screenshot({ path });
+  },
   async hide() {
     background = await browser.newPage();
     await background.bringToFront();
