@@ -24,7 +24,7 @@ struct KeptFrame {
   std::uint32_t height = 0;
   std::vector<std::uint32_t> pixels;
 
-  Frame frame() const { return {number, width, height, pixels}; }
+  Frame frame() const { return {number, width, height, pixels, 0, {}, 0}; }
 };
 
 // Keeps the newest `count` frames, oldest first.

@@ -29,7 +29,7 @@ PictureSize windowOf(const benchmark::State& state) {
 }
 Scaling scalingOf(const benchmark::State& state) { return state.range(1) != 0 ? Scaling::Nearest : Scaling::Sharp; }
 Frame frameOf(const std::vector<std::uint32_t>& pixels) {
-  return {1, static_cast<std::uint32_t>(kSource.width), static_cast<std::uint32_t>(kSource.height), pixels, 0};
+  return {1, static_cast<std::uint32_t>(kSource.width), static_cast<std::uint32_t>(kSource.height), pixels, 0, {}, 0};
 }
 
 // Two consecutive pictures of the frame loop, 300 passes in.

@@ -18,7 +18,7 @@ constexpr int kLines = 400;
 struct TestFrame {
   std::vector<std::uint32_t> pixels;
   std::uint32_t width;
-  Frame frame() const { return {1, width, static_cast<std::uint32_t>(pixels.size() / width), pixels, 0}; }
+  Frame frame() const { return {1, width, static_cast<std::uint32_t>(pixels.size() / width), pixels, 0, {}, 0}; }
 };
 
 TestFrame flat(std::uint32_t colour, int width = kGraphicsWidth) {

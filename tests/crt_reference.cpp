@@ -54,8 +54,8 @@ void writePpm(const std::string& path, int width, int height, std::span<const st
 }
 
 std::span<const std::uint32_t> reference(const Image& frame, velkor::CrtLook& look) {
-  const velkor::Frame raw{1, static_cast<std::uint32_t>(frame.width), static_cast<std::uint32_t>(frame.height),
-                          frame.pixels, 0};
+  const velkor::Frame raw{
+      1, static_cast<std::uint32_t>(frame.width), static_cast<std::uint32_t>(frame.height), frame.pixels, 0, {}, 0};
   return look.render(raw);
 }
 

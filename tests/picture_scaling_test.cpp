@@ -144,7 +144,7 @@ TEST(PictureScaler, RedrawingOnlyChangedRowsGivesWhatAFreshScalingGives) {
     for (int row = 37 * n; row < 37 * n + 21; ++row) {
       std::fill_n(pixels.begin() + row * width, width, 0x2A3F15u + static_cast<std::uint32_t>(n));
     }
-    const Frame frame{static_cast<std::uint64_t>(n + 1), static_cast<std::uint32_t>(width), 400, pixels, 0};
+    const Frame frame{static_cast<std::uint64_t>(n + 1), static_cast<std::uint32_t>(width), 400, pixels, 0, {}, 0};
     const std::span<const std::uint8_t> changed = changedRows.compare(frame);
     scaler.scale(pixels, {width, 400}, target, {0, 0, 1000, 750},
                  changedRows.all() ? std::span<const std::uint8_t>{} : changed);
@@ -155,19 +155,19 @@ TEST(PictureScaler, RedrawingOnlyChangedRowsGivesWhatAFreshScalingGives) {
 TEST(ChangedRows, FlagsTheRowsThatDifferFromTheFrameBefore) {
   std::vector<std::uint32_t> pixels(4 * 5, 7);
   ChangedRows changedRows;
-  changedRows.compare({1, 4, 5, pixels, 0});
+  changedRows.compare({1, 4, 5, pixels, 0, {}, 0});
   EXPECT_TRUE(changedRows.all());
   pixels[1 * 4 + 2] = 9;
   pixels[3 * 4 + 0] = 9;
-  const std::span<const std::uint8_t> changed = changedRows.compare({2, 4, 5, pixels, 0});
+  const std::span<const std::uint8_t> changed = changedRows.compare({2, 4, 5, pixels, 0, {}, 0});
   EXPECT_FALSE(changedRows.all());
   EXPECT_EQ(std::vector<std::uint8_t>(changed.begin(), changed.end()), (std::vector<std::uint8_t>{0, 1, 0, 1, 0}));
   EXPECT_EQ(changedRows.first(), 1);
   EXPECT_EQ(changedRows.end(), 4);
-  changedRows.compare({3, 4, 5, pixels, 0});
+  changedRows.compare({3, 4, 5, pixels, 0, {}, 0});
   EXPECT_EQ(changedRows.first(), changedRows.end());
   // Another shape, even of the same number of pixels, is new throughout.
-  changedRows.compare({4, 5, 4, pixels, 0});
+  changedRows.compare({4, 5, 4, pixels, 0, {}, 0});
   EXPECT_TRUE(changedRows.all());
 }
 

@@ -77,7 +77,7 @@ TEST(PngEncoder, DecodesToTheFramesPixelsAsPaletteUpTo256ColoursAndAsRgbPastThem
     for (std::uint32_t y = 0; y < kHeight; ++y) {
       for (std::uint32_t x = 0; x < c.width; ++x) pixels[std::size_t{y} * c.width + x] = c.colourAt(x, y);
     }
-    const std::span<const std::uint8_t> png = encoder.encode({7, c.width, kHeight, pixels, 0});
+    const std::span<const std::uint8_t> png = encoder.encode({7, c.width, kHeight, pixels, 0, {}, 0});
     ASSERT_GT(png.size(), 33u);
     EXPECT_EQ(png[25], c.colourType);
     const std::size_t palette = chunkAt(png, "PLTE");

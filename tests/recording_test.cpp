@@ -88,7 +88,7 @@ std::vector<std::string> leftovers(const fs::path& directory) {
 // ---- FilmPicture ------------------------------------------------------------------
 
 Frame frameOf(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& pixels) {
-  return {1, width, height, pixels};
+  return {1, width, height, pixels, 0, {}, 0};
 }
 
 TEST(FilmPicture, ConvertsColoursToBt709StudioRange) {

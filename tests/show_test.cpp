@@ -7,6 +7,7 @@
 #include <string>
 
 #include "adapter_fonts.h"
+#include "app/front_end/changed_rows.h"
 #include "data/intro_data.h"
 #include "data/show_timeline.h"
 #include "effects/title_screen.h"
@@ -190,6 +191,77 @@ TEST(Show, OnlyTheSpaceBarsMakeCodeEndsTheLoopAndItDoesNotAnswerTheFirstQuestion
           {press(450, 0x1E), press(455, 0x9E), press(460, 0xB9), press(470, 0x1C), press(475, 0x9C), press(480, 0x01),
            press(kSpace, 0x39), press(kSpace + 6, 0xB9)});
   EXPECT_TRUE(sawDialogue);
+}
+
+// Pictures nobody wants (frames 600 to 619) leave the one before in place, so
+// the next picture's account is against that one. A front end's ChangedRows
+// takes the account where it holds and compares where it does not (a front
+// end that looks at every third frame only).
+TEST(Show, EachPictureNamesTheRowsThatDifferFromThePictureBuiltBeforeIt) {
+  constexpr std::uint64_t kLastFrame = 1'020;
+  auto press = [](std::uint64_t frame, std::uint8_t code) {
+    return KeyEvent{(frame - 1) * VideoTiming::kDotsPerFrame, code};
+  };
+  RecordingHost host(kLastFrame);
+  host.keep = [](std::uint64_t) { return false; };
+  Machine pc(&host);
+  std::vector<std::uint32_t> built;
+  std::uint32_t builtWidth = 0;
+  std::uint64_t builtNumber = 0;
+  std::uint64_t told = 0;
+  std::uint64_t rowsToldChanged = 0;
+  struct Watcher {
+    std::uint64_t every;
+    ChangedRows rows;
+    std::vector<std::uint32_t> seen;
+  };
+  std::array<Watcher, 2> watchers{Watcher{1, {}, {}}, Watcher{3, {}, {}}};
+  host.onFrame = [&](const Frame& frame) {
+    pc.adapter().setPicturesWanted(frame.number + 1 < 600 || frame.number + 1 >= 620);
+    if (frame.pixels.empty()) return;
+    for (Watcher& watcher : watchers) {
+      if (frame.number % watcher.every != 0) continue;
+      const std::span<const std::uint8_t> changed = watcher.rows.compare(frame);
+      for (std::uint32_t row = 0; row < frame.height && watcher.seen.size() == frame.pixels.size(); ++row) {
+        const auto offset = static_cast<std::ptrdiff_t>(row) * frame.width;
+        const bool differs = !std::equal(frame.pixels.begin() + offset, frame.pixels.begin() + offset + frame.width,
+                                         watcher.seen.begin() + offset);
+        ASSERT_EQ(changed[row] != 0, differs) << "every " << watcher.every << ", frame " << frame.number;
+      }
+      watcher.seen.assign(frame.pixels.begin(), frame.pixels.end());
+    }
+    if (frame.width == 320 && builtWidth == 320) {
+      ASSERT_EQ(frame.rowsChanged.size(), frame.height) << "frame " << frame.number;
+      ASSERT_EQ(frame.changedSince, builtNumber) << "frame " << frame.number;
+      ++told;
+      for (std::uint32_t row = 0; row < frame.height; ++row) {
+        const auto offset = static_cast<std::ptrdiff_t>(row) * frame.width;
+        const bool differs = !std::equal(frame.pixels.begin() + offset, frame.pixels.begin() + offset + frame.width,
+                                         built.begin() + offset);
+        ASSERT_EQ(frame.rowsChanged[row] != 0, differs) << "frame " << frame.number << " row " << row;
+        rowsToldChanged += differs;
+      }
+    } else {
+      ASSERT_TRUE(frame.rowsChanged.empty()) << "frame " << frame.number;
+    }
+    built.assign(frame.pixels.begin(), frame.pixels.end());
+    builtWidth = frame.width;
+    builtNumber = frame.number;
+  };
+  for (const KeyEvent& key : {press(700, 0x39), press(706, 0xB9), press(800, 0x1C), press(806, 0x9C), press(900, 0x1C),
+                              press(906, 0x9C), press(1000, 0x1C), press(1006, 0x9C)}) {
+    pc.scheduleKeyEvent(key);
+  }
+  MusicPlayer music(pc);
+  try {
+    runIntroSequence(pc, music);
+    FAIL() << "the show ended before frame " << kLastFrame;
+  } catch (const MachineStop&) {
+  }
+  EXPECT_EQ(told, kLastFrame - 1 - 20);  // all but the first and those not built
+  // The raster bar and the scroller move: some rows change, most stand still.
+  EXPECT_GT(rowsToldChanged, told);
+  EXPECT_LT(rowsToldChanged, told * 400 / 2);
 }
 
 }  // namespace

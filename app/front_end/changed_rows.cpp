@@ -26,6 +26,11 @@ std::span<const std::uint8_t> ChangedRows::compare(const Frame& frame) {
   const std::size_t height = frame.height;
   const std::size_t width = frame.width;
   all_ = previous_.size() != frame.pixels.size() || width_ != frame.width;
+  // The frame's own account holds for the frame its pixels were drawn over.
+  const bool told =
+      !all_ && frame.rowsChanged.size() == height && frame.changedSince == number_ && frame.pixels.data() == pixels_;
+  number_ = frame.number;
+  pixels_ = frame.pixels.data();
   changed_.assign(height, 1);
   if (all_) {
     previous_.assign(frame.pixels.begin(), frame.pixels.end());
@@ -40,7 +45,7 @@ std::span<const std::uint8_t> ChangedRows::compare(const Frame& frame) {
   for (std::size_t row = 0; row < height; ++row) {
     std::uint32_t* kept = previous_.data() + row * width;
     const std::uint32_t* now = frame.pixels.data() + row * width;
-    changed_[row] = rowsDiffer(kept, now, width);
+    changed_[row] = told ? frame.rowsChanged[row] : rowsDiffer(kept, now, width);
     if (!changed_[row]) continue;
     std::memcpy(kept, now, rowBytes);
     first_ = std::min(first_, static_cast<int>(row));

@@ -2,7 +2,9 @@
 // stays as it was from one frame to the next, so front ends and outputs
 // redraw, convert or send only the rows that changed. Keeps a copy of the
 // last frame to compare with; a frame of another size, or the first, counts
-// as changed throughout.
+// as changed throughout. A frame that comes with its changed rows against
+// the last one compared, as the adapter's do, is taken at its word: only
+// those rows are copied, and none compared.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,9 @@ class ChangedRows {
  private:
   std::vector<std::uint32_t> previous_;
   std::uint32_t width_ = 0;
+  // The last frame compared: its number and where its pixels were.
+  std::uint64_t number_ = 0;
+  const std::uint32_t* pixels_ = nullptr;
   std::vector<std::uint8_t> changed_;
   bool all_ = true;
   int first_ = 0;

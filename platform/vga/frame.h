@@ -19,6 +19,12 @@ struct Frame {
   std::uint32_t height = 0;               // 400 scan lines
   std::span<const std::uint32_t> pixels;  // 0x00RRGGBB, row-major; empty when nobody wants the picture
   DotTime end = 0;                        // the machine's time as its last picture line ended
+  // A flag per row: whether it differs from the picture of frame
+  // `changedSince`, the last one built before it (the frames between came
+  // without pixels). Empty where that is not known: the first picture, text
+  // pictures and the first picture after one.
+  std::span<const std::uint8_t> rowsChanged;
+  std::uint64_t changedSince = 0;
 };
 
 }  // namespace velkor

@@ -25,13 +25,20 @@ constexpr std::uint64_t kCursorBlinkFrames = 16;
 }  // namespace
 
 PictureBuilder::PictureBuilder(const VideoMemory& memory)
-    : memory_(memory), picture_(kTextWidth * VideoTiming::kPictureLines, 0) {}
+    : memory_(memory), picture_(kTextWidth * VideoTiming::kPictureLines, 0), rowsChanged_(VideoTiming::kPictureLines) {}
 
 void PictureBuilder::drawSpan(std::uint32_t line, std::uint32_t fromX, std::uint32_t toX) {
   std::uint32_t* target = &picture_[line * kGraphicsWidth];
+  // Each line is drawn from its start first.
+  std::uint8_t& changed = rowsChanged_[line];
+  if (fromX == 0) changed = 0;
   if (fromX == 0 && toX == kGraphicsWidth) {
     if ((line & 1) && lastWholeLine_ + 1 == line && changesAtLastWholeLine_ == changes_) {
-      std::copy_n(target - kGraphicsWidth, kGraphicsWidth, target);
+      const std::uint32_t* above = target - kGraphicsWidth;
+      if (!std::equal(above, above + kGraphicsWidth, static_cast<const std::uint32_t*>(target))) {
+        changed = 1;
+        std::copy_n(above, kGraphicsWidth, target);
+      }
       return;
     }
     lastWholeLine_ = line;
@@ -39,7 +46,13 @@ void PictureBuilder::drawSpan(std::uint32_t line, std::uint32_t fromX, std::uint
   }
   const std::uint8_t* source = &memory_.graphics[(line >> 1) * kGraphicsWidth];
   const auto& rgb = memory_.dac.rgb();
-  for (std::uint32_t x = fromX; x < toX; ++x) target[x] = rgb[source[x]];
+  std::uint32_t differs = 0;
+  for (std::uint32_t x = fromX; x < toX; ++x) {
+    const std::uint32_t pixel = rgb[source[x]];
+    differs |= target[x] ^ pixel;
+    target[x] = pixel;
+  }
+  changed |= differs != 0 ? 1 : 0;
 }
 
 void PictureBuilder::drawUpTo(DotTime time) {
@@ -94,14 +107,20 @@ void PictureBuilder::drawTextPicture(std::uint64_t number) {
 }
 
 Frame PictureBuilder::completeFrame(std::uint64_t number, DotTime end) {
-  Frame frame{number, memory_.graphicsMode ? kGraphicsWidth : kTextWidth, VideoTiming::kPictureLines, {}, end};
+  Frame frame{number, memory_.graphicsMode ? kGraphicsWidth : kTextWidth, VideoTiming::kPictureLines, {}, end, {}, 0};
   if (wanted_) {
     if (memory_.graphicsMode) {
       drawUpTo(end);
+      if (graphicsBuilt_) {
+        frame.rowsChanged = rowsChanged_;
+        frame.changedSince = builtNumber_;
+      }
     } else {
       drawTextPicture(number);
     }
     frame.pixels = std::span<const std::uint32_t>(picture_.data(), std::size_t{frame.width} * frame.height);
+    graphicsBuilt_ = memory_.graphicsMode;
+    builtNumber_ = number;
   }
   pictureStart_ += VideoTiming::kDotsPerFrame;
   drawnLine_ = 0;

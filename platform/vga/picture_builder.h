@@ -52,7 +52,9 @@ class PictureBuilder {
   void setWanted(bool wanted) { wanted_ = wanted; }
 
   // Called as the last picture line of frame `number` ends, at `end`:
-  // finishes its picture and starts the next one.
+  // finishes its picture and starts the next one. A picture of mode 13h
+  // comes with the rows that differ from the picture built before it, seen
+  // as they are drawn over it.
   Frame completeFrame(std::uint64_t number, DotTime end);
 
  private:
@@ -72,6 +74,10 @@ class PictureBuilder {
   std::uint64_t changes_ = 0;
   std::uint32_t lastWholeLine_ = VideoTiming::kPictureLines;
   std::uint64_t changesAtLastWholeLine_ = 0;
+  // Of the picture being drawn over the last one built: which rows differ.
+  std::vector<std::uint8_t> rowsChanged_;
+  bool graphicsBuilt_ = false;  // the last picture built is one of mode 13h, that of frame builtNumber_
+  std::uint64_t builtNumber_ = 0;
 };
 
 }  // namespace velkor
