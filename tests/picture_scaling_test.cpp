@@ -129,6 +129,57 @@ TEST(SharpScaling, ShrinkingWeighsEverySourceLine) {
   EXPECT_NEAR(sum / (320 * 240), 127.5, 0.5);
 }
 
+// The scaler against its maps applied by hand, pixel by pixel: across first,
+// each source row to the output's width, then down, each step rounded as
+// blendPixels rounds. Whole multiples, blends across and down, shrinking and
+// nearest, on pictures of random colours.
+TEST(PictureScaler, GivesItsMapsAppliedPixelByPixel) {
+  struct Case {
+    PictureSize source;
+    PictureSize output;
+    Scaling scaling;
+  };
+  const Case cases[] = {
+      {{320, 400}, {960, 720}, Scaling::Sharp},  {{320, 400}, {1600, 1200}, Scaling::Sharp},
+      {{320, 400}, {1000, 750}, Scaling::Sharp}, {{720, 400}, {960, 720}, Scaling::Sharp},
+      {{320, 400}, {320, 240}, Scaling::Sharp},  {{320, 400}, {1000, 750}, Scaling::Nearest},
+      {{320, 400}, {963, 7}, Scaling::Sharp},
+  };
+  std::mt19937 random(18);
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> source(static_cast<std::size_t>(c.source.width * c.source.height));
+    for (std::uint32_t& pixel : source) pixel = random() & 0xFFFFFF;
+    const AxisMap columns = mapAxis(c.scaling, c.output.width, c.source.width);
+    const AxisMap rows = mapAxis(c.scaling, c.output.height, c.source.height);
+    const auto apply = [](std::span<const AxisMap::Tap> taps, const auto& pixelOf) {
+      std::vector<std::uint32_t> pixels;
+      std::vector<int> weights;
+      for (const AxisMap::Tap& tap : taps) {
+        pixels.push_back(pixelOf(tap.source));
+        weights.push_back(tap.weight);
+      }
+      return blendPixels(pixels, weights);
+    };
+    std::vector<std::uint32_t> across(static_cast<std::size_t>(c.source.height * c.output.width));
+    for (int row = 0; row < c.source.height; ++row) {
+      for (int x = 0; x < c.output.width; ++x) {
+        across[static_cast<std::size_t>(row * c.output.width + x)] = apply(
+            columns.of(x), [&](int column) { return source[static_cast<std::size_t>(row * c.source.width + column)]; });
+      }
+    }
+    const std::vector<std::uint32_t> pixels = scaled(source, c.source, c.output, c.scaling);
+    for (int y = 0; y < c.output.height; ++y) {
+      for (int x = 0; x < c.output.width; ++x) {
+        const std::uint32_t expected =
+            apply(rows.of(y), [&](int row) { return across[static_cast<std::size_t>(row * c.output.width + x)]; });
+        ASSERT_EQ(pixels[static_cast<std::size_t>(y * c.output.width + x)], expected)
+            << c.source.width << "x" << c.source.height << " into " << c.output.width << "x" << c.output.height
+            << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(PictureScaler, RedrawingOnlyChangedRowsGivesWhatAFreshScalingGives) {
   const PictureSize output{1000, 750};
   std::vector<std::uint32_t> running(1000 * 750);

@@ -40,6 +40,34 @@ void addSharpTaps(AxisMap& map, std::int64_t cell, std::int64_t outputs, std::in
   }
 }
 
+// Two rows blended into `out`, channel by channel as blendTwo does: each
+// channel's products and their sum stay within 16 bits, so the loop works on
+// the bytes and the compiler makes vector code of it.
+void blendRows(const std::uint32_t* upper, const std::uint32_t* lower, std::uint32_t weightOfLower, std::uint32_t* out,
+               std::size_t width) {
+  const auto* upperBytes = reinterpret_cast<const std::uint8_t*>(upper);
+  const auto* lowerBytes = reinterpret_cast<const std::uint8_t*>(lower);
+  auto* outBytes = reinterpret_cast<std::uint8_t*>(out);
+  const auto ofLower = static_cast<std::uint16_t>(weightOfLower);
+  const auto ofUpper = static_cast<std::uint16_t>(kWeightOne - weightOfLower);
+  constexpr std::uint16_t kHalf = kWeightOne / 2;
+  for (std::size_t i = 0; i < width * sizeof *out; ++i) {
+    const auto sum = static_cast<std::uint16_t>(upperBytes[i] * ofUpper + lowerBytes[i] * ofLower + kHalf);
+    outBytes[i] = static_cast<std::uint8_t>(sum >> kWeightBits);
+  }
+}
+
+// The number of whole output columns each source column makes, if `map` is just that.
+int wholeRepeat(const AxisMap& map, int sources) {
+  const int outputs = map.cells();
+  if (sources <= 0 || outputs % sources != 0 || map.taps.size() != static_cast<std::size_t>(outputs)) return 0;
+  const int repeat = outputs / sources;
+  for (int cell = 0; cell < outputs; ++cell) {
+    if (map.taps[static_cast<std::size_t>(cell)].source != cell / repeat) return 0;
+  }
+  return repeat;
+}
+
 void fillBlack(PixelTarget target, int x, int y, int width, int height) {
   for (int row = y; row < y + height; ++row) {
     std::fill_n(target.pixels + static_cast<std::ptrdiff_t>(row) * target.pitch + x, width, std::uint32_t{0});
@@ -81,12 +109,17 @@ void PictureScaler::mapFor(PictureSize sourceSize, PictureSize outputSize) {
   sourceSize_ = sourceSize;
   outputSize_ = outputSize;
   columns_ = mapAxis(scaling_, outputSize.width, sourceSize.width);
+  columnRepeat_ = wholeRepeat(columns_, sourceSize.width);
   rows_ = mapAxis(scaling_, outputSize.height, sourceSize.height);
   across_.assign(static_cast<std::size_t>(sourceSize.height) * static_cast<std::size_t>(outputSize.width), 0);
   acrossDone_.assign(static_cast<std::size_t>(sourceSize.height), 0);
 }
 
 void PictureScaler::scaleAcross(const std::uint32_t* sourceRow, std::uint32_t* out) const {
+  if (columnRepeat_ > 0) {
+    for (int x = 0; x < sourceSize_.width; ++x) std::fill_n(out + x * columnRepeat_, columnRepeat_, sourceRow[x]);
+    return;
+  }
   const int* start = columns_.start.data();
   const AxisMap::Tap* taps = columns_.taps.data();
   std::uint32_t pixels[kWeightOne];
@@ -143,8 +176,7 @@ std::vector<RowSpan> PictureScaler::scale(std::span<const std::uint32_t> source,
     } else if (taps.size() == 2) {
       const std::uint32_t* upper = acrossRow(taps[0].source);
       const std::uint32_t* lower = acrossRow(taps[1].source);
-      const auto weight = static_cast<std::uint32_t>(taps[1].weight);
-      for (std::size_t x = 0; x < width; ++x) out[x] = blendTwo(upper[x], lower[x], weight);
+      blendRows(upper, lower, static_cast<std::uint32_t>(taps[1].weight), out, width);
     } else {
       std::uint32_t pixels[kWeightOne];
       int weights[kWeightOne];

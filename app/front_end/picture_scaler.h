@@ -89,6 +89,9 @@ class PictureScaler {
   PictureSize sourceSize_;
   PictureSize outputSize_;
   AxisMap columns_;
+  // Each source column as this many whole output columns, or 0 where the
+  // columns are not so simply made.
+  int columnRepeat_ = 0;
   AxisMap rows_;
   std::vector<std::uint32_t> across_;  // every source row scaled across to the output's width
   std::vector<std::uint8_t> acrossDone_;
