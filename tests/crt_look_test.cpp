@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "app/front_end/crt_look.h"
+#include "data/show_timeline.h"
+#include "intro/intro_sequence.h"
+#include "machine_fixture.h"
+#include "music/music_player.h"
 #include "platform/vga/frame.h"
 
 namespace velkor {
@@ -191,6 +197,111 @@ TEST(CrtLook, OnlyChangedLinesAreMadeAgainWithTheSameResult) {
         ASSERT_EQ(again[i], whole[i]) << "pixel " << i % size.width << "," << i / size.width << " of a " << width
                                       << " wide frame at " << size.width << "x" << size.height;
       }
+    }
+  }
+}
+
+// The look as its two passes define it, one pixel at a time from the tables,
+// each sum taken in the order of its taps: what the shaders are tested
+// against, so the fast rendering must give exactly this.
+std::vector<std::uint32_t> plainLook(const Frame& frame, int width, int height) {
+  const CrtTaps columns = crtColumnTaps(width, static_cast<int>(frame.width));
+  const CrtLineTaps lines = crtLineTaps(height, static_cast<int>(frame.height));
+  const auto w = static_cast<std::size_t>(width);
+  std::vector<float> along(std::size_t{frame.height} * 3 * w);
+  std::vector<float> light(frame.width);
+  for (std::size_t line = 0; line < frame.height; ++line) {
+    for (int c = 0; c < 3; ++c) {
+      for (std::size_t x = 0; x < frame.width; ++x) {
+        light[x] = crtLight(static_cast<std::uint8_t>(channel(frame.pixels[line * frame.width + x], c)));
+      }
+      for (std::size_t x = 0; x < w; ++x) {
+        float sum = 0;
+        for (int i = 0; i < columns.taps; ++i) {
+          sum += columns.weights[x * static_cast<std::size_t>(columns.taps) + static_cast<std::size_t>(i)] *
+                 light[static_cast<std::size_t>(columns.first[x] + i)];
+        }
+        along[(line * 3 + static_cast<std::size_t>(c)) * w + x] = sum;
+      }
+    }
+  }
+  std::vector<std::uint32_t> picture(w * static_cast<std::size_t>(height));
+  const auto taps = static_cast<std::size_t>(lines.narrow.taps);
+  std::vector<std::array<float, 3>> masks(w);
+  for (std::size_t x = 0; x < w; ++x) masks[x] = crtMaskAt(static_cast<int>(x), width);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::array<float, 3>& mask = masks[x];
+      std::uint32_t pixel = 0;
+      for (std::size_t c = 0; c < 3; ++c) {
+        float sum = 0;
+        for (std::size_t i = 0; i < taps; ++i) {
+          const float narrow = lines.narrow.weights[y * taps + i];
+          const float wider = lines.wide[y * taps + i] - narrow;
+          const float h = along[((static_cast<std::size_t>(lines.narrow.first[y]) + i) * 3 + c) * w + x];
+          sum += h * (narrow + wider * h);
+        }
+        pixel = pixel << 8 | crtEncode(sum * mask[c]);
+      }
+      picture[y * w + x] = pixel;
+    }
+  }
+  return picture;
+}
+
+TEST(CrtLook, FramesOfTheShowInTurnComeOutAsThePlainPassesMakeThem) {
+  // Noise fields, the title's first frames, consecutive frames of the loop
+  // (a few lines changed each), the dialogue, and the credit line in text
+  // mode: each size rendering them in turn, as a window or a film does.
+  constexpr std::uint64_t kSpace = kFirstLoopFrame + 300;
+  constexpr std::uint64_t kLastAnswer = kSpace + 18;
+  const auto press = [](std::uint64_t frame, std::uint8_t code) {
+    return KeyEvent{(frame - 1) * VideoTiming::kDotsPerFrame, code};
+  };
+  const std::vector<std::uint64_t> numbers = {2,          3,          kTitleFrame, kFirstLoopFrame, kSpace - 3,
+                                              kSpace - 2, kSpace - 1, kSpace + 3,  kSpace + 9,      kLastAnswer + 3};
+  testing::RecordingHost host;
+  std::optional<testing::StoredFrame> last;
+  host.keep = [&](std::uint64_t number) { return std::find(numbers.begin(), numbers.end(), number) != numbers.end(); };
+  host.onFrame = [&](const Frame& frame) {
+    if (frame.number > kLastAnswer)
+      last = {frame.number, frame.width, frame.height, {frame.pixels.begin(), frame.pixels.end()}};
+  };
+  Machine pc(&host);
+  pc.scheduleKeyEvent(press(kSpace, 0x39));
+  pc.scheduleKeyEvent(press(kSpace + 2, 0xB9));
+  for (const std::uint64_t answer : {kSpace + 6, kSpace + 12, kLastAnswer}) {
+    pc.scheduleKeyEvent(press(answer, 0x1C));
+    pc.scheduleKeyEvent(press(answer + 2, 0x9C));
+  }
+  MusicPlayer music(pc);
+  try {
+    runIntroSequence(pc, music);
+  } catch (const ProgramExit&) {
+    pc.finishFrame();  // what the program left on screen
+  }
+  ASSERT_EQ(host.frames.size(), numbers.size());
+  ASSERT_TRUE(last.has_value());
+  ASSERT_EQ(last->width, static_cast<std::uint32_t>(kTextWidth));
+  host.frames.push_back(*last);
+
+  struct Case {
+    Size size;
+    unsigned threads;
+  };
+  for (const Case c :
+       {Case{{960, 720}, 1}, Case{{1600, 1200}, 3}, Case{{1001, 751}, 1}, Case{{800, 600}, 2}, Case{{333, 250}, 1}}) {
+    CrtLook look(c.size.width, c.size.height, c.threads);
+    for (const testing::StoredFrame& stored : host.frames) {
+      const Frame frame{stored.number, stored.width, stored.height, stored.pixels};
+      const std::span<const std::uint32_t> picture = look.render(frame);
+      const std::vector<std::uint32_t> plain = plainLook(frame, c.size.width, c.size.height);
+      ASSERT_EQ(picture.size(), plain.size());
+      const auto differs = std::mismatch(picture.begin(), picture.end(), plain.begin());
+      ASSERT_TRUE(differs.first == picture.end())
+          << "frame " << stored.number << " at " << c.size.width << "x" << c.size.height << ": pixel "
+          << (differs.first - picture.begin()) % c.size.width << "," << (differs.first - picture.begin()) / c.size.width
+          << " is " << std::hex << *differs.first << ", not " << *differs.second;
     }
   }
 }

@@ -54,7 +54,10 @@ const Tables& tables() {
 
 // The step of the display's encoding for light 0..1 (clamped).
 inline std::int32_t encodeStep(float light) {
-  const float clamped = std::min(std::max(light, 0.0f), 1.0f);
+  // Comparisons rather than std::max and std::min, whose references keep the
+  // compiler from making them in vector registers.
+  const float atLeastBlack = light < 0.0f ? 0.0f : light;
+  const float clamped = 1.0f < atLeastBlack ? 1.0f : atLeastBlack;
   return static_cast<std::int32_t>(std::sqrt(clamped) * kEncodeSteps + 0.5f);
 }
 
@@ -218,7 +221,39 @@ CrtLook::CrtLook(int width, int height, unsigned threads)
 }
 
 void CrtLook::setSource(std::uint32_t sourceWidth, std::uint32_t sourceHeight) {
-  if (sourceWidth != sourceWidth_) columns_ = crtColumnTaps(width_, static_cast<int>(sourceWidth));
+  if (sourceWidth != sourceWidth_) {
+    const CrtTaps columns = crtColumnTaps(width_, static_cast<int>(sourceWidth));
+    const auto taps = static_cast<std::size_t>(columns.taps);
+    reach_.assign(sourceWidth, PixelReach{});
+    std::vector<int> last(sourceWidth, -1);
+    for (int x = 0; x < width_; ++x) {
+      for (std::size_t i = 0; i < taps; ++i) {
+        if (columns.weights[static_cast<std::size_t>(x) * taps + i] == 0.0f) continue;
+        const auto source = static_cast<std::size_t>(columns.first[static_cast<std::size_t>(x)]) + i;
+        if (last[source] < 0) reach_[source].firstColumn = x;
+        last[source] = x;
+      }
+    }
+    std::size_t at = 0;
+    for (std::size_t source = 0; source < sourceWidth; ++source) {
+      PixelReach& reach = reach_[source];
+      reach.columns = last[source] < 0 ? 0 : last[source] + 1 - reach.firstColumn;
+      reach.weights = at;
+      at += static_cast<std::size_t>(reach.columns);
+    }
+    // Columns between the first and the last that a pixel reaches with a
+    // weight of zero add nothing: +0 to a sum that is never -0.
+    reachWeights_.assign(at, 0.0f);
+    for (int x = 0; x < width_; ++x) {
+      for (std::size_t i = 0; i < taps; ++i) {
+        const auto source = static_cast<std::size_t>(columns.first[static_cast<std::size_t>(x)]) + i;
+        const PixelReach& reach = reach_[source];
+        if (x < reach.firstColumn || x >= reach.firstColumn + reach.columns) continue;
+        reachWeights_[reach.weights + static_cast<std::size_t>(x - reach.firstColumn)] =
+            columns.weights[static_cast<std::size_t>(x) * taps + i];
+      }
+    }
+  }
   if (sourceHeight != sourceHeight_) lines_ = crtLineTaps(height_, static_cast<int>(sourceHeight));
   sourceWidth_ = sourceWidth;
   sourceHeight_ = sourceHeight;
@@ -227,34 +262,32 @@ void CrtLook::setSource(std::uint32_t sourceWidth, std::uint32_t sourceHeight) {
   dark_.assign(sourceHeight, 0);
 }
 
-void CrtLook::alongLine(const std::uint32_t* line, float* light, float* out) const {
+bool CrtLook::alongLine(const std::uint32_t* line, float* out) const {
   const Tables& t = tables();
-  const std::size_t sourceWidth = sourceWidth_;
-  for (std::size_t x = 0; x < sourceWidth; ++x) {
-    light[x] = t.light[line[x] >> 16 & 0xFF];
-    light[sourceWidth + x] = t.light[line[x] >> 8 & 0xFF];
-    light[2 * sourceWidth + x] = t.light[line[x] & 0xFF];
-  }
-  const int taps = columns_.taps;
-  const float* weights = columns_.weights.data();
-  const int* first = columns_.first.data();
   const std::size_t width = static_cast<std::size_t>(width_);
-  for (std::size_t x = 0; x < width; ++x, weights += taps) {
-    const float* red = light + first[x];
-    const float* green = red + sourceWidth;
-    const float* blue = green + sourceWidth;
-    float r = 0;
-    float g = 0;
-    float b = 0;
-    for (int i = 0; i < taps; ++i) {
-      r += weights[i] * red[i];
-      g += weights[i] * green[i];
-      b += weights[i] * blue[i];
+  bool lit = false;
+  for (std::size_t source = 0; source < sourceWidth_; ++source) {
+    const std::uint32_t pixel = line[source];
+    // A black pixel's light is zero in every channel: it adds nothing.
+    if ((pixel & 0xFFFFFF) == 0) continue;
+    if (!lit) std::fill_n(out, 3 * width, 0.0f);
+    lit = true;
+    const PixelReach& reach = reach_[source];
+    const float r = t.light[pixel >> 16 & 0xFF];
+    const float g = t.light[pixel >> 8 & 0xFF];
+    const float b = t.light[pixel & 0xFF];
+    const float* weights = &reachWeights_[reach.weights];
+    float* red = out + reach.firstColumn;
+    float* green = red + width;
+    float* blue = green + width;
+    const auto columns = static_cast<std::size_t>(reach.columns);
+    for (std::size_t i = 0; i < columns; ++i) {
+      red[i] += weights[i] * r;
+      green[i] += weights[i] * g;
+      blue[i] += weights[i] * b;
     }
-    out[x] = r;
-    out[width + x] = g;
-    out[2 * width + x] = b;
   }
+  return lit;
 }
 
 void CrtLook::downColumns(int row, std::uint32_t* out) const {
@@ -302,21 +335,32 @@ void CrtLook::downColumns(int row, std::uint32_t* out) const {
 std::span<const std::uint32_t> CrtLook::render(const Frame& frame) {
   if (frame.width != sourceWidth_ || frame.height != sourceHeight_) setSource(frame.width, frame.height);
   const std::size_t sourceWidth = frame.width;
+  const std::size_t plane = 3 * static_cast<std::size_t>(width_);
   const std::span<const std::uint8_t> lineChanged = changedLines_.compare(frame);
+  const auto pixelsOf = [&](std::size_t line) { return frame.pixels.subspan(line * sourceWidth, sourceWidth); };
   todo_.clear();
+  repeats_.clear();
   for (int line = changedLines_.first(); line < changedLines_.end(); ++line) {
-    if (lineChanged[static_cast<std::size_t>(line)]) todo_.push_back(line);
+    if (!lineChanged[static_cast<std::size_t>(line)]) continue;
+    const auto pixels = pixelsOf(static_cast<std::size_t>(line));
+    if (line > 0 && std::equal(pixels.begin(), pixels.end(), pixelsOf(static_cast<std::size_t>(line) - 1).begin())) {
+      repeats_.push_back(line);
+    } else {
+      todo_.push_back(line);
+    }
   }
   workers_.run(static_cast<int>(todo_.size()), [&](int first, int end) {
-    std::vector<float> light(3 * sourceWidth);
     for (int i = first; i < end; ++i) {
       const auto line = static_cast<std::size_t>(todo_[static_cast<std::size_t>(i)]);
-      const auto pixels = frame.pixels.subspan(line * sourceWidth, sourceWidth);
-      dark_[line] = std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t pixel) { return pixel == 0; });
-      if (dark_[line] == 0)
-        alongLine(pixels.data(), light.data(), &along_[line * 3 * static_cast<std::size_t>(width_)]);
+      dark_[line] = !alongLine(pixelsOf(line).data(), &along_[line * plane]);
     }
   });
+  // In order, so that a line repeating a repeat finds it made.
+  for (const int line : repeats_) {
+    const auto at = static_cast<std::size_t>(line);
+    dark_[at] = dark_[at - 1];
+    if (dark_[at] == 0) std::copy_n(&along_[(at - 1) * plane], plane, &along_[at * plane]);
+  }
 
   // The rows that show a changed line.
   todo_.clear();

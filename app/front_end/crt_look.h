@@ -116,9 +116,20 @@ class CrtLook {
   int endRowMade() const { return endRowMade_; }
 
  private:
+  // Pass 1 taken the other way round: what each source pixel adds to the
+  // output columns its light reaches, so that black pixels are passed over
+  // and the sums run along contiguous columns. Every column still adds its
+  // source pixels' light in their order, so the sums are those of the taps.
+  struct PixelReach {
+    int firstColumn = 0;
+    int columns = 0;
+    std::size_t weights = 0;  // where its weights start in reachWeights_
+  };
+
   void setSource(std::uint32_t sourceWidth, std::uint32_t sourceHeight);
-  // Pass 1 of one source line, with room for its light in `light`.
-  void alongLine(const std::uint32_t* line, float* light, float* out) const;
+  // Pass 1 of one source line; false if the line is black throughout (and
+  // `out` left as it was).
+  bool alongLine(const std::uint32_t* line, float* out) const;
   // Pass 2 of one output row.
   void downColumns(int row, std::uint32_t* out) const;
 
@@ -126,13 +137,15 @@ class CrtLook {
   int height_;
   std::uint32_t sourceWidth_ = 0;
   std::uint32_t sourceHeight_ = 0;
-  CrtTaps columns_;
+  std::vector<PixelReach> reach_;  // per source pixel of a line
+  std::vector<float> reachWeights_;
   CrtLineTaps lines_;
   std::array<std::vector<float>, 3> mask_;  // per channel, per output column
   ChangedRows changedLines_;
   std::vector<float> along_;        // pass 1: per scan line the three channels' planes, each width_ wide
   std::vector<std::uint8_t> dark_;  // per scan line: all black, its pass 1 not made
   std::vector<int> todo_;           // the lines, then the rows, to make again
+  std::vector<int> repeats_;        // changed lines that repeat the line above, as double scanning does
   std::vector<std::uint32_t> picture_;
   int firstRowMade_ = 0;
   int endRowMade_ = 0;
