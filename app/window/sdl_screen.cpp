@@ -56,6 +56,33 @@ bool drawsThroughSoftwareGl(SDL_Renderer* renderer) {
          glRenderer.find("Software Rasterizer") != std::string_view::npos;
 }
 
+// Whether `window`'s X display can only give OpenGL done in software: it
+// offers GLX but none of the ways a GPU's driver renders directly (DRI 1 to
+// 3, NVIDIA's own), as Xvfb and most VNC servers do, and indirect rendering
+// is not asked for. There the window draws on the processor, and the OpenGL
+// libraries (with their LLVM and threads) need not even be loaded to find
+// that out. Elsewhere, and where unsure, the renderer is made and asked.
+bool onlySoftwareGl(SDL_Window* window) {
+  if (std::getenv("LIBGL_ALWAYS_INDIRECT") != nullptr || SDL_GetHint(SDL_HINT_VIDEO_X11_FORCE_EGL) != nullptr) {
+    return false;
+  }
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_FALSE || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* display = info.info.x11.display;
+  const auto offers = [display](const char* extension) {
+    int opcode = 0;
+    int event = 0;
+    int error = 0;
+    return XQueryExtension(display, extension, &opcode, &event, &error) == True;
+  };
+  if (!offers("GLX")) return false;
+  for (const char* direct : {"DRI3", "DRI2", "XFree86-DRI", "NV-GLX"}) {
+    if (offers(direct)) return false;
+  }
+  return true;
+}
+
 // Without XDG_RUNTIME_DIR a Wayland display can only be named by an absolute
 // path; trying none spares a stray line from the Wayland library.
 bool waylandReachable() {
@@ -142,21 +169,32 @@ SdlScreen::SdlScreen(const WindowOptions& options) : options_(options), scaler_(
   // Hidden until the way of drawing is chosen: a renderer may make the window
   // again with another visual, and only the final window is ever shown.
   // Made for OpenGL where it can be, so that the CRT look can be had at any
-  // time; SDL's own renderer would make the window so on X11 anyway.
+  // time; SDL's own renderer would make the window so on X11 anyway. Where
+  // the display can only do OpenGL in software, the window is drawn on the
+  // processor and made without it.
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
-  window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                             flags | SDL_WINDOW_OPENGL);
-  if (window_ == nullptr) {
-    window_ =
-        SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
+  const auto openWindow = [&](Uint32 extra) {
+    return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                            flags | extra);
+  };
+  // A renderer asked for by name (SDL_RENDER_DRIVER) is taken as it is.
+  const bool rendererAsked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+  if (!rendererAsked) {
+    window_ = openWindow(0);
+    if (window_ != nullptr && onlySoftwareGl(window_)) {
+      softwareGl_ = true;
+    } else if (window_ != nullptr) {
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+    }
   }
+  if (window_ == nullptr) window_ = openWindow(SDL_WINDOW_OPENGL);
+  if (window_ == nullptr) window_ = openWindow(0);
   if (window_ == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     failWithSdlError("cannot open a window");
   }
-  // A renderer asked for by name (SDL_RENDER_DRIVER) is taken as it is.
-  const bool rendererAsked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
-  renderer_ = SDL_CreateRenderer(window_, -1, rendererAsked ? 0 : SDL_RENDERER_ACCELERATED);
+  if (!softwareGl_) renderer_ = SDL_CreateRenderer(window_, -1, rendererAsked ? 0 : SDL_RENDERER_ACCELERATED);
   if (renderer_ != nullptr && !rendererAsked && drawsThroughSoftwareGl(renderer_)) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
