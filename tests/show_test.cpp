@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -193,18 +195,41 @@ TEST(Show, OnlyTheSpaceBarsMakeCodeEndsTheLoopAndItDoesNotAnswerTheFirstQuestion
   EXPECT_TRUE(sawDialogue);
 }
 
+// The short show's first frames (the viewer's keys as `velkor --keys
+// 700:space,800:enter,900:enter,1000:enter` presses them), building only
+// the pictures `wanted` asks for, each frame to `check`.
+void runShortShow(std::uint64_t lastFrame, const std::function<bool(std::uint64_t)>& wanted,
+                  const std::function<void(const Frame&)>& check) {
+  auto press = [](std::uint64_t frame, std::uint8_t code) {
+    return KeyEvent{(frame - 1) * VideoTiming::kDotsPerFrame, code};
+  };
+  RecordingHost host(lastFrame);
+  host.keep = [](std::uint64_t) { return false; };
+  Machine pc(&host);
+  pc.adapter().setPicturesWanted(wanted(1));
+  host.onFrame = [&](const Frame& frame) {
+    pc.adapter().setPicturesWanted(wanted(frame.number + 1));
+    check(frame);
+  };
+  for (const KeyEvent& key : {press(700, 0x39), press(706, 0xB9), press(800, 0x1C), press(806, 0x9C), press(900, 0x1C),
+                              press(906, 0x9C), press(1000, 0x1C), press(1006, 0x9C)}) {
+    pc.scheduleKeyEvent(key);
+  }
+  MusicPlayer music(pc);
+  try {
+    runIntroSequence(pc, music);
+  } catch (const MachineStop&) {
+    return;
+  }
+  FAIL() << "the show ended before frame " << lastFrame;
+}
+
 // Pictures nobody wants (frames 600 to 619) leave the one before in place, so
 // the next picture's account is against that one. A front end's ChangedRows
 // takes the account where it holds and compares where it does not (a front
 // end that looks at every third frame only).
 TEST(Show, EachPictureNamesTheRowsThatDifferFromThePictureBuiltBeforeIt) {
   constexpr std::uint64_t kLastFrame = 1'020;
-  auto press = [](std::uint64_t frame, std::uint8_t code) {
-    return KeyEvent{(frame - 1) * VideoTiming::kDotsPerFrame, code};
-  };
-  RecordingHost host(kLastFrame);
-  host.keep = [](std::uint64_t) { return false; };
-  Machine pc(&host);
   std::vector<std::uint32_t> built;
   std::uint32_t builtWidth = 0;
   std::uint64_t builtNumber = 0;
@@ -216,8 +241,8 @@ TEST(Show, EachPictureNamesTheRowsThatDifferFromThePictureBuiltBeforeIt) {
     std::vector<std::uint32_t> seen;
   };
   std::array<Watcher, 2> watchers{Watcher{1, {}, {}}, Watcher{3, {}, {}}};
-  host.onFrame = [&](const Frame& frame) {
-    pc.adapter().setPicturesWanted(frame.number + 1 < 600 || frame.number + 1 >= 620);
+  const auto wanted = [](std::uint64_t number) { return number < 600 || number >= 620; };
+  runShortShow(kLastFrame, wanted, [&](const Frame& frame) {
     if (frame.pixels.empty()) return;
     for (Watcher& watcher : watchers) {
       if (frame.number % watcher.every != 0) continue;
@@ -247,21 +272,39 @@ TEST(Show, EachPictureNamesTheRowsThatDifferFromThePictureBuiltBeforeIt) {
     built.assign(frame.pixels.begin(), frame.pixels.end());
     builtWidth = frame.width;
     builtNumber = frame.number;
-  };
-  for (const KeyEvent& key : {press(700, 0x39), press(706, 0xB9), press(800, 0x1C), press(806, 0x9C), press(900, 0x1C),
-                              press(906, 0x9C), press(1000, 0x1C), press(1006, 0x9C)}) {
-    pc.scheduleKeyEvent(key);
-  }
-  MusicPlayer music(pc);
-  try {
-    runIntroSequence(pc, music);
-    FAIL() << "the show ended before frame " << kLastFrame;
-  } catch (const MachineStop&) {
-  }
+  });
   EXPECT_EQ(told, kLastFrame - 1 - 20);  // all but the first and those not built
   // The raster bar and the scroller move: some rows change, most stand still.
   EXPECT_GT(rowsToldChanged, told);
   EXPECT_LT(rowsToldChanged, told * 400 / 2);
+}
+
+// The builder leaves alone what it finds right in the picture it draws over;
+// that picture is another when some are not built, and what is drawn must not
+// depend on it.
+TEST(Show, APictureIsTheSameWhicheverPicturesWereBuiltBeforeIt) {
+  constexpr std::uint64_t kLastFrame = 1'020;
+  const auto fingerprint = [](const Frame& frame) {
+    std::uint64_t hash = 14'695'981'039'346'656'037u;
+    for (const std::uint32_t pixel : frame.pixels) hash = (hash ^ pixel) * 1'099'511'628'211u;
+    return hash;
+  };
+  std::map<std::uint64_t, std::uint64_t> everyPicture;
+  runShortShow(
+      kLastFrame, [](std::uint64_t) { return true; },
+      [&](const Frame& frame) { everyPicture[frame.number] = fingerprint(frame); });
+  for (const std::uint64_t every : {2, 7}) {
+    std::uint64_t compared = 0;
+    runShortShow(
+        kLastFrame, [every](std::uint64_t number) { return number % every == 0; },
+        [&](const Frame& frame) {
+          if (frame.pixels.empty()) return;
+          ASSERT_EQ(fingerprint(frame), everyPicture.at(frame.number))
+              << "every " << every << ", frame " << frame.number;
+          ++compared;
+        });
+    EXPECT_EQ(compared, kLastFrame / every);
+  }
 }
 
 }  // namespace

@@ -25,17 +25,25 @@ constexpr std::uint64_t kCursorBlinkFrames = 16;
 }  // namespace
 
 PictureBuilder::PictureBuilder(const VideoMemory& memory)
-    : memory_(memory), picture_(kTextWidth * VideoTiming::kPictureLines, 0), rowsChanged_(VideoTiming::kPictureLines) {}
+    : memory_(memory),
+      picture_(kTextWidth * VideoTiming::kPictureLines, 0),
+      rowsChanged_(VideoTiming::kPictureLines),
+      copiedAbove_(VideoTiming::kPictureLines) {}
 
 void PictureBuilder::drawSpan(std::uint32_t line, std::uint32_t fromX, std::uint32_t toX) {
   std::uint32_t* target = &picture_[line * kGraphicsWidth];
   // Each line is drawn from its start first.
   std::uint8_t& changed = rowsChanged_[line];
-  if (fromX == 0) changed = 0;
+  const bool wasCopiedAbove = copiedAbove_[line] != 0;
+  if (fromX == 0) changed = copiedAbove_[line] = 0;
   if (fromX == 0 && toX == kGraphicsWidth) {
     if ((line & 1) && lastWholeLine_ + 1 == line && changesAtLastWholeLine_ == changes_) {
+      // A copy of the line above in the picture drawn over too, while that
+      // line has not changed: this one is as it must be already.
+      const bool standsStill = graphicsBuilt_ && wasCopiedAbove && rowsChanged_[line - 1] == 0;
+      copiedAbove_[line] = 1;
       const std::uint32_t* above = target - kGraphicsWidth;
-      if (!std::equal(above, above + kGraphicsWidth, static_cast<const std::uint32_t*>(target))) {
+      if (!standsStill && !std::equal(above, above + kGraphicsWidth, static_cast<const std::uint32_t*>(target))) {
         changed = 1;
         std::copy_n(above, kGraphicsWidth, target);
       }

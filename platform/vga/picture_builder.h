@@ -76,7 +76,8 @@ class PictureBuilder {
   std::uint64_t changesAtLastWholeLine_ = 0;
   // Of the picture being drawn over the last one built: which rows differ.
   std::vector<std::uint8_t> rowsChanged_;
-  bool graphicsBuilt_ = false;  // the last picture built is one of mode 13h, that of frame builtNumber_
+  std::vector<std::uint8_t> copiedAbove_;  // which lines of the last picture were drawn as the line above
+  bool graphicsBuilt_ = false;             // the last picture built is one of mode 13h, that of frame builtNumber_
   std::uint64_t builtNumber_ = 0;
 };
 
