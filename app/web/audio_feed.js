@@ -5,6 +5,11 @@
 // sound runs, the feed asks the page where the show is and begins there,
 // however long the sound took to start. When it runs dry it plays silence
 // and its place stands still, so the picture waits for the sound.
+
+// How often, in sample frames played, the feed tells the page where it is
+// (46 ms at 44.1 kHz): the page's clock goes on by the context's time between.
+const kReportFrames = 2048;
+
 class VelkorFeed extends AudioWorkletProcessor {
   constructor() {
     super();
@@ -12,7 +17,7 @@ class VelkorFeed extends AudioWorkletProcessor {
     this.position = null;  // the show's sample frame played next; null: not begun
     this.run = 0;  // which run of the show the page is on
     this.asked = false;
-    this.quanta = 0;
+    this.unreported = 0;  // sample frames played since the last report
     this.dry = false;
     this.port.onmessage = (event) => {
       const message = event.data;
@@ -32,6 +37,7 @@ class VelkorFeed extends AudioWorkletProcessor {
 
   report(played) {
     this.port.postMessage({ run: this.run, played, time: currentTime });
+    this.unreported = 0;
   }
 
   process(inputs, outputs) {
@@ -62,9 +68,10 @@ class VelkorFeed extends AudioWorkletProcessor {
     left.fill(0, written);
     right.fill(0, written);
     // Reported as of the start of this quantum, with the time it starts at:
-    // every fourth quantum, and as it runs dry or starts again.
+    // every kReportFrames, and as it runs dry or starts again.
     const dry = written < left.length;
-    if (++this.quanta % 4 === 0 || dry !== this.dry) this.report(start);
+    this.unreported += left.length;
+    if (this.unreported >= kReportFrames || dry !== this.dry) this.report(start);
     this.dry = dry;
     return true;
   }

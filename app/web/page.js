@@ -17,6 +17,12 @@ const kPictures = 12;
 const kGraphicsWidth = 320;
 // The show's sound rate when there is no sound to ask.
 const kWallRate = 48000;
+// The sound's render quantum asked for, in sample frames: four times the 128
+// every engine has by default, so that the sound's thread wakes a quarter as
+// often, while the context's time still moves on in steps (11.6 ms at
+// 44.1 kHz) shorter than an animation frame's. Engines that cannot choose
+// (Firefox, WebKit) keep 128.
+const kRenderQuantum = 512;
 
 const params = new URLSearchParams(location.search);
 const canvas = document.getElementById("screen");
@@ -26,7 +32,9 @@ const sharp = params.get("scaling") !== "nearest";
 const crtCanvas = document.getElementById("crt");
 let crtScreen;  // made when the look is first asked for; null where it cannot be had
 let crtWanted = params.get("crt") === "1";
-let shownImage = null;  // the picture on the canvas
+// The picture on the canvas (or the look's): each frame's changed rows
+// applied to it in turn, up to the frame shown.
+let shownImage = null;
 let repaint = false;  // the canvas shown must be drawn whole
 
 const shown = { frame: 0, mode: "graphics", samples: 0, ended: false, exitCode: null, transcript: "" };
@@ -38,8 +46,10 @@ let unheard = [];  // sound made before the feed began: { samples, at } from `at
 let lastPointer = null;  // the kind of pointer last pressed: "mouse", "touch" or "pen"
 let module = null;
 let running = false;
-let pictures = [];  // made ahead, oldest first: { number, end, image }
-let spare = [];  // ImageData to reuse
+// Made ahead, oldest first: { number, end, width, height, frameWidth, top, bottom, rows }, the
+// bytes of the rows [top, bottom) in which the frame's picture differs from the one before.
+let pictures = [];
+let spareRows = [];  // buffers for rows, as long as a whole picture of the size now made
 let lastMade = 0;  // the number of the newest frame made
 let finalFrame = -1;  // the number of the program's last frame, once it has ended
 let exitCode = null;
@@ -95,9 +105,10 @@ function showNotice(html) {
   notice.hidden = false;
 }
 
+// Hands the chunks' samples over to the feed (they are no longer the page's).
 function handToFeed(chunks) {
-  audio.feed.port.postMessage({ chunks });
   for (const chunk of chunks) shown.samples += chunk.samples.length / 2;
+  audio.feed.port.postMessage({ chunks }, chunks.map((chunk) => chunk.samples.buffer));
 }
 
 // What the feed says of this run: that it runs and asks where the show is,
@@ -124,7 +135,7 @@ function fromFeed(message) {
 function startSound() {
   let context = null;
   try {
-    context = new AudioContext({ latencyHint: "interactive" });
+    context = new AudioContext({ latencyHint: "interactive", renderSizeHint: kRenderQuantum });
   } catch (error) {
     console.warn("velkor: no sound:", error);
     return;
@@ -148,9 +159,12 @@ function startSound() {
   updatePause();
 }
 
-function takePicture(width, height) {
-  const index = spare.findIndex((image) => image.width === width && image.height === height);
-  return index >= 0 ? spare.splice(index, 1)[0] : new ImageData(width, height);
+// A buffer of `length` bytes, a whole picture's; the spares of another size go.
+function takeRows(length) {
+  const index = spareRows.findIndex((rows) => rows.length === length);
+  if (index >= 0) return spareRows.splice(index, 1)[0];
+  spareRows = [];
+  return new Uint8ClampedArray(length);
 }
 
 function roomAhead() {
@@ -184,11 +198,11 @@ const page = {
         unheard.push(chunk);
       }
     }
-    // Due once the sound has been heard up to the frame's end.
-    const image = takePicture(width, height);
-    image.data.set(rgba);
-    image.frameWidth = frameWidth;
-    pictures.push({ number, end: clock.queued / clock.rate, image, top, bottom });
+    // Due once the sound has been heard up to the frame's end. Only the rows
+    // that changed are kept: the picture shown takes them in turn.
+    const rows = takeRows(width * height * 4);
+    rows.set(rgba.subarray(top * width * 4, bottom * width * 4));
+    pictures.push({ number, end: clock.queued / clock.rate, width, height, frameWidth, top, bottom, rows });
     lastMade = number;
     if (roomAhead()) return undefined;
     return new Promise((resolve) => {
@@ -309,24 +323,27 @@ function draw() {
   let due = -1;
   while (due + 1 < pictures.length && pictures[due + 1].end <= now) ++due;
   if (due >= 0) {
-    const picture = pictures[due];
-    const { width, height } = picture.image;
     // Only the rows that changed since the picture on the canvas go to it: the
     // canvas stays untouched (and is not composited again) while the show stands still.
-    let top = height;
+    let top = Infinity;
     let bottom = 0;
-    for (let i = 0; i <= due; ++i) {
-      top = Math.min(top, pictures[i].top);
-      bottom = Math.max(bottom, pictures[i].bottom);
+    let last = null;
+    for (const picture of pictures.splice(0, due + 1)) {
+      const { width, height, rows } = picture;
+      // A picture of a new size comes whole.
+      if (!shownImage || shownImage.width !== width || shownImage.height !== height) {
+        shownImage = new ImageData(width, height);
+      }
+      shownImage.data.set(rows.subarray(0, (picture.bottom - picture.top) * width * 4), picture.top * width * 4);
+      shownImage.frameWidth = picture.frameWidth;
+      top = Math.min(top, picture.top);
+      bottom = Math.max(bottom, picture.bottom);
+      spareRows.push(rows);
+      last = picture;
     }
-    showImage(picture.image, top, bottom);
-    shown.frame = picture.number;
-    shown.mode = picture.image.frameWidth === kGraphicsWidth ? "graphics" : "text";
-    // The picture shown stays out of the spares: C may draw it again.
-    const done = pictures.splice(0, due + 1);
-    if (shownImage) spare.push(shownImage);
-    shownImage = done.pop().image;
-    spare.push(...done.map((old) => old.image));
+    showImage(shownImage, Math.min(top, bottom), bottom);
+    shown.frame = last.number;
+    shown.mode = last.frameWidth === kGraphicsWidth ? "graphics" : "text";
   }
   if (!shown.ended && shown.frame === finalFrame) showEnd();
   pump();
@@ -335,7 +352,7 @@ function draw() {
 async function play() {
   notice.hidden = true;
   Object.assign(shown, { frame: 0, samples: 0, ended: false, exitCode: null, transcript: "" });
-  spare.push(...pictures.map((picture) => picture.image));
+  spareRows.push(...pictures.map((picture) => picture.rows));
   pictures = [];
   lastMade = 0;
   finalFrame = -1;

@@ -11,6 +11,7 @@
 // frame itself.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -73,7 +74,7 @@ class PageFrontEnd : public FrontEnd {
 
   bool frameDone(const Frame& frame, std::span<const std::int16_t> liveSound,
                  std::vector<std::uint8_t>& typed) override {
-    const CanvasRows changed = canvas_.take(pictureOf(frame));
+    const CanvasRows changed = toCanvas(frame);
     crtTables_.update(frame);
     pageFrame(static_cast<double>(frame.number), static_cast<int>(shown_.width), static_cast<int>(shown_.height),
               canvas_.bytes(), changed.top, changed.bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2),
@@ -85,25 +86,33 @@ class PageFrontEnd : public FrontEnd {
   }
 
  private:
-  // The frame scaled to the page's size in the screen's pixels, or the frame itself.
-  const Frame& pictureOf(const Frame& frame) {
+  // Puts on the canvas's bytes the frame scaled to the page's size in the
+  // screen's pixels, converting the rows the scaler wrote, or the frame
+  // itself, converting the rows that changed. Returns those rows.
+  CanvasRows toCanvas(const Frame& frame) {
     int size[2];
     if (!pageScreenSize(size) || size[0] <= 0 || size[1] <= 0) {
       sourceRows_.forget();
       shown_ = frame;
-      return frame;
+      return canvas_.take(frame);
     }
     const PictureSize screen{size[0], size[1]};
     const std::span<const std::uint8_t> changed = sourceRows_.compare(frame);
     const bool whole = sourceRows_.all() || screen != scaledSize_;
     scaled_.resize(static_cast<std::size_t>(screen.width) * static_cast<std::size_t>(screen.height));
     scaledSize_ = screen;
-    scaler_.scale(frame.pixels, {static_cast<int>(frame.width), static_cast<int>(frame.height)},
-                  {scaled_.data(), screen.width, screen}, {0, 0, screen.width, screen.height},
-                  whole ? std::span<const std::uint8_t>{} : changed);
+    CanvasRows written{screen.height, 0};
+    for (const RowSpan& span :
+         scaler_.scale(frame.pixels, {static_cast<int>(frame.width), static_cast<int>(frame.height)},
+                       {scaled_.data(), screen.width, screen}, {0, 0, screen.width, screen.height},
+                       whole ? std::span<const std::uint8_t>{} : changed)) {
+      written.top = std::min(written.top, span.first);
+      written.bottom = std::max(written.bottom, span.first + span.count);
+    }
+    if (written.top >= written.bottom) written = {};
     shown_ = {frame.number, static_cast<std::uint32_t>(screen.width), static_cast<std::uint32_t>(screen.height),
               scaled_, frame.end};
-    return shown_;
+    return canvas_.takeChanged(shown_, written);
   }
 
   unsigned sampleRate_;

@@ -1,6 +1,7 @@
 """The page in headless Chromium: what a frame costs and what playing costs.
 
   bench/web/web_bench.py [--build-web DIR] [--build DIR] [--rounds N] [--seconds S]
+                         [--against PAGE] [--playing-only] [--window WIDTHxHEIGHT]
 
 1. One frame of the short show with live sound at 48,000 Hz, the same work
    in both builds (bench/web/page_work.h: the model, the synthesiser, the
@@ -13,7 +14,14 @@
    file:// and clicked), against two floors: a page that only shows a still
    canvas scaled the same way, and one that puts a new picture of the same
    size on it every animation frame and does nothing else. The time of every
-   Chromium process, over S seconds (default 20), as a share of one core.
+   Chromium process, over S seconds (default 20), as a share of one core,
+   and how it divides: by process (the renderer, the GPU process that
+   composites in software here, the audio service, the browser) and, in the
+   renderer, by thread (its main thread: script, WebAssembly, canvas; its
+   compositor; the sound's worklet and output threads). With --against, the
+   page and another build of it (today's, say) play in turns, N rounds of
+   A B, with the load average beside each; --playing-only leaves out part 1
+   and the floors. The window is 1000 x 600 unless --window says otherwise.
 Chromium runs as the test runs it: headless, software rendering, no GPU.
 """
 
@@ -82,13 +90,78 @@ def cpu_seconds(pids):
     return total / os.sysconf("SC_CLK_TCK")
 
 
-def browser_share(driver, seconds):
-    """The share of one core all of the browser's processes take over `seconds`."""
+def process_kind(pid):
+    """What a Chromium process is for, from its command line and its threads."""
+    try:
+        line = open(f"/proc/{pid}/cmdline").read()
+        threads = {open(f"/proc/{pid}/task/{task}/comm").read().strip() for task in os.listdir(f"/proc/{pid}/task")}
+    except OSError:
+        return "gone"
+    if "--renderer-client-id" in line:
+        return "renderer"
+    if "--gpu-preferences" in line:
+        return "GPU process"
+    if any(name.startswith("Audio") for name in threads):
+        return "audio service"
+    return "browser" if os.path.basename(line.split("\0")[0]) == "chromium" else "other"
+
+
+def thread_seconds(pid):
+    """The processor time of each of a process's threads, by the thread's name (numbers dropped)."""
+    seconds = {}
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            stat = open(f"/proc/{pid}/task/{task}/stat").read()
+            name = re.sub(r"[0-9]+$", "", stat[stat.index("(") + 1:stat.rindex(")")]).strip()
+            fields = stat.rsplit(")", 1)[1].split()
+            seconds[(task, name)] = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except OSError:
+        pass
+    return seconds
+
+
+def divided_share(driver, seconds):
+    """The share of one core all of the browser's processes take over `seconds`, with the
+    shares of each kind of process and of the renderer's threads."""
     pids = descendants(driver.service.process.pid)
-    start_cpu, start = cpu_seconds(pids), time.monotonic()
+    kinds = {pid: process_kind(pid) for pid in pids}
+    renderers = [pid for pid in pids if kinds[pid] == "renderer"]
+    start_cpu = {pid: cpu_seconds([pid]) for pid in pids}
+    start_threads = {pid: thread_seconds(pid) for pid in renderers}
+    start = time.monotonic()
     time.sleep(seconds)
-    pids = set(pids) | set(descendants(driver.service.process.pid))
-    return (cpu_seconds(pids) - start_cpu) / (time.monotonic() - start)
+    elapsed = time.monotonic() - start
+    by_kind, by_thread = {}, {}
+    for pid in set(pids) | set(descendants(driver.service.process.pid)):
+        kind = kinds.get(pid) or process_kind(pid)
+        by_kind[kind] = by_kind.get(kind, 0) + (cpu_seconds([pid]) - start_cpu.get(pid, 0)) / elapsed
+    for pid in renderers:
+        for (task, name), used in thread_seconds(pid).items():
+            share = (used - start_threads[pid].get((task, name), 0)) / elapsed
+            name = "main" if name == "chromium" else name
+            by_thread[name] = by_thread.get(name, 0) + share
+    return sum(by_kind.values()), by_kind, by_thread
+
+
+def shares_text(shares):
+    return ", ".join(f"{name} {share * 100:.1f}" for name, share in sorted(shares.items(), key=lambda kv: -kv[1])
+                     if share >= 0.002)
+
+
+def playing(driver, page, seconds):
+    """The page plays from frame 100 on: its share, divided, with the load average before and after."""
+    driver.get("file://" + os.path.abspath(page))
+    driver.find_element("id", "screen").click()
+    while driver.execute_script("return window.velkor.state().frame") < 100:
+        time.sleep(0.1)
+    first = driver.execute_script("return window.velkor.state()")
+    load_before = os.getloadavg()[0]
+    share, by_kind, by_thread = divided_share(driver, seconds)
+    last = driver.execute_script("return window.velkor.state()")
+    fps = (last["frame"] - first["frame"]) / seconds
+    return (f"{share * 100:.1f} % of one core ({fps:.1f} model frames/s, sound {last['audio']}, load "
+            f"{load_before:.0f} to {os.getloadavg()[0]:.0f}); processes: {shares_text(by_kind)}; "
+            f"renderer's threads: {shares_text(by_thread)}")
 
 
 def native_frame_us(build):
@@ -118,12 +191,22 @@ def main():
     parser.add_argument("--build", default="build")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=20)
+    parser.add_argument("--against", help="another build of the page, played in turns with this one")
+    parser.add_argument("--playing-only", action="store_true")
+    parser.add_argument("--window", default="1000x600")
     args = parser.parse_args()
+    page = os.path.join(args.build_web, "velkor.html")
     with tempfile.TemporaryDirectory() as work:
         browser = browsers.Chromium(work)
-        browser.set_size(1000, 600)  # an 800 x 600 picture, as the browser test plays it
+        browser.set_size(*(int(side) for side in args.window.split("x")))
         driver = browser.driver
         try:
+            if args.playing_only or args.against:
+                for round_number in range(1, args.rounds + 1):
+                    for which in [page] + ([args.against] if args.against else []):
+                        print(f"round {round_number}, {which}: {playing(driver, which, args.seconds)}", flush=True)
+                if args.playing_only:
+                    return
             ratios = {emulator: [] for emulator in EMULATORS}
             for round_number in range(1, args.rounds + 1):
                 native = native_frame_us(args.build)
@@ -138,26 +221,19 @@ def main():
                 print(f"WebAssembly against native ({emulator}), median of {args.rounds} rounds: "
                       f"{statistics.median(ratios[emulator]):.2f}x")
 
-            driver.get("file://" + os.path.abspath(os.path.join(args.build_web, "velkor.html")))
-            driver.find_element("id", "screen").click()
-            while driver.execute_script("return window.velkor.state().frame") < 100:
-                time.sleep(0.1)
-            first = driver.execute_script("return window.velkor.state()")
-            share = browser_share(driver, args.seconds)
-            last = driver.execute_script("return window.velkor.state()")
-            fps = (last["frame"] - first["frame"]) / args.seconds
-            print(f"browser while the show plays: {share * 100:.1f} % of one core "
-                  f"({fps:.1f} model frames/s, sound {last['audio']})")
+            print(f"browser while the show plays: {playing(driver, page, args.seconds)}")
 
             still = os.path.join(work, "still.html")
             open(still, "w").write(STILL_PAGE)
             driver.get("file://" + still)
             time.sleep(1)
-            print(f"browser showing a still canvas: {browser_share(driver, args.seconds) * 100:.1f} % of one core")
+            share, by_kind, _ = divided_share(driver, args.seconds)
+            print(f"browser showing a still canvas: {share * 100:.1f} % of one core ({shares_text(by_kind)})")
             driver.get("file://" + still + "?animated")
             time.sleep(1)
-            print(f"browser putting a new picture on the canvas every animation frame: "
-                  f"{browser_share(driver, args.seconds) * 100:.1f} % of one core")
+            share, by_kind, by_thread = divided_share(driver, args.seconds)
+            print(f"browser putting a new picture on the canvas every animation frame: {share * 100:.1f} % of one "
+                  f"core ({shares_text(by_kind)}; renderer's threads: {shares_text(by_thread)})")
         finally:
             driver.quit()
 
