@@ -293,7 +293,11 @@ TEST(CrtLook, FramesOfTheShowInTurnComeOutAsThePlainPassesMakeThem) {
        {Case{{960, 720}, 1}, Case{{1600, 1200}, 3}, Case{{1001, 751}, 1}, Case{{800, 600}, 2}, Case{{333, 250}, 1}}) {
     CrtLook look(c.size.width, c.size.height, c.threads);
     for (const testing::StoredFrame& stored : host.frames) {
-      const Frame frame{stored.number, stored.width, stored.height, stored.pixels};
+      Frame frame;
+      frame.number = stored.number;
+      frame.width = stored.width;
+      frame.height = stored.height;
+      frame.pixels = stored.pixels;
       const std::span<const std::uint32_t> picture = look.render(frame);
       const std::vector<std::uint32_t> plain = plainLook(frame, c.size.width, c.size.height);
       ASSERT_EQ(picture.size(), plain.size());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace velkor {
 
@@ -28,12 +29,18 @@ constexpr int kLevels = 256;
 // The display's encoding, by the square root of the light: fine enough that
 // no output level is off by more than a fraction near black.
 constexpr int kEncodeSteps = 4096;
-// Output columns summed at a time, in buffers on the stack.
-constexpr std::size_t kMaxWidthChunk = 256;
+// Output columns made at a time in pass 2, their sums kept in vector
+// registers over all the lines a row adds up (the compiler's own vector code
+// keeps them in memory, or mixes them with single lanes).
+using Lanes = float __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(float);
+constexpr std::size_t kColumnBlock = 8 * kLanes;
 
 struct Tables {
   std::array<float, kLevels> light;
   std::array<std::uint8_t, kEncodeSteps + 1> encoded;
+  // The same in each channel's place of a 0x00RRGGBB pixel, red first.
+  std::array<std::array<std::uint32_t, kEncodeSteps + 1>, 3> placed;
 };
 
 const Tables& tables() {
@@ -46,6 +53,10 @@ const Tables& tables() {
       const double root = static_cast<double>(step) / kEncodeSteps;
       t.encoded[static_cast<std::size_t>(step)] =
           static_cast<std::uint8_t>(std::lround(255.0 * std::pow(root * root, 1.0 / double{kCrtDisplayGamma})));
+      for (std::size_t channel = 0; channel < 3; ++channel) {
+        t.placed[channel][static_cast<std::size_t>(step)] = std::uint32_t{t.encoded[static_cast<std::size_t>(step)]}
+                                                            << (16 - 8 * channel);
+      }
     }
     return t;
   }();
@@ -210,10 +221,11 @@ std::uint8_t crtEncode(float light) { return tables().encoded[static_cast<std::s
 CrtLook::CrtLook(int width, int height, unsigned threads)
     : width_(width),
       height_(height),
+      stride_((static_cast<std::size_t>(width) + kColumnBlock - 1) / kColumnBlock * kColumnBlock),
       picture_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
       workers_(threads) {
   lines_ = crtLineTaps(height_, 1);  // replaced by the first frame's
-  for (int channel = 0; channel < 3; ++channel) mask_[static_cast<std::size_t>(channel)].resize(width_);
+  for (auto& channel : mask_) channel.resize(stride_);
   for (int x = 0; x < width_; ++x) {
     const std::array<float, 3> mask = crtMaskAt(x, width_);
     for (std::size_t channel = 0; channel < 3; ++channel) mask_[channel][static_cast<std::size_t>(x)] = mask[channel];
@@ -258,19 +270,18 @@ void CrtLook::setSource(std::uint32_t sourceWidth, std::uint32_t sourceHeight) {
   sourceWidth_ = sourceWidth;
   sourceHeight_ = sourceHeight;
   changedLines_.forget();
-  along_.assign(std::size_t{sourceHeight} * 3 * static_cast<std::size_t>(width_), 0.0f);
+  along_.assign(std::size_t{sourceHeight} * 3 * stride_, 0.0f);
   dark_.assign(sourceHeight, 0);
 }
 
 bool CrtLook::alongLine(const std::uint32_t* line, float* out) const {
   const Tables& t = tables();
-  const std::size_t width = static_cast<std::size_t>(width_);
   bool lit = false;
   for (std::size_t source = 0; source < sourceWidth_; ++source) {
     const std::uint32_t pixel = line[source];
     // A black pixel's light is zero in every channel: it adds nothing.
     if ((pixel & 0xFFFFFF) == 0) continue;
-    if (!lit) std::fill_n(out, 3 * width, 0.0f);
+    if (!lit) std::fill_n(out, 3 * stride_, 0.0f);
     lit = true;
     const PixelReach& reach = reach_[source];
     const float r = t.light[pixel >> 16 & 0xFF];
@@ -278,8 +289,8 @@ bool CrtLook::alongLine(const std::uint32_t* line, float* out) const {
     const float b = t.light[pixel & 0xFF];
     const float* weights = &reachWeights_[reach.weights];
     float* red = out + reach.firstColumn;
-    float* green = red + width;
-    float* blue = green + width;
+    float* green = red + stride_;
+    float* blue = green + stride_;
     const auto columns = static_cast<std::size_t>(reach.columns);
     for (std::size_t i = 0; i < columns; ++i) {
       red[i] += weights[i] * r;
@@ -290,44 +301,54 @@ bool CrtLook::alongLine(const std::uint32_t* line, float* out) const {
   return lit;
 }
 
-void CrtLook::downColumns(int row, std::uint32_t* out) const {
+// Its light, and the beam's weights for the row: narrow, and from narrow to wide.
+struct CrtLook::LitLine {
+  const float* light;
+  float narrow;
+  float rise;
+};
+
+void CrtLook::downColumns(int row, std::vector<LitLine>& lit, std::uint32_t* out) const {
+  const auto taps = static_cast<std::size_t>(lines_.narrow.taps);
+  const std::size_t at = static_cast<std::size_t>(row) * taps;
+  const auto first = static_cast<std::size_t>(lines_.narrow.first[static_cast<std::size_t>(row)]);
+  lit.clear();
+  for (std::size_t i = 0; i < taps; ++i) {
+    // Black lines add nothing: rows between the title's lines of text are quickly black.
+    if (dark_[first + i] != 0) continue;
+    const float narrow = lines_.narrow.weights[at + i];
+    lit.push_back({&along_[(first + i) * 3 * stride_], narrow, lines_.wide[at + i] - narrow});
+  }
   const std::size_t width = static_cast<std::size_t>(width_);
-  const int taps = lines_.narrow.taps;
-  const float* narrow = &lines_.narrow.weights[static_cast<std::size_t>(row) * static_cast<std::size_t>(taps)];
-  const float* wide = &lines_.wide[static_cast<std::size_t>(row) * static_cast<std::size_t>(taps)];
-  const int first = lines_.narrow.first[static_cast<std::size_t>(row)];
-  // Black lines add nothing: rows between the title's lines of text are quickly black.
-  const auto dark = std::span(dark_).subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(taps));
-  if (std::all_of(dark.begin(), dark.end(), [](std::uint8_t black) { return black != 0; })) {
+  if (lit.empty()) {
     std::fill_n(out, width, 0u);
     return;
   }
-  float sums[3][kMaxWidthChunk];
-  for (std::size_t start = 0; start < width; start += kMaxWidthChunk) {
-    const std::size_t count = std::min(width - start, kMaxWidthChunk);
-    for (auto& sum : sums) std::fill_n(sum, count, 0.0f);
-    for (int i = 0; i < taps; ++i) {
-      if (dark[static_cast<std::size_t>(i)] != 0) continue;
-      const float a = narrow[i];
-      const float d = wide[i] - narrow[i];
-      const float* line = &along_[static_cast<std::size_t>(first + i) * 3 * width + start];
-      for (std::size_t channel = 0; channel < 3; ++channel) {
-        const float* h = line + channel * width;
-        float* sum = sums[channel];
-        for (std::size_t x = 0; x < count; ++x) sum[x] += h[x] * (a + d * h[x]);
-      }
-    }
+  const std::uint32_t* red = tables().placed[0].data();
+  const std::uint32_t* green = tables().placed[1].data();
+  const std::uint32_t* blue = tables().placed[2].data();
+  for (std::size_t start = 0; start < width; start += kColumnBlock) {
     // The grille and the steps of the encoding, many columns at a time; then
     // the encoding's table, one look-up each.
-    std::int32_t steps[3][kMaxWidthChunk];
+    std::int32_t steps[3][kColumnBlock];
     for (std::size_t channel = 0; channel < 3; ++channel) {
+      Lanes sums[kColumnBlock / kLanes] = {};
+      for (const LitLine& line : lit) {
+        const float* h = line.light + channel * stride_ + start;
+        for (std::size_t lanes = 0; lanes < kColumnBlock / kLanes; ++lanes) {
+          Lanes light;
+          std::memcpy(&light, h + lanes * kLanes, sizeof light);
+          sums[lanes] += light * (line.narrow + line.rise * light);
+        }
+      }
+      float sum[kColumnBlock];
+      std::memcpy(sum, sums, sizeof sum);
       const float* mask = &mask_[channel][start];
-      for (std::size_t x = 0; x < count; ++x) steps[channel][x] = encodeStep(sums[channel][x] * mask[x]);
+      for (std::size_t x = 0; x < kColumnBlock; ++x) steps[channel][x] = encodeStep(sum[x] * mask[x]);
     }
-    const std::uint8_t* encoded = tables().encoded.data();
+    const std::size_t count = std::min(width - start, kColumnBlock);
     for (std::size_t x = 0; x < count; ++x) {
-      out[start + x] =
-          std::uint32_t{encoded[steps[0][x]]} << 16 | std::uint32_t{encoded[steps[1][x]]} << 8 | encoded[steps[2][x]];
+      out[start + x] = red[steps[0][x]] | green[steps[1][x]] | blue[steps[2][x]];
     }
   }
 }
@@ -335,7 +356,7 @@ void CrtLook::downColumns(int row, std::uint32_t* out) const {
 std::span<const std::uint32_t> CrtLook::render(const Frame& frame) {
   if (frame.width != sourceWidth_ || frame.height != sourceHeight_) setSource(frame.width, frame.height);
   const std::size_t sourceWidth = frame.width;
-  const std::size_t plane = 3 * static_cast<std::size_t>(width_);
+  const std::size_t plane = 3 * stride_;
   const std::span<const std::uint8_t> lineChanged = changedLines_.compare(frame);
   const auto pixelsOf = [&](std::size_t line) { return frame.pixels.subspan(line * sourceWidth, sourceWidth); };
   todo_.clear();
@@ -373,9 +394,10 @@ std::span<const std::uint32_t> CrtLook::render(const Frame& frame) {
   firstRowMade_ = todo_.empty() ? 0 : todo_.front();
   endRowMade_ = todo_.empty() ? 0 : todo_.back() + 1;
   workers_.run(static_cast<int>(todo_.size()), [&](int first, int end) {
+    std::vector<LitLine> lit;
     for (int i = first; i < end; ++i) {
       const int row = todo_[static_cast<std::size_t>(i)];
-      downColumns(row, &picture_[static_cast<std::size_t>(row) * static_cast<std::size_t>(width_)]);
+      downColumns(row, lit, &picture_[static_cast<std::size_t>(row) * static_cast<std::size_t>(width_)]);
     }
   });
   return picture_;

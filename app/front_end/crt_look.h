@@ -126,15 +126,19 @@ class CrtLook {
     std::size_t weights = 0;  // where its weights start in reachWeights_
   };
 
+  // A line that a row of pass 2 adds up.
+  struct LitLine;
+
   void setSource(std::uint32_t sourceWidth, std::uint32_t sourceHeight);
   // Pass 1 of one source line; false if the line is black throughout (and
   // `out` left as it was).
   bool alongLine(const std::uint32_t* line, float* out) const;
-  // Pass 2 of one output row.
-  void downColumns(int row, std::uint32_t* out) const;
+  // Pass 2 of one output row, with room for its lines in `lit`.
+  void downColumns(int row, std::vector<LitLine>& lit, std::uint32_t* out) const;
 
   int width_;
   int height_;
+  std::size_t stride_;  // of a channel's plane of pass 1 and of the grille: width_ and room for a whole block
   std::uint32_t sourceWidth_ = 0;
   std::uint32_t sourceHeight_ = 0;
   std::vector<PixelReach> reach_;  // per source pixel of a line
@@ -142,7 +146,7 @@ class CrtLook {
   CrtLineTaps lines_;
   std::array<std::vector<float>, 3> mask_;  // per channel, per output column
   ChangedRows changedLines_;
-  std::vector<float> along_;        // pass 1: per scan line the three channels' planes, each width_ wide
+  std::vector<float> along_;        // pass 1: per scan line the three channels' planes, each stride_ apart
   std::vector<std::uint8_t> dark_;  // per scan line: all black, its pass 1 not made
   std::vector<int> todo_;           // the lines, then the rows, to make again
   std::vector<int> repeats_;        // changed lines that repeat the line above, as double scanning does
