@@ -1,6 +1,7 @@
 #include "platform/vga/picture_builder.h"
 
 #include <algorithm>
+#include <array>
 
 #include "adapter_fonts.h"
 #include "platform/vga/default_palettes.h"
@@ -54,13 +55,14 @@ void PictureBuilder::drawSpan(std::uint32_t line, std::uint32_t fromX, std::uint
   }
   const std::uint8_t* source = &memory_.graphics[(line >> 1) * kGraphicsWidth];
   const auto& rgb = memory_.dac.rgb();
-  std::uint32_t differs = 0;
-  for (std::uint32_t x = fromX; x < toX; ++x) {
-    const std::uint32_t pixel = rgb[source[x]];
-    differs |= target[x] ^ pixel;
-    target[x] = pixel;
+  // Drawn aside and compared whole: the picture's line is written only where it changes.
+  std::array<std::uint32_t, kGraphicsWidth> drawn;
+  const std::uint32_t count = toX - fromX;
+  for (std::uint32_t x = 0; x < count; ++x) drawn[x] = rgb[source[fromX + x]];
+  if (!std::equal(drawn.begin(), drawn.begin() + count, target + fromX)) {
+    changed = 1;
+    std::copy_n(drawn.begin(), count, target + fromX);
   }
-  changed |= differs != 0 ? 1 : 0;
 }
 
 void PictureBuilder::drawUpTo(DotTime time) {
