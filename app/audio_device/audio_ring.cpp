@@ -10,27 +10,31 @@ void AudioRing::push(std::span<const std::int16_t> samples) {
   std::size_t frames = samples.size() / 2;
   const std::size_t owed = static_cast<std::size_t>(std::min<std::uint64_t>(owed_, frames));
   owed_ -= owed;
-  std::size_t from = owed;
   const std::size_t room = capacity_ - queued_;
-  if (frames - from > room) {
-    dropped_ += frames - from - room;
-    frames = from + room;
+  if (frames - owed > room) {
+    dropped_ += frames - owed - room;
+    frames = owed + room;
   }
-  for (; from < frames; ++from) {
+  // In at most two pieces: up to the end of the ring, then from its start.
+  for (std::size_t from = owed; from < frames;) {
     const std::size_t at = (readFrame_ + queued_) % capacity_;
-    samples_[2 * at] = samples[2 * from];
-    samples_[2 * at + 1] = samples[2 * from + 1];
-    ++queued_;
+    const std::size_t piece = std::min(frames - from, capacity_ - at);
+    std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(2 * from), 2 * piece,
+                samples_.begin() + static_cast<std::ptrdiff_t>(2 * at));
+    from += piece;
+    queued_ += piece;
   }
 }
 
 void AudioRing::pull(std::span<std::int16_t> out) {
   const std::size_t wanted = out.size() / 2;
   const std::size_t served = std::min(wanted, queued_);
-  for (std::size_t frame = 0; frame < served; ++frame) {
-    out[2 * frame] = samples_[2 * readFrame_];
-    out[2 * frame + 1] = samples_[2 * readFrame_ + 1];
-    readFrame_ = (readFrame_ + 1) % capacity_;
+  for (std::size_t frame = 0; frame < served;) {
+    const std::size_t piece = std::min(served - frame, capacity_ - readFrame_);
+    std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(2 * readFrame_), 2 * piece,
+                out.begin() + static_cast<std::ptrdiff_t>(2 * frame));
+    frame += piece;
+    readFrame_ = (readFrame_ + piece) % capacity_;
   }
   queued_ -= served;
   if (served < wanted) {
