@@ -7,7 +7,8 @@
 # Escape. Also checks the message when there is no display.
 # With LINE_SHARES (tests/line_shares.cpp) it also measures, paused, how
 # equally the window shows every scan line and column of the frame F12 saves,
-# at several sizes, both ways of drawing.
+# at several sizes, both ways of drawing; and text mode's columns on the
+# credit line the window holds at the end.
 # Usage: window_test.sh VELKOR_BINARY [LINE_SHARES]. Exits 77 (skipped)
 # without Xvfb, xdotool or ImageMagick.
 set -euo pipefail
@@ -369,9 +370,75 @@ measure_shares() {
   wait "$velkor_pid" || true
   velkor_pid=""
 }
+# Text mode's 720 columns likewise, on the credit line the window holds for
+# three seconds at the end of a show scripted to it (--keys): one run per
+# size. A capture needs F12's frame of text mode and a screenshot of the
+# window while it still holds it; a run whose hold ends first is played again.
+capture_held_text() {
+  local run=$1 frame
+  ended "$velkor_pid" && return 0
+  frame=$(cd "$run" && ls velkor-frame-*.png 2>/dev/null | grep -v '[.]part-' | head -1)
+  if [ -n "$frame" ] && grep -q "$frame" "$run.stderr"; then
+    if [ "$(identify -format %wx%h "$run/$frame")" != 720x400 ]; then
+      # Pressed before the window showed the credit line: the last frame of the dialogue.
+      rm -f "$run/$frame"
+      next_f12=0
+    elif search_window && quietly import -window "$window" "$run/window.png" && ! ended "$velkor_pid"; then
+      mv "$run/$frame" "$run/frame.png"
+      return 0
+    fi
+  fi
+  if [ "$SECONDS" -ge "$next_f12" ] && focus_window && quietly timeout 10 xdotool key F12; then next_f12=$((SECONDS + 1)); fi
+  return 1
+}
+text_run() {
+  local run=$1 size=$2
+  rm -rf "$run"
+  mkdir "$run"
+  (cd "$run" && exec "$velkor" --keys 402:space,410:enter,420:enter,430:enter) >"$run.stdout" 2>"$run.stderr" &
+  velkor_pid=$!
+  velkor_err="$run.stderr"
+  window=""
+  poll 60 find_window || fail "$run: no window appeared: $(cat "$run.stderr")"
+  poll 60 on_window quietly xdotool windowsize "$window" "${size%x*}" "${size#*x}" || fail "$run: could not resize to $size"
+  poll 60 window_is "$size" || fail "$run: the window is not $size"
+  poll 120 grep -q "VELKOR'98+++" "$run.stdout" || fail "$run: no credit line: $(cat "$run.stdout")"
+  next_f12=0
+  poll 60 capture_held_text "$run" || fail "$run: F12 saved no frame of the credit line: $(cat "$run.stderr")"
+  poll 60 ended_or_pressed x || fail "$run: could not press x to end the credit line"
+  poll 60 ended "$velkor_pid" || fail "$run: velkor did not end after the credit line"
+  wait "$velkor_pid" || true
+  velkor_pid=""
+  [ -f "$run/frame.png" ]
+}
+measure_text_shares() {
+  local run width height fit_width fit_height shares attempt
+  for size in 960x720 1000x600 640x480; do
+    run="$work/text-$1-$size"
+    for attempt in 1 2 3 4 5; do
+      if text_run "$run" "$size"; then break; fi
+      [ "$attempt" -lt 5 ] || fail "$1: in $size five holds of the credit line ended before they were captured"
+    done
+    convert "$run/window.png" "$run/window.ppm"
+    convert "$run/frame.png" "$run/frame.ppm"
+    width=${size%x*}
+    height=${size#*x}
+    if [ $((width * 3)) -gt $((height * 4)) ]; then
+      fit_width=$(((height * 4 + 1) / 3)) fit_height=$height
+    else
+      fit_width=$width fit_height=$(((width * 3 + 2) / 4))
+    fi
+    shares=$("$line_shares" "$run/frame.ppm" "$run/window.ppm" $(((width - fit_width) / 2)) \
+      $(((height - fit_height) / 2)) "$fit_width" "$fit_height" 0.15) ||
+      fail "$1: in $size the lines and columns of the credit line have unequal shares: $shares"
+    echo "window $1 $size, the credit line in text mode: $shares"
+  done
+}
 if [ -n "$line_shares" ]; then
   measure_shares chosen
   SDL_RENDER_DRIVER=opengl measure_shares opengl
+  measure_text_shares chosen
+  SDL_RENDER_DRIVER=opengl measure_text_shares opengl
 fi
 
 # Closing the window ends the program long before the show would end, with exit code 0.
