@@ -196,17 +196,25 @@ def main():
     parser.add_argument("--window", default="1000x600")
     args = parser.parse_args()
     page = os.path.join(args.build_web, "velkor.html")
+    window = [int(side) for side in args.window.split("x")]
     with tempfile.TemporaryDirectory() as work:
+        if args.playing_only or args.against:
+            # A browser of its own for each turn: nothing of one page's run stays for the next.
+            for round_number in range(1, args.rounds + 1):
+                for which in [page] + ([args.against] if args.against else []):
+                    browser = browsers.Chromium(work)
+                    try:
+                        browser.set_size(*window)
+                        print(f"round {round_number}, {which}: {playing(browser.driver, which, args.seconds)}",
+                              flush=True)
+                    finally:
+                        browser.quit()
+            if args.playing_only:
+                return
         browser = browsers.Chromium(work)
-        browser.set_size(*(int(side) for side in args.window.split("x")))
+        browser.set_size(*window)
         driver = browser.driver
         try:
-            if args.playing_only or args.against:
-                for round_number in range(1, args.rounds + 1):
-                    for which in [page] + ([args.against] if args.against else []):
-                        print(f"round {round_number}, {which}: {playing(driver, which, args.seconds)}", flush=True)
-                if args.playing_only:
-                    return
             ratios = {emulator: [] for emulator in EMULATORS}
             for round_number in range(1, args.rounds + 1):
                 native = native_frame_us(args.build)
