@@ -222,5 +222,26 @@ TEST(ChangedRows, FlagsTheRowsThatDifferFromTheFrameBefore) {
   EXPECT_TRUE(changedRows.all());
 }
 
+// An account is taken for the frame that was drawn over (the same pixels,
+// the last frame compared); a frame without one is compared, and the rows an
+// account passed over count as changed then: here row 1 went back to what the
+// kept copy still holds.
+TEST(ChangedRows, TakesAFramesAccountAndComparesWithoutOne) {
+  std::vector<std::uint32_t> pixels(4 * 3, 7);
+  ChangedRows changedRows;
+  changedRows.compare({1, 4, 3, pixels, 0, {}, 0});
+  pixels[1 * 4] = 9;
+  const std::vector<std::uint8_t> account{0, 1, 0};
+  std::span<const std::uint8_t> changed = changedRows.compare({2, 4, 3, pixels, 0, account, 1});
+  EXPECT_EQ(std::vector<std::uint8_t>(changed.begin(), changed.end()), account);
+  // An account against another frame than the last compared does not hold.
+  pixels[1 * 4] = 7;
+  const std::vector<std::uint8_t> stale{1, 0, 1};
+  changed = changedRows.compare({3, 4, 3, pixels, 0, stale, 1});
+  EXPECT_EQ(std::vector<std::uint8_t>(changed.begin(), changed.end()), (std::vector<std::uint8_t>{0, 1, 0}));
+  changedRows.compare({4, 4, 3, pixels, 0, {}, 0});
+  EXPECT_EQ(changedRows.first(), changedRows.end());
+}
+
 }  // namespace
 }  // namespace velkor

@@ -227,7 +227,8 @@ void runShortShow(std::uint64_t lastFrame, const std::function<bool(std::uint64_
 // Pictures nobody wants (frames 600 to 619) leave the one before in place, so
 // the next picture's account is against that one. A front end's ChangedRows
 // takes the account where it holds and compares where it does not (a front
-// end that looks at every third frame only).
+// end that looks at every third frame only); one that skips frames 500 to
+// 509 after taking accounts may count more rows as changed, but misses none.
 TEST(Show, EachPictureNamesTheRowsThatDifferFromThePictureBuiltBeforeIt) {
   constexpr std::uint64_t kLastFrame = 1'020;
   std::vector<std::uint32_t> built;
@@ -236,22 +237,30 @@ TEST(Show, EachPictureNamesTheRowsThatDifferFromThePictureBuiltBeforeIt) {
   std::uint64_t told = 0;
   std::uint64_t rowsToldChanged = 0;
   struct Watcher {
-    std::uint64_t every;
+    std::function<bool(std::uint64_t)> looksAt;
+    bool exact;
     ChangedRows rows;
     std::vector<std::uint32_t> seen;
   };
-  std::array<Watcher, 2> watchers{Watcher{1, {}, {}}, Watcher{3, {}, {}}};
+  std::array<Watcher, 3> watchers{
+      Watcher{[](std::uint64_t) { return true; }, true, {}, {}},
+      Watcher{[](std::uint64_t number) { return number % 3 == 0; }, true, {}, {}},
+      Watcher{[](std::uint64_t number) { return number < 500 || number >= 510; }, false, {}, {}},
+  };
   const auto wanted = [](std::uint64_t number) { return number < 600 || number >= 620; };
   runShortShow(kLastFrame, wanted, [&](const Frame& frame) {
     if (frame.pixels.empty()) return;
-    for (Watcher& watcher : watchers) {
-      if (frame.number % watcher.every != 0) continue;
+    for (std::size_t at = 0; at < watchers.size(); ++at) {
+      Watcher& watcher = watchers[at];
+      if (!watcher.looksAt(frame.number)) continue;
       const std::span<const std::uint8_t> changed = watcher.rows.compare(frame);
       for (std::uint32_t row = 0; row < frame.height && watcher.seen.size() == frame.pixels.size(); ++row) {
         const auto offset = static_cast<std::ptrdiff_t>(row) * frame.width;
         const bool differs = !std::equal(frame.pixels.begin() + offset, frame.pixels.begin() + offset + frame.width,
                                          watcher.seen.begin() + offset);
-        ASSERT_EQ(changed[row] != 0, differs) << "every " << watcher.every << ", frame " << frame.number;
+        if (watcher.exact || differs) {
+          ASSERT_EQ(changed[row] != 0, differs) << "watcher " << at << ", frame " << frame.number << " row " << row;
+        }
       }
       watcher.seen.assign(frame.pixels.begin(), frame.pixels.end());
     }

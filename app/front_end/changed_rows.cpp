@@ -34,6 +34,7 @@ std::span<const std::uint8_t> ChangedRows::compare(const Frame& frame) {
   changed_.assign(height, 1);
   if (all_) {
     previous_.assign(frame.pixels.begin(), frame.pixels.end());
+    outdated_.assign(height, 0);
     width_ = frame.width;
     first_ = 0;
     end_ = static_cast<int>(height);
@@ -45,9 +46,17 @@ std::span<const std::uint8_t> ChangedRows::compare(const Frame& frame) {
   for (std::size_t row = 0; row < height; ++row) {
     std::uint32_t* kept = previous_.data() + row * width;
     const std::uint32_t* now = frame.pixels.data() + row * width;
-    changed_[row] = told ? frame.rowsChanged[row] : rowsDiffer(kept, now, width);
+    if (told) {
+      // Not copied: only a frame without an account needs the copy, and then
+      // the row counts as changed.
+      changed_[row] = frame.rowsChanged[row];
+      outdated_[row] |= changed_[row];
+    } else {
+      changed_[row] = outdated_[row] != 0 || rowsDiffer(kept, now, width);
+      if (changed_[row]) std::memcpy(kept, now, rowBytes);
+      outdated_[row] = 0;
+    }
     if (!changed_[row]) continue;
-    std::memcpy(kept, now, rowBytes);
     first_ = std::min(first_, static_cast<int>(row));
     end_ = static_cast<int>(row) + 1;
   }

@@ -3,8 +3,10 @@
 // redraw, convert or send only the rows that changed. Keeps a copy of the
 // last frame to compare with; a frame of another size, or the first, counts
 // as changed throughout. A frame that comes with its changed rows against
-// the last one compared, as the adapter's do, is taken at its word: only
-// those rows are copied, and none compared.
+// the last one compared, as the adapter's do, is taken at its word: no row
+// is compared or copied, and the kept copy of those that changed is out of
+// date until a frame without such an account comes, for which they count as
+// changed.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,7 @@ class ChangedRows {
 
  private:
   std::vector<std::uint32_t> previous_;
+  std::vector<std::uint8_t> outdated_;  // rows of previous_ that a frame's account passed over
   std::uint32_t width_ = 0;
   // The last frame compared: its number and where its pixels were.
   std::uint64_t number_ = 0;
