@@ -34,6 +34,9 @@ import zlib
 import browsers
 
 DEADLINE_SECONDS = 120
+# A double click the page has not seen in this time is sent again, so many times at most.
+DOUBLE_CLICK_SECONDS = 10
+DOUBLE_CLICK_TRIES = 3
 # Taller than 4:3, then wider: the show plays in the last.
 WINDOWS = [(600, 900), (1000, 600)]
 TITLE_SCREEN_FRAME = 450  # well into the title screen, before any key
@@ -301,10 +304,24 @@ def check_pauses(browser, page, url):
     check_standing_still(page, url, "paused with P", lambda: browser.press("p"), lambda: browser.press("p"))
 
 
+def double_click_seen(browser, page):
+    """Double clicks the picture until the page has seen a double click: on a busy machine a
+    driver's two clicks can come too far apart to make one, which is no fault of the page's."""
+    seen = page.probed()["doubleClicks"]
+    for _ in range(DOUBLE_CLICK_TRIES):
+        browser.double_click("screen")
+        deadline = time.monotonic() + DOUBLE_CLICK_SECONDS
+        while time.monotonic() < deadline:
+            if page.probed()["doubleClicks"] > seen:
+                return
+            time.sleep(0.05)
+    raise AssertionError(f"{browser.name}: no double click reached the page in {DOUBLE_CLICK_TRIES} tries")
+
+
 def check_double_click(browser, page, url):
     """A mouse's double click asks for full screen; where the browser grants it, another leaves it."""
     page.probe()
-    browser.double_click("screen")
+    double_click_seen(browser, page)
     page.wait_for("the request for full screen", lambda s: page.probed()["requests"])
     probed = page.probed()
     check(len(probed["requests"]) == 1, f"{url}: a double click asked for full screen {probed}")
@@ -314,8 +331,9 @@ def check_double_click(browser, page, url):
         probed = page.probed()
     if probed["requests"][0]["outcome"] != "granted":
         return "refused by the browser"
-    browser.double_click("screen")
-    page.wait_for("leaving full screen", lambda s: browser.script("return !document.fullscreenElement"))
+    double_click_seen(browser, page)
+    page.wait_for(f"leaving full screen after {page.probed()}",
+                  lambda s: browser.script("return !document.fullscreenElement"))
     check(page.probed()["exits"] == 1, f"{url}: a second double click did not leave full screen {page.probed()}")
     return "granted and left"
 
