@@ -54,14 +54,27 @@ lacks_the_look() { on_window import -window "$window" "$work/shot.png" 2>/dev/nu
 
 # Pauses the show in the window and has F12 save the frame on screen, as
 # $work/frame.ppm.
+saved_shots() { grep -c "^velkor: screenshot " "$work/err" || true; }
+more_shots_than() { [ "$(saved_shots)" -gt "$1" ]; }
 pause_and_save() {
   press p
   poll 60 title_says paused || fail "$1: P did not pause"
+  local before saved
+  before=$(saved_shots)
   press F12
-  poll 60 grep -q "screenshot" "$work/err" || fail "$1: F12 saved no screenshot: $(cat "$work/err")"
-  local saved
-  saved=$(sed -n 's/^velkor: screenshot //p' "$work/err" | head -1)
+  poll 60 more_shots_than "$before" || fail "$1: F12 saved no screenshot: $(cat "$work/err")"
+  saved=$(sed -n 's/^velkor: screenshot //p' "$work/err" | tail -1)
   convert "$saved" "$work/frame.ppm"
+}
+
+# Presses F12 now and then until a frame after $1 has been saved.
+next_f12=0
+saved_after() {
+  local last
+  last=$(sed -n 's/^velkor: screenshot .*-0*\([0-9][0-9]*\)[.]png$/\1/p' "$work/err" | tail -1)
+  [ -n "$last" ] && [ "$last" -gt "$1" ] && return 0
+  if [ "$SECONDS" -ge "$next_f12" ] && on_window timeout 10 xdotool key F12 2>/dev/null; then next_f12=$((SECONDS + 1)); fi
+  return 1
 }
 
 start() {
@@ -103,5 +116,15 @@ poll 60 lacks_the_look 0 0 960 720 || fail "the window has the CRT look without 
 press c
 poll 60 shows_the_look 0 0 960 720 || fail "C did not turn the CRT look on: $(cat "$work/why")"
 echo "window 960x720 as chosen: $(cat "$work/why")"
+stop
+
+# The same with --crt from the start: a hundred frames into the loop, each
+# drawn as the bands of rows the look made again, the window holds the
+# reference of the frame it shows.
+start --crt
+poll 120 saved_after 500 || fail "--crt as chosen: F12 saved no frame of the loop: $(cat "$work/err")"
+pause_and_save "--crt as chosen"
+poll 60 shows_the_look 0 0 960 720 || fail "--crt as chosen, in the loop: $(cat "$work/why")"
+echo "--crt as chosen, 960x720 in the loop: $(cat "$work/why")"
 stop
 echo "crt window test: passed"

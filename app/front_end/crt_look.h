@@ -110,10 +110,12 @@ class CrtLook {
   // The picture of `frame`, width x height 0x00RRGGBB pixels, row-major;
   // valid until the next call.
   std::span<const std::uint32_t> render(const Frame& frame);
-  // The rows [first, end) that the last render made again; the others are
-  // as they were.
+  // The rows [first, end) that hold all those the last render made again;
+  // the others are as they were.
   int firstRowMade() const { return firstRowMade_; }
   int endRowMade() const { return endRowMade_; }
+  // The rows the last render made again, in order.
+  std::span<const int> rowsMade() const { return todo_; }
 
  private:
   // Pass 1 taken the other way round: what each source pixel adds to the

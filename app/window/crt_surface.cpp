@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace velkor {
 
@@ -29,27 +30,42 @@ void CrtSurface::show(const Frame& frame, PictureRect fit, bool whole) {
     whole = true;
   }
   const std::span<const std::uint32_t> picture = look_->render(frame);
-  const int first = whole ? 0 : look_->firstRowMade();
-  const int end = whole ? fit.height : look_->endRowMade();
-  if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  if (first < end) {
-    // A blit converts to the window's layout where it is another; where it
-    // is the same it is a copy.
-    const int pitch = fit.width * static_cast<int>(sizeof(std::uint32_t));
-    SDL_Surface* rows = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint32_t*>(picture.data() + static_cast<std::size_t>(first) * fit.width), fit.width,
-        end - first, 32, pitch, kLookPixelFormat);
-    if (rows == nullptr) failWithSdlError();
-    SDL_Rect to{fit.x, fit.y + first, fit.width, end - first};
-    const int blitted = SDL_BlitSurface(rows, nullptr, surface, &to);
-    SDL_FreeSurface(rows);
-    if (blitted != 0) failWithSdlError();
+  const std::span<const int> rows = look_->rowsMade();
+  if (!whole && rows.empty()) return;
+  // A blit converts to the window's layout where it is another; where it is
+  // the same it is a copy.
+  SDL_Surface* made =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(picture.data()), fit.width, fit.height, 32,
+                                         fit.width * static_cast<int>(sizeof(std::uint32_t)), kLookPixelFormat);
+  if (made == nullptr) failWithSdlError();
+  // The picture whole, or each band of rows made again: the bar and the
+  // scroller move, the title between them stands.
+  changed_.clear();
+  if (whole) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    changed_.push_back({0, 0, fit.width, fit.height});
+  } else {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (i > 0 && rows[i] == rows[i - 1] + 1) {
+        ++changed_.back().h;
+      } else {
+        changed_.push_back({0, rows[i], fit.width, 1});
+      }
+    }
   }
+  for (SDL_Rect& band : changed_) {
+    SDL_Rect to{fit.x, fit.y + band.y, band.w, band.h};
+    if (SDL_BlitSurface(made, &band, surface, &to) != 0) {
+      SDL_FreeSurface(made);
+      failWithSdlError();
+    }
+    band = to;
+  }
+  SDL_FreeSurface(made);
   if (whole) {
     SDL_UpdateWindowSurface(window_);
-  } else if (first < end) {
-    const SDL_Rect changed{fit.x, fit.y + first, fit.width, end - first};
-    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+  } else {
+    SDL_UpdateWindowSurfaceRects(window_, changed_.data(), static_cast<int>(changed_.size()));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <vector>
 
 #include "app/front_end/crt_look.h"
 #include "app/front_end/picture_fit.h"
@@ -27,6 +28,7 @@ class CrtSurface {
  private:
   SDL_Window* window_;
   std::unique_ptr<CrtLook> look_;
+  std::vector<SDL_Rect> changed_;  // the bands of rows sent to the display
 };
 
 }  // namespace velkor
