@@ -134,11 +134,17 @@ function fromFeed(message) {
 // in silence if there is no sound or it never starts.
 function startSound() {
   let context = null;
-  try {
-    context = new AudioContext({ latencyHint: "interactive", renderSizeHint: kRenderQuantum });
-  } catch (error) {
-    console.warn("velkor: no sound:", error);
-    return;
+  // An engine that knows the render quantum's hint but refuses this one gets the default.
+  for (const options of [{ renderSizeHint: kRenderQuantum }, {}]) {
+    try {
+      context = new AudioContext({ latencyHint: "interactive", ...options });
+      break;
+    } catch (error) {
+      if (!("renderSizeHint" in options)) {
+        console.warn("velkor: no sound:", error);
+        return;
+      }
+    }
   }
   audio = { context, volume: new GainNode(context), feed: null, begun: false };
   clock.rate = context.sampleRate;

@@ -15,7 +15,8 @@ which must not ask for full screen), the console text against the native
 program's, and the end (ended, exit code 0, the final text screen against the
 native one, playing again). Also: an unknown ?opl= or a bad ?keys= ends at
 once with exit code 2, ?opl=nuked plays, the show plays in silence without
-Web Audio or with sound that never starts, and with sound that starts only
+Web Audio or with sound that never starts, with sound where the context
+refuses the render quantum the page asks for, and with sound that starts only
 seconds after the click it plays at once by the wall clock and hands over to
 the sound's clock without a jump in the picture.
 """
@@ -491,6 +492,28 @@ def check_without_sound(browser, base):
         check(state["audio"] != "running" and state["samples"] == 0, f"{what}: {state}")
 
 
+# A browser that knows the render quantum's hint but refuses the page's.
+HINT_REFUSED = """
+const Context = window.AudioContext;
+window.AudioContext = class extends Context {
+    constructor(options) {
+        if (options && "renderSizeHint" in options) throw new DOMException("no such quantum", "NotSupportedError");
+        super(options);
+    }
+};
+"""
+
+
+def check_refused_hint(browser, base, sound):
+    """A context refusing the render quantum asked for: the page takes the default, with sound where there is any."""
+    page = Page(browser, base)
+    browser.script(HINT_REFUSED)
+    browser.click("screen")
+    state = page.wait_for("the show with the hint refused", lambda s: s["frame"] >= 140 and (
+        not sound or s["samples"] > 0))
+    check(not sound or state["audio"] == "running", f"the render quantum's hint refused: {state}")
+
+
 def check_emulator_choice(browser, base):
     page = Page(browser, base + "?opl=bogus")
     browser.click("screen")
@@ -520,6 +543,8 @@ def test_engine(engine, urls, velkor, native_text, work):
                 print(f"{engine}: ?opl=bogus and ?keys=700:spacebar end with exit code 2, ?opl=nuked plays")
                 check_without_sound(browser, url)
                 print(f"{engine}: without Web Audio, or with sound that never starts, the show plays in silence")
+                check_refused_hint(browser, url, end["samples"] > 0)
+                print(f"{engine}: where the render quantum's hint is refused, the show plays with the default")
                 print(f"{engine}: sound that starts slowly: "
                       f"{check_slow_sound(browser, url, end['samples'] > 0)}")
         finally:
