@@ -328,6 +328,18 @@ SDL_RENDER_DRIVER=opengl watch_the_show opengl shots
 # the mean), at whole multiples and between them, letterboxed too: paused, so
 # that the window shows the frame F12 saves.
 window_is() { on_window quietly import -window "$window" "$work/size.png" && [ "$(identify -format %wx%h "$work/size.png")" = "$1" ]; }
+# fitted_shares SIZE FRAME WINDOW: line_shares' line for the picture of FRAME in
+# a WINDOW of SIZE, where it fills the largest 4:3 that fits, centred; fails as
+# line_shares does.
+fitted_shares() {
+  local width=${1%x*} height=${1#*x} fit_width fit_height
+  if [ $((width * 3)) -gt $((height * 4)) ]; then
+    fit_width=$(((height * 4 + 1) / 3)) fit_height=$height
+  else
+    fit_width=$width fit_height=$(((width * 3 + 2) / 4))
+  fi
+  "$line_shares" "$2" "$3" $(((width - fit_width) / 2)) $(((height - fit_height) / 2)) "$fit_width" "$fit_height" 0.15
+}
 measure_shares() {
   local run="$work/shares-$1"
   mkdir "$run"
@@ -337,7 +349,7 @@ measure_shares() {
   window=""
   poll 60 find_window || fail "$1: no window appeared: $(cat "$run.stderr")"
   poll 120 shows_the_show "$run" 960x720 || fail "$1: the show is not in the window: $(cat "$run.why")"
-  local width height fit_width fit_height shares
+  local width height shares
   for size in 960x720 1000x750 1120x840 640x480 1000x600; do
     width=${size%x*}
     height=${size#*x}
@@ -352,14 +364,7 @@ measure_shares() {
     poll 60 on_window quietly import -window "$window" "$run/window.png" || fail "$1: no screenshot of the window"
     convert "$run/window.png" "$run/window.ppm"
     convert "$run/$screenshot" "$run/frame.ppm"
-    # The picture's place: the largest 4:3 that fits, centred.
-    if [ $((width * 3)) -gt $((height * 4)) ]; then
-      fit_width=$(((height * 4 + 1) / 3)) fit_height=$height
-    else
-      fit_width=$width fit_height=$(((width * 3 + 2) / 4))
-    fi
-    shares=$("$line_shares" "$run/frame.ppm" "$run/window.ppm" $(((width - fit_width) / 2)) \
-      $(((height - fit_height) / 2)) "$fit_width" "$fit_height" 0.15) ||
+    shares=$(fitted_shares "$size" "$run/frame.ppm" "$run/window.ppm") ||
       fail "$1: in $size the lines of $screenshot have unequal shares: $shares"
     echo "window $1 $size, $screenshot: $shares"
     press p
@@ -412,7 +417,7 @@ text_run() {
   [ -f "$run/frame.png" ]
 }
 measure_text_shares() {
-  local run width height fit_width fit_height shares attempt
+  local run shares attempt
   for size in 960x720 1000x600 640x480; do
     run="$work/text-$1-$size"
     for attempt in 1 2 3 4 5; do
@@ -421,15 +426,7 @@ measure_text_shares() {
     done
     convert "$run/window.png" "$run/window.ppm"
     convert "$run/frame.png" "$run/frame.ppm"
-    width=${size%x*}
-    height=${size#*x}
-    if [ $((width * 3)) -gt $((height * 4)) ]; then
-      fit_width=$(((height * 4 + 1) / 3)) fit_height=$height
-    else
-      fit_width=$width fit_height=$(((width * 3 + 2) / 4))
-    fi
-    shares=$("$line_shares" "$run/frame.ppm" "$run/window.ppm" $(((width - fit_width) / 2)) \
-      $(((height - fit_height) / 2)) "$fit_width" "$fit_height" 0.15) ||
+    shares=$(fitted_shares "$size" "$run/frame.ppm" "$run/window.ppm") ||
       fail "$1: in $size the lines and columns of the credit line have unequal shares: $shares"
     echo "window $1 $size, the credit line in text mode: $shares"
   done
