@@ -41,13 +41,21 @@ std::string where(std::uint64_t frame, std::uint32_t x, std::uint32_t line) {
   return "frame " + std::to_string(frame) + " x " + std::to_string(x) + " scan line " + std::to_string(line);
 }
 
-// Runs the show to `lastFrame`, giving each frame to `check`.
+// Runs the show to `lastFrame`, giving each frame to `check`; with `wanted`,
+// only the pictures it asks for are built.
 void runShow(std::uint64_t lastFrame, const std::function<void(const Frame&)>& check,
-             std::initializer_list<KeyEvent> keys = {}) {
+             std::initializer_list<KeyEvent> keys = {}, const std::function<bool(std::uint64_t)>& wanted = {}) {
   RecordingHost host(lastFrame);
   host.keep = [](std::uint64_t) { return false; };
-  host.onFrame = check;
   Machine pc(&host);
+  host.onFrame = check;
+  if (wanted) {
+    pc.adapter().setPicturesWanted(wanted(1));
+    host.onFrame = [&](const Frame& frame) {
+      pc.adapter().setPicturesWanted(wanted(frame.number + 1));
+      check(frame);
+    };
+  }
   for (const KeyEvent& key : keys) pc.scheduleKeyEvent(key);
   MusicPlayer music(pc);
   try {
@@ -203,25 +211,10 @@ void runShortShow(std::uint64_t lastFrame, const std::function<bool(std::uint64_
   auto press = [](std::uint64_t frame, std::uint8_t code) {
     return KeyEvent{(frame - 1) * VideoTiming::kDotsPerFrame, code};
   };
-  RecordingHost host(lastFrame);
-  host.keep = [](std::uint64_t) { return false; };
-  Machine pc(&host);
-  pc.adapter().setPicturesWanted(wanted(1));
-  host.onFrame = [&](const Frame& frame) {
-    pc.adapter().setPicturesWanted(wanted(frame.number + 1));
-    check(frame);
-  };
-  for (const KeyEvent& key : {press(700, 0x39), press(706, 0xB9), press(800, 0x1C), press(806, 0x9C), press(900, 0x1C),
-                              press(906, 0x9C), press(1000, 0x1C), press(1006, 0x9C)}) {
-    pc.scheduleKeyEvent(key);
-  }
-  MusicPlayer music(pc);
-  try {
-    runIntroSequence(pc, music);
-  } catch (const MachineStop&) {
-    return;
-  }
-  FAIL() << "the show ended before frame " << lastFrame;
+  runShow(lastFrame, check,
+          {press(700, 0x39), press(706, 0xB9), press(800, 0x1C), press(806, 0x9C), press(900, 0x1C), press(906, 0x9C),
+           press(1000, 0x1C), press(1006, 0x9C)},
+          wanted);
 }
 
 // Pictures nobody wants (frames 600 to 619) leave the one before in place, so
