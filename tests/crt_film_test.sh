@@ -11,13 +11,9 @@ velkor=$1
 reference=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-for tool in ffmpeg convert; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup.sh installs it)"; exit 77; }
-done
+# shellcheck source=tests/test_support.sh
+. "$(dirname "$0")/test_support.sh"
+need_tools ffmpeg convert
 
 # Frames of the noise screen and of the title screen's frame loop, at a
 # film size the 4:3 picture does not fill: 640 x 360, the picture 480 x 360.

@@ -14,14 +14,9 @@ velkor=$1
 line_shares=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-command -v ffmpeg >/dev/null && command -v convert >/dev/null || {
-  echo "skipped: ffmpeg or ImageMagick is not installed (scripts/setup.sh installs them)"
-  exit 77
-}
+# shellcheck source=tests/test_support.sh
+. "$(dirname "$0")/test_support.sh"
+need_tools ffmpeg convert
 
 # The viewer's keys end the show at frame 1140, in text mode.
 keys=700:space,800:enter,900:enter,1000:enter

@@ -1,6 +1,7 @@
 # Sourced by the tests that play the show in a real window (window_test.sh,
 # crt_window_test.sh): their work folder, removed with the velkor and the X
-# displays they started; fail, poll, and X displays of their own.
+# displays they started; fail and need_tools (test_support.sh), poll, and X
+# displays of their own.
 work=$(mktemp -d)
 velkor_pid=""
 display_pids=()
@@ -11,20 +12,13 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=tests/test_support.sh
+. "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 # shellcheck source=tests/poll.sh
 . "$(dirname "${BASH_SOURCE[0]}")/poll.sh"
 
 # Skipped (exit status 77) without the tools a window test drives X with.
-skip_without_window_tools() {
-  local tool
-  for tool in Xvfb xdotool import convert; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup.sh installs it)"; exit 77; }
-  done
-}
+skip_without_window_tools() { need_tools Xvfb xdotool import convert; }
 
 # virtual_display NAME SCREEN [XVFB_OPTION...]: an X display of the test's
 # own on the first free number, as $display (":N"), its server's pid as
