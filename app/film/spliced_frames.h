@@ -37,8 +37,6 @@ class SplicedFrames {
   // errno set.
   ssize_t splice(std::span<const std::uint8_t> pending) const;
 
-  std::size_t bufferCount() const { return bufferCount_; }
-
  private:
   int pipe_;
   std::size_t bufferBytes_;  // a frame rounded up to whole pages
