@@ -18,11 +18,14 @@ class DriftResampler {
   void resample(std::span<const std::int16_t> in, double ratio, std::vector<std::int16_t>& out);
 
  private:
-  // Where the next output frame falls, in frames of the coming block; -1 is
-  // the last frame of the block before it.
-  double position_ = -1.0;
+  // Where the next output frame falls, in frames of the coming block with
+  // 32 bits of fraction; -1 is the last frame of the block before it.
+  std::int64_t position_ = -kOneFrame;
   std::int16_t lastLeft_ = 0;
   std::int16_t lastRight_ = 0;
+
+  static constexpr int kFractionBits = 32;
+  static constexpr std::int64_t kOneFrame = std::int64_t{1} << kFractionBits;
 };
 
 }  // namespace velkor
