@@ -1,5 +1,7 @@
 #include "app/window/crt_surface.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,34 +19,19 @@ constexpr Uint32 kLookPixelFormat = SDL_PIXELFORMAT_RGB888;
 
 }  // namespace
 
-void CrtSurface::show(const Frame& frame, PictureRect fit, bool whole) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) failWithSdlError();
-  if (fit.width <= 0 || fit.height <= 0) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    SDL_UpdateWindowSurface(window_);
-    return;
-  }
-  if (look_ == nullptr || look_->width() != fit.width || look_->height() != fit.height) {
-    look_ = std::make_unique<CrtLook>(fit.width, fit.height);
-    whole = true;
-  }
-  const std::span<const std::uint32_t> picture = look_->render(frame);
-  const std::span<const int> rows = look_->rowsMade();
-  if (!whole && rows.empty()) return;
-  // A blit converts to the window's layout where it is another; where it is
-  // the same it is a copy.
-  SDL_Surface* made =
-      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(picture.data()), fit.width, fit.height, 32,
-                                         fit.width * static_cast<int>(sizeof(std::uint32_t)), kLookPixelFormat);
-  if (made == nullptr) failWithSdlError();
-  // The picture whole, or each band of rows made again: the bar and the
-  // scroller move, the title between them stands.
+bool CrtSurface::show(const Frame& frame, PictureSize output, PictureRect fit, bool whole, XShmPresenter* presenter) {
+  std::span<const std::uint32_t> picture;
   changed_.clear();
-  if (whole) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    changed_.push_back({0, 0, fit.width, fit.height});
-  } else {
+  if (fit.width > 0 && fit.height > 0) {
+    if (look_ == nullptr || look_->width() != fit.width || look_->height() != fit.height) {
+      look_ = std::make_unique<CrtLook>(fit.width, fit.height);
+      whole = true;
+    }
+    picture = look_->render(frame);
+    const std::span<const int> rows = look_->rowsMade();
+    if (!whole && rows.empty()) return true;
+    // Each band of rows made again: the bar and the scroller move, the title
+    // between them stands.
     for (std::size_t i = 0; i < rows.size(); ++i) {
       if (i > 0 && rows[i] == rows[i - 1] + 1) {
         ++changed_.back().h;
@@ -52,20 +39,68 @@ void CrtSurface::show(const Frame& frame, PictureRect fit, bool whole) {
         changed_.push_back({0, rows[i], fit.width, 1});
       }
     }
+  } else {
+    whole = true;
   }
-  for (SDL_Rect& band : changed_) {
-    SDL_Rect to{fit.x, fit.y + band.y, band.w, band.h};
-    if (SDL_BlitSurface(made, &band, surface, &to) != 0) {
-      SDL_FreeSurface(made);
-      failWithSdlError();
+  if (presenter != nullptr) {
+    if (const std::optional<PixelTarget> canvas = presenter->canvas(output)) {
+      drawOn(*canvas, picture, fit, whole);
+      presenter->present(sent_);
+      return true;
     }
-    band = to;
   }
-  SDL_FreeSurface(made);
+  drawOnSurface(picture, fit, whole || presenter != nullptr);
+  return presenter == nullptr;
+}
+
+void CrtSurface::drawOn(PixelTarget canvas, std::span<const std::uint32_t> picture, PictureRect fit, bool whole) {
+  sent_.clear();
+  if (whole) {
+    for (int row = 0; row < canvas.size.height; ++row) {
+      std::fill_n(canvas.pixels + static_cast<std::ptrdiff_t>(row) * canvas.pitch, canvas.size.width, 0);
+    }
+    changed_.assign(picture.empty() ? 0 : 1, SDL_Rect{0, 0, fit.width, fit.height});
+    sent_.push_back({0, 0, canvas.size.width, canvas.size.height});
+  }
+  for (const SDL_Rect& band : changed_) {
+    for (int row = band.y; row < band.y + band.h; ++row) {
+      std::memcpy(canvas.pixels + static_cast<std::ptrdiff_t>(fit.y + row) * canvas.pitch + fit.x,
+                  picture.data() + static_cast<std::ptrdiff_t>(row) * fit.width,
+                  static_cast<std::size_t>(fit.width) * sizeof(std::uint32_t));
+    }
+    if (!whole) sent_.push_back({fit.x, fit.y + band.y, band.w, band.h});
+  }
+}
+
+void CrtSurface::drawOnSurface(std::span<const std::uint32_t> picture, PictureRect fit, bool whole) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) failWithSdlError();
+  if (whole) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    changed_.assign(picture.empty() ? 0 : 1, SDL_Rect{0, 0, fit.width, fit.height});
+  }
+  sent_.clear();
+  if (!picture.empty()) {
+    // A blit converts to the window's layout where it is another; where it is
+    // the same it is a copy.
+    SDL_Surface* made =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(picture.data()), fit.width, fit.height, 32,
+                                           fit.width * static_cast<int>(sizeof(std::uint32_t)), kLookPixelFormat);
+    if (made == nullptr) failWithSdlError();
+    for (SDL_Rect band : changed_) {
+      SDL_Rect to{fit.x, fit.y + band.y, band.w, band.h};
+      if (SDL_BlitSurface(made, &band, surface, &to) != 0) {
+        SDL_FreeSurface(made);
+        failWithSdlError();
+      }
+      sent_.push_back(to);
+    }
+    SDL_FreeSurface(made);
+  }
   if (whole) {
     SDL_UpdateWindowSurface(window_);
   } else {
-    SDL_UpdateWindowSurfaceRects(window_, changed_.data(), static_cast<int>(changed_.size()));
+    SDL_UpdateWindowSurfaceRects(window_, sent_.data(), static_cast<int>(sent_.size()));
   }
 }
 

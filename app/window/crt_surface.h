@@ -1,17 +1,20 @@
 // The CRT look in the window where OpenGL is done in software (Mesa's
 // llvmpipe and kin, on hosts without a GPU): the processor's reference
 // rendering (app/front_end/crt_look) drawn straight into the window's own
-// image, only the rows it made again sent to the display. The shaders cost
-// several cores there; this costs a fraction of one.
+// image, only the rows it made again sent to the display: through the
+// window's X shared-memory presenter where it has one, else SDL's surface.
+// The shaders cost several cores there; this costs a fraction of one.
 #pragma once
 
 #include <SDL.h>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "app/front_end/crt_look.h"
 #include "app/front_end/picture_fit.h"
+#include "app/window/x_shm_presenter.h"
 #include "platform/vga/frame.h"
 
 namespace velkor {
@@ -20,15 +23,21 @@ class CrtSurface {
  public:
   explicit CrtSurface(SDL_Window* window) : window_(window) {}
 
-  // Draws `frame` into `fit` of the window's image, black around it; with
-  // `whole` all of it, else only what changed since the last call.
+  // Draws `frame` into `fit` of the window's image (`output` large), black
+  // around it; with `whole` all of it, else only what changed since the last
+  // call. Through `presenter` where given; returns false when it refused,
+  // the picture then drawn whole through SDL's surface.
   // Throws std::runtime_error with SDL's reason.
-  void show(const Frame& frame, PictureRect fit, bool whole);
+  bool show(const Frame& frame, PictureSize output, PictureRect fit, bool whole, XShmPresenter* presenter);
 
  private:
+  void drawOn(PixelTarget canvas, std::span<const std::uint32_t> picture, PictureRect fit, bool whole);
+  void drawOnSurface(std::span<const std::uint32_t> picture, PictureRect fit, bool whole);
+
   SDL_Window* window_;
   std::unique_ptr<CrtLook> look_;
-  std::vector<SDL_Rect> changed_;  // the bands of rows sent to the display
+  std::vector<SDL_Rect> changed_;  // the bands of the look's rows made again
+  std::vector<SDL_Rect> sent_;     // the window's rows sent to the display
 };
 
 }  // namespace velkor

@@ -14,6 +14,7 @@
 
 #include "app/front_end/front_end.h"
 #include "app/process_end/process_end.h"
+#include "app/window/x_shm_presenter.h"
 #include "platform/vga/video_timing.h"
 
 namespace velkor {
@@ -201,9 +202,11 @@ SdlScreen::SdlScreen(const WindowOptions& options) : options_(options), scaler_(
     softwareGl_ = true;
   }
   if (renderer_ == nullptr) {
-    // Straight to the window's shared-memory image, not through GL either.
+    // Straight to shared-memory images of the window, not through GL either:
+    // our own where they can be had, else SDL's.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_GetWindowSurface(window_) == nullptr) {
+    presenter_ = XShmPresenter::open(window_);
+    if (presenter_ == nullptr && SDL_GetWindowSurface(window_) == nullptr) {
       SDL_DestroyWindow(window_);
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       failWithSdlError("cannot draw in the window");
@@ -245,7 +248,10 @@ void SdlScreen::showCrt(const Frame& frame) {
   if (crtSurface_ != nullptr) {
     SDL_GetWindowSizeInPixels(window_, &output.width, &output.height);
     const PictureRect fit = fitPicture(output, unitSize(source, options_.aspect), options_.integerScale);
-    crtSurface_->show(frame, fit, repaintAll_ || fit != shownFit_ || output != shownOutput_);
+    if (!crtSurface_->show(frame, output, fit, repaintAll_ || fit != shownFit_ || output != shownOutput_,
+                           presenter_.get())) {
+      leavePresenter();
+    }
     shownFit_ = fit;
     shownOutput_ = output;
     repaintAll_ = false;
@@ -256,6 +262,7 @@ void SdlScreen::showCrt(const Frame& frame) {
 }
 
 SdlScreen::~SdlScreen() {
+  presenter_.reset();
   crtSurface_.reset();
   crt_.reset();
   if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
@@ -331,36 +338,53 @@ void SdlScreen::drawSharp(const Frame& frame, const SDL_Rect& target) {
 }
 
 void SdlScreen::showOnSurface(const Frame& frame) {
+  if (presenter_ != nullptr) {
+    PictureSize output;
+    SDL_GetWindowSizeInPixels(window_, &output.width, &output.height);
+    if (const std::optional<PixelTarget> canvas = presenter_->canvas(output)) {
+      presenter_->present(drawOnImage(frame, *canvas));
+      return;
+    }
+    leavePresenter();
+  }
   // The surface is made anew whenever the window's size changes.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) failWithSdlError("cannot draw in the window");
-  const PictureSize source{static_cast<int>(frame.width), static_cast<int>(frame.height)};
-  const PictureSize output{surface->w, surface->h};
-  const PictureRect fit = fitPicture(output, unitSize(source, options_.aspect), options_.integerScale);
   if (surface->format->format != kFramePixelFormat && surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
-    showConverted(frame, surface, fit);
+    const PictureSize source{static_cast<int>(frame.width), static_cast<int>(frame.height)};
+    showConverted(frame, surface,
+                  fitPicture({surface->w, surface->h}, unitSize(source, options_.aspect), options_.integerScale));
     return;
   }
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const std::vector<SDL_Rect> drawn =
+      drawOnImage(frame, {static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, {surface->w, surface->h}});
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (!drawn.empty()) SDL_UpdateWindowSurfaceRects(window_, drawn.data(), static_cast<int>(drawn.size()));
+}
+
+std::vector<SDL_Rect> SdlScreen::drawOnImage(const Frame& frame, PixelTarget target) {
+  const PictureSize source{static_cast<int>(frame.width), static_cast<int>(frame.height)};
+  const PictureSize output = target.size;
+  const PictureRect fit = fitPicture(output, unitSize(source, options_.aspect), options_.integerScale);
   const std::span<const std::uint8_t> changed = changedRows_.compare(frame);
   const bool whole = repaintAll_ || fit != shownFit_ || output != shownOutput_ || changedRows_.all();
   shownFit_ = fit;
   shownOutput_ = output;
   repaintAll_ = false;
-
-  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  const PixelTarget target{static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, output};
   if (whole) paintBorders(target, fit);
   const std::vector<RowSpan> written =
       scaler_.scale(frame.pixels, source, target, fit, whole ? std::span<const std::uint8_t>{} : changed);
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (whole) {
-    SDL_UpdateWindowSurface(window_);
-    return;
-  }
+  if (whole) return {{0, 0, output.width, output.height}};
   // Only what changed goes to the display.
   std::vector<SDL_Rect> rects;
   for (const RowSpan& span : written) rects.push_back({fit.x, span.first, fit.width, span.count});
-  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+  return rects;
+}
+
+void SdlScreen::leavePresenter() {
+  presenter_.reset();
+  repaintAll_ = true;
 }
 
 void SdlScreen::showConverted(const Frame& frame, SDL_Surface* surface, PictureRect fit) {

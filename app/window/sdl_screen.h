@@ -6,7 +6,8 @@
 // filter would give lines shares up to a quarter off) and the picture is
 // drawn as it is. Where there is no GPU (no renderer, or OpenGL done in
 // software) frames are scaled on the processor straight into the window's
-// own image instead, at a fraction of the processor time. In
+// own image instead, at a fraction of the processor time, and on a local X
+// display put to it without waiting for the server (x_shm_presenter). In
 // fullscreen it takes a display mode within 0.5 Hz of the adapter's 70.086
 // Hz where the display has one, and then presents in step with the display's
 // refresh so that every frame is shown exactly once; elsewhere it presents
@@ -46,6 +47,8 @@ std::optional<SDL_DisplayMode> choose70HzMode(std::span<const SDL_DisplayMode> m
 // mode, or the source grid itself with square pixels.
 PictureSize unitSize(PictureSize source, PictureAspect aspect);
 
+class XShmPresenter;
+
 class SdlScreen {
  public:
   // Opens the window; throws std::runtime_error with SDL's reason.
@@ -67,6 +70,12 @@ class SdlScreen {
   void showThroughRenderer(const Frame& frame);
   void showCrt(const Frame& frame);
   void showOnSurface(const Frame& frame);
+  // Draws `frame` into the window's image `target`, which holds the picture
+  // shown last: whole where the picture moved or was lost, else only the
+  // rows of changed source rows. Returns the parts drawn.
+  std::vector<SDL_Rect> drawOnImage(const Frame& frame, PixelTarget target);
+  // The X server refused the presenter: SDL's surface from now on.
+  void leavePresenter();
   void drawSharp(const Frame& frame, const SDL_Rect& target);
   void showConverted(const Frame& frame, SDL_Surface* surface, PictureRect fit);
   void setFullscreen(bool on);
@@ -93,7 +102,10 @@ class SdlScreen {
   bool crtOn_ = false;
   // Where the window was before it was made to fill the screen by hand.
   std::optional<SDL_Rect> windowed_;
-  // Drawing on the window's image: what is on it, to redraw only the rows that change.
+  // Drawing on the window's image: our own shared-memory images put without
+  // waiting for the server where they can be had (else SDL's surface), and
+  // what is on them, to redraw only the rows that change.
+  std::unique_ptr<XShmPresenter> presenter_;
   PictureScaler scaler_;
   ChangedRows changedRows_;
   std::vector<std::uint32_t> converted_;  // the picture before it is converted to the window image's layout
