@@ -23,11 +23,12 @@ skip_without_window_tools() { need_tools Xvfb xdotool import convert; }
 # virtual_display NAME SCREEN [XVFB_OPTION...]: an X display of the test's
 # own on the first free number, as $display (":N"), its server's pid as
 # $display_pid. -noreset: the server would start afresh whenever its last
-# client goes, and refuse the next one meanwhile.
+# client goes, and refuse the next one meanwhile. With display_runner set
+# (a command that execs the one it is given), the server is started through it.
 virtual_display() {
   local name=$1 screen=$2
   shift 2
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset "$@" 3>"$work/$name.display" 2>"$work/$name.log" &
+  ${display_runner:-} Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset "$@" 3>"$work/$name.display" 2>"$work/$name.log" &
   display_pid=$!
   display_pids+=("$display_pid")
   poll 60 test -s "$work/$name.display" || fail "Xvfb ($name) did not start: $(cat "$work/$name.log")"

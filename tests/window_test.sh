@@ -3,7 +3,8 @@
 # screenshots taken during the frame loop, at the starting size, made wider
 # and in fullscreen, takes one with F12, pauses, mutes, ends the show with
 # the space bar and answers the dialogue with three more keys, all as a
-# viewer would; then closes the window of another run and ends a third with
+# viewer would; shows the show on displays that will not share the window's
+# images; then closes the window of another run and ends a third with
 # Escape. Also checks the message when there is no display.
 # With LINE_SHARES (tests/line_shares.cpp) it also measures, paused, how
 # equally the window shows every scan line and column of the frame F12 saves,
@@ -436,6 +437,44 @@ if [ -n "$line_shares" ]; then
   SDL_RENDER_DRIVER=opengl measure_shares opengl
   measure_text_shares chosen
   SDL_RENDER_DRIVER=opengl measure_text_shares opengl
+fi
+
+# Where the X server will not share the window's images, the window draws
+# through SDL's surface instead: the show is there all the same, and the run
+# ends as asked with nothing said. A server without MIT-SHM, and, where
+# unshare may give it an IPC namespace of its own, one that answers
+# BadAccess when asked to attach our memory.
+shows_without_shared_memory() {
+  local run="$work/unshared-$1"
+  DISPLAY=$display "$velkor" >"$run.stdout" 2>"$run.stderr" &
+  velkor_pid=$!
+  velkor_err="$run.stderr"
+  window=""
+  DISPLAY=$display poll 60 find_window || fail "$1: no window appeared: $(cat "$run.stderr")"
+  DISPLAY=$display poll 120 shows_the_show "$run" 960x720 ||
+    fail "$1: the screenshot does not show the show at 4:3 in 960 x 720: $(cat "$run.why")"
+  DISPLAY=$display poll 30 ended_or_pressed Escape || fail "$1: could not press Escape in velkor's window"
+  poll 30 ended "$velkor_pid" || fail "$1: velkor is still running 30 s after Escape"
+  local status=0
+  wait "$velkor_pid" || status=$?
+  velkor_pid=""
+  [ "$status" -eq 0 ] || fail "$1: Escape ended velkor with $status: $(cat "$run.stderr")"
+  [ ! -s "$run.stderr" ] || fail "$1: velkor said: $(cat "$run.stderr")"
+}
+virtual_display no-shm 1280x1024x24 -extension MIT-SHM
+shows_without_shared_memory "without MIT-SHM"
+runner=""
+for candidate in "unshare --ipc" "unshare --user --map-root-user --ipc"; do
+  if $candidate true 2>/dev/null; then
+    runner=$candidate
+    break
+  fi
+done
+if [ -n "$runner" ]; then
+  display_runner=$runner virtual_display own-ipc 1280x1024x24
+  shows_without_shared_memory "BadAccess on attach"
+else
+  echo "skipped: a display that refuses to attach our memory (unshare cannot give it an IPC namespace here)"
 fi
 
 # Closing the window ends the program long before the show would end, with exit code 0.
