@@ -3,7 +3,9 @@
 // changed since the frame before (as the window does in the frame loop),
 // sharp or nearest, into the default 960 x 720 and into 1440 x 1080 (a
 // 1080p screen's 4:3); and making one frame's live sound (Woody at 48 kHz, stretched and
-// queued for the device). The window's share of a core is 70 / (frames/s).
+// queued for the device); and the whole window show as the window draws it on
+// the processor, every picture built, compared and scaled into the window's
+// surface, without sound. The window's share of a core is 70 / (frames/s).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -11,8 +13,12 @@
 
 #include "app/audio_device/audio_ring.h"
 #include "app/audio_device/drift_resampler.h"
+#include "app/cli/values/key_script.h"
 #include "app/front_end/changed_rows.h"
+#include "app/front_end/picture_fit.h"
 #include "app/front_end/picture_scaler.h"
+#include "app/outputs/output_table.h"
+#include "app/run/show_run.h"
 #include "app/sound/opl_synth.h"
 #include "frame_loop.h"
 #include "hosts.h"
@@ -105,6 +111,65 @@ void WindowLiveSoundOneFrame(benchmark::State& benchmarkState) {
       benchmark::Counter(double(benchmarkState.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(WindowLiveSoundOneFrame)->Unit(benchmark::kMicrosecond);
+
+// What the window does with each frame on a host that draws it on the
+// processor: the rows that changed, scaled into the surface, borders painted
+// when the picture's place changes.
+class SurfaceFrontEnd : public FrontEnd {
+ public:
+  explicit SurfaceFrontEnd(PictureSize window)
+      : window_(window), surface_(static_cast<std::size_t>(window.width * window.height)) {}
+
+  bool frameDone(const Frame& frame, std::span<const std::int16_t>, std::vector<std::uint8_t>&) override {
+    const PictureSize source{static_cast<int>(frame.width), static_cast<int>(frame.height)};
+    // Either mode fills the monitor's 4:3.
+    const PictureRect fit = fitPicture(window_, {int{kMonitorWidth}, int{kMonitorHeight}}, false);
+    const std::span<const std::uint8_t> changed = changedRows_.compare(frame);
+    const bool whole = fit != shownFit_ || changedRows_.all();
+    shownFit_ = fit;
+    const PixelTarget target{surface_.data(), window_.width, window_};
+    if (whole) paintBorders(target, fit);
+    for (const RowSpan& span :
+         scaler_.scale(frame.pixels, source, target, fit, whole ? std::span<const std::uint8_t>{} : changed)) {
+      rowsWritten += static_cast<std::uint64_t>(span.count);
+    }
+    for (const std::uint8_t row : changed) rowsChanged += row;
+    benchmark::DoNotOptimize(surface_.data());
+    return true;
+  }
+
+  std::uint64_t rowsChanged = 0;
+  std::uint64_t rowsWritten = 0;
+
+ private:
+  PictureSize window_;
+  std::vector<std::uint32_t> surface_;
+  ChangedRows changedRows_;
+  PictureScaler scaler_;
+  PictureRect shownFit_;
+};
+
+// The window's whole show: the space bar and the three answers as the
+// window's measurements press them. Counters: per frame, the source rows
+// that changed and the window rows written.
+void WindowWholeShowOnProcessor(benchmark::State& benchmarkState) {
+  Options options;
+  options.keys = parseKeyScript("4043:space,4183:enter,4323:enter,4463:enter");
+  std::uint64_t frames = 0;
+  std::uint64_t rowsChanged = 0;
+  std::uint64_t rowsWritten = 0;
+  for (auto _ : benchmarkState) {
+    ShowRun run(options, Viewer::Live, outputKinds());
+    SurfaceFrontEnd frontEnd(windowOf(benchmarkState));
+    frames += run.play(frontEnd).lastFrame;
+    rowsChanged += frontEnd.rowsChanged;
+    rowsWritten += frontEnd.rowsWritten;
+  }
+  benchmarkState.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+  benchmarkState.counters["changed/frame"] = double(rowsChanged) / double(frames);
+  benchmarkState.counters["written/frame"] = double(rowsWritten) / double(frames);
+}
+BENCHMARK(WindowWholeShowOnProcessor)->Args({720, 0})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velkor

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <map>
+#include <random>
+#include <vector>
+
 #include "machine_fixture.h"
 #include "platform/machine.h"
 #include "platform/vga/default_palettes.h"
@@ -14,6 +21,12 @@ using testing::timeAt;
 
 constexpr std::uint32_t kBlack = 0x000000;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+// Video memory's first contents: bands of entries of three palette blocks.
+constexpr std::uint8_t firstContents(std::uint16_t offset) {
+  constexpr std::array<std::uint8_t, 4> kBands{0, 3, 17, 40};
+  return kBands[(offset / 320 / 7 + offset % 320 / 80) % kBands.size()];
+}
 
 struct GraphicsMachine {
   RecordingHost host{1};
@@ -100,6 +113,137 @@ TEST(PictureBuilder, EachPixelRowShowsOnTwoScanLinesAndVideoMemoryChangesWithThe
   EXPECT_EQ(frame.at(7, 41), kWhite);
   EXPECT_EQ(frame.width, 320u);
   EXPECT_EQ(frame.height, 400u);
+}
+
+// A change a program makes when the beam reaches a place.
+struct Change {
+  std::uint32_t line = 0;
+  std::uint32_t dot = 0;
+  enum class Kind { Palette, Video, Mode } kind = Kind::Palette;
+  std::uint16_t at = 0;  // entry, offset or mode
+  std::uint8_t value = 0;
+};
+
+// A program that changes palette entries and video memory at random places
+// of the beam, lets lines stand still for frames, puts colours back as they
+// were frames before and sets text mode for two frames: the changes of frame
+// `number`, in the order the beam meets them.
+std::vector<Change> changesOfFrame(std::uint64_t number) {
+  std::mt19937 random(static_cast<std::uint32_t>(number));
+  // Entries of four palette blocks, in three colours each to come back to,
+  // and rows in and around one band.
+  constexpr std::array<std::uint8_t, 6> kEntries{0, 1, 3, 17, 40, 255};
+  constexpr std::array<std::uint16_t, 6> kRows{0, 20, 21, 22, 100, 199};
+  std::vector<Change> changes;
+  const auto anywhere = [&] {
+    return std::pair{static_cast<std::uint32_t>(random() % 440), static_cast<std::uint32_t>(random() % 800)};
+  };
+  // Frame 2: mode 13h set again, over the same palette. Frames 4 to 6: a
+  // colour shows on part of line 60 only, and then that line stands still as
+  // it was before. Frames 14 and 15: an entry of a palette block that row 150
+  // did not use comes into it, then changes.
+  const bool ownChanges = number == 2 || (number >= 4 && number <= 6) || number == 14 || number == 15;
+  if (number == 2) changes.push_back({100, 0, Change::Kind::Mode, VgaAdapter::kGraphicsMode, 0});
+  if (number == 4) {
+    changes.push_back({0, 0, Change::Kind::Palette, 0, 21});
+    changes.push_back({10, 0, Change::Kind::Video, 30 * 320 + 200, 0});
+  }
+  if (number == 5) {
+    changes.push_back({60, 300, Change::Kind::Palette, 0, 42});
+    changes.push_back({60, 700, Change::Kind::Palette, 0, 21});
+  }
+  if (number == 14) changes.push_back({5, 0, Change::Kind::Video, 150 * 320 + 10, 255});
+  if (number == 15) changes.push_back({0, 0, Change::Kind::Palette, 255, 42});
+  // Some frames change nothing.
+  const std::size_t count = number % 4 == 1 || ownChanges ? 0 : random() % 12;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto [line, dot] = anywhere();
+    if (random() % 2 == 0) {
+      changes.push_back({line, dot, Change::Kind::Palette, kEntries[random() % kEntries.size()],
+                         static_cast<std::uint8_t>(21 * (random() % 3))});
+    } else {
+      const auto offset = static_cast<std::uint16_t>(kRows[random() % kRows.size()] * 320 + random() % 320);
+      changes.push_back({line, dot, Change::Kind::Video, offset, kEntries[random() % kEntries.size()]});
+    }
+  }
+  if (number == 9) changes.push_back({200, 300, Change::Kind::Mode, VgaAdapter::kTextMode, 0});
+  if (number == 11) changes.push_back({50, 100, Change::Kind::Mode, VgaAdapter::kGraphicsMode, 0});
+  std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) {
+    return std::pair{a.line, a.dot} < std::pair{b.line, b.dot};
+  });
+  return changes;
+}
+
+// Runs that program to the end of frame `last`, handing each frame to
+// `onFrame`; `wanted` says whose pictures are built.
+void runChangingProgram(std::uint64_t last, const std::function<bool(std::uint64_t)>& wanted,
+                        const std::function<void(const Frame&)>& onFrame) {
+  RecordingHost host(last);
+  host.keep = [](std::uint64_t) { return false; };
+  Machine pc(&host);
+  host.onFrame = [&](const Frame& frame) {
+    onFrame(frame);
+    pc.adapter().setPicturesWanted(wanted(frame.number + 1));
+  };
+  pc.adapter().setPicturesWanted(wanted(1));
+  pc.bios().setVideoMode(VgaAdapter::kGraphicsMode);
+  for (std::uint16_t offset = 0; offset < 64'000; ++offset) pc.pokeVideo(offset, firstContents(offset));
+  try {
+    for (std::uint64_t number = 1;; ++number) {
+      for (const Change& change : changesOfFrame(number)) {
+        testing::idleUntil(pc, timeAt(number, change.line, change.dot));
+        switch (change.kind) {
+          case Change::Kind::Palette:
+            setDacEntry(pc, static_cast<std::uint8_t>(change.at), change.value, 63 - change.value, change.value / 2);
+            break;
+          case Change::Kind::Video:
+            pc.pokeVideo(change.at, change.value);
+            break;
+          case Change::Kind::Mode:
+            pc.bios().setVideoMode(static_cast<std::uint8_t>(change.at));
+            break;
+        }
+      }
+      testing::idleUntil(pc, timeAt(number + 1, 0, 0));
+    }
+  } catch (const MachineStop&) {
+  }
+}
+
+TEST(PictureBuilder, APictureIsWhatTheBeamSawWhateverWasDrawnBefore) {
+  constexpr std::uint64_t kLast = 24;
+  const auto everyButSome = [](std::uint64_t number) { return number % 5 != 3; };
+  std::map<std::uint64_t, std::vector<std::uint32_t>> pictures;
+  std::vector<std::uint32_t> built;
+  std::uint64_t accounts = 0;
+  runChangingProgram(kLast, everyButSome, [&](const Frame& frame) {
+    if (frame.pixels.empty()) return;
+    if (!frame.rowsChanged.empty()) {
+      ++accounts;
+      for (std::uint32_t row = 0; row < frame.height; ++row) {
+        const auto offset = static_cast<std::ptrdiff_t>(row) * frame.width;
+        const bool differs = !std::equal(frame.pixels.begin() + offset, frame.pixels.begin() + offset + frame.width,
+                                         built.begin() + offset);
+        ASSERT_EQ(frame.rowsChanged[row] != 0, differs) << "frame " << frame.number << " row " << row;
+      }
+    }
+    built.assign(frame.pixels.begin(), frame.pixels.end());
+    pictures[frame.number] = built;
+  });
+  EXPECT_GT(accounts, kLast / 2);
+  // Each picture again, built with nothing drawn before it.
+  for (const auto& [number, picture] : pictures) {
+    bool seen = false;
+    runChangingProgram(
+        number, [number](std::uint64_t n) { return n == number; },
+        [&](const Frame& frame) {
+          if (frame.number != number) return;
+          seen = true;
+          ASSERT_TRUE(std::equal(picture.begin(), picture.end(), frame.pixels.begin(), frame.pixels.end()))
+              << "frame " << number;
+        });
+    EXPECT_TRUE(seen) << "frame " << number;
+  }
 }
 
 TEST(PictureBuilder, SixBitComponentsBecomeEightBit) {

@@ -143,12 +143,19 @@ TEST(PictureScaler, GivesItsMapsAppliedPixelByPixel) {
       {{320, 400}, {960, 720}, Scaling::Sharp},  {{320, 400}, {1600, 1200}, Scaling::Sharp},
       {{320, 400}, {1000, 750}, Scaling::Sharp}, {{720, 400}, {960, 720}, Scaling::Sharp},
       {{320, 400}, {320, 240}, Scaling::Sharp},  {{320, 400}, {1000, 750}, Scaling::Nearest},
-      {{320, 400}, {963, 7}, Scaling::Sharp},
+      {{320, 400}, {963, 7}, Scaling::Sharp},    {{320, 400}, {640, 480}, Scaling::Sharp},
+      {{320, 400}, {1280, 960}, Scaling::Sharp}, {{320, 400}, {2240, 1680}, Scaling::Sharp},
   };
   std::mt19937 random(18);
   for (const Case& c : cases) {
     std::vector<std::uint32_t> source(static_cast<std::size_t>(c.source.width * c.source.height));
     for (std::uint32_t& pixel : source) pixel = random() & 0xFFFFFF;
+    // Rows alike in pairs and runs, as mode 13h's scan lines mostly are.
+    for (int row = 1; row < c.source.height; ++row) {
+      if (row % 2 == 1 || row % 7 < 3) {
+        std::copy_n(source.begin() + (row - 1) * c.source.width, c.source.width, source.begin() + row * c.source.width);
+      }
+    }
     const AxisMap columns = mapAxis(c.scaling, c.output.width, c.source.width);
     const AxisMap rows = mapAxis(c.scaling, c.output.height, c.source.height);
     const auto apply = [](std::span<const AxisMap::Tap> taps, const auto& pixelOf) {
@@ -181,25 +188,34 @@ TEST(PictureScaler, GivesItsMapsAppliedPixelByPixel) {
 }
 
 TEST(PictureScaler, RedrawingOnlyChangedRowsGivesWhatAFreshScalingGives) {
-  const PictureSize output{1000, 750};
-  std::vector<std::uint32_t> running(1000 * 750);
-  const PixelTarget target{running.data(), output.width, output};
-  PictureScaler scaler;
-  ChangedRows changedRows;
-  for (int n = 0; n < 10; ++n) {
-    // A band moving over a still background, and a mode change in between, like the show's.
-    const int width = n == 6 ? 720 : 320;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * 400));
-    for (std::size_t at = 0; at < pixels.size(); ++at)
-      pixels[at] = static_cast<std::uint32_t>(at * 2654435761u) & 0xFFFFFF;
-    for (int row = 37 * n; row < 37 * n + 21; ++row) {
-      std::fill_n(pixels.begin() + row * width, width, 0x2A3F15u + static_cast<std::uint32_t>(n));
+  for (const PictureSize output : {PictureSize{1000, 750}, PictureSize{960, 720}}) {
+    std::vector<std::uint32_t> running(static_cast<std::size_t>(output.width * output.height));
+    const PixelTarget target{running.data(), output.width, output};
+    PictureScaler scaler;
+    ChangedRows changedRows;
+    for (int n = 0; n < 10; ++n) {
+      // A band moving over a still background, and a mode change in between,
+      // like the show's; the background's rows alike in pairs, some of which
+      // come apart and together again.
+      const int width = n == 6 ? 720 : 320;
+      const auto rowLength = static_cast<std::size_t>(width);
+      std::vector<std::uint32_t> pixels(rowLength * 400);
+      for (std::size_t at = 0; at < pixels.size(); ++at) {
+        const std::size_t row = at / rowLength;
+        const bool apart = row / 2 % 3 == 0 && (row / 10 + static_cast<std::size_t>(n)) % 2 == 0;
+        const std::size_t likeRow = row % 2 == 1 && !apart ? row - 1 : row;
+        pixels[at] = static_cast<std::uint32_t>((likeRow * 977 + at % rowLength) * 2654435761u) & 0xFFFFFF;
+      }
+      for (int row = 37 * n; row < 37 * n + 21; ++row) {
+        std::fill_n(pixels.begin() + row * width, width, 0x2A3F15u + static_cast<std::uint32_t>(n));
+      }
+      const Frame frame{static_cast<std::uint64_t>(n + 1), static_cast<std::uint32_t>(width), 400, pixels, 0, {}, 0};
+      const std::span<const std::uint8_t> changed = changedRows.compare(frame);
+      scaler.scale(pixels, {width, 400}, target, {0, 0, output.width, output.height},
+                   changedRows.all() ? std::span<const std::uint8_t>{} : changed);
+      EXPECT_EQ(running, scaled(pixels, {width, 400}, output, Scaling::Sharp))
+          << output.width << "x" << output.height << ", frame " << n + 1;
     }
-    const Frame frame{static_cast<std::uint64_t>(n + 1), static_cast<std::uint32_t>(width), 400, pixels, 0, {}, 0};
-    const std::span<const std::uint8_t> changed = changedRows.compare(frame);
-    scaler.scale(pixels, {width, 400}, target, {0, 0, 1000, 750},
-                 changedRows.all() ? std::span<const std::uint8_t>{} : changed);
-    EXPECT_EQ(running, scaled(pixels, {width, 400}, output, Scaling::Sharp)) << "frame " << n + 1;
   }
 }
 

@@ -5,22 +5,17 @@
 
 namespace velkor {
 
-namespace {
-
-// Whether two rows differ. The C library's memcmp is the fastest way, but
-// WebAssembly's goes byte by byte: there a loop that the compiler vectorises
-// is several times faster.
-bool rowsDiffer(const std::uint32_t* kept, const std::uint32_t* now, std::size_t width) {
+// The C library's memcmp is the fastest way, but WebAssembly's goes byte by
+// byte: there a loop that the compiler vectorises is several times faster.
+bool rowsDiffer(const std::uint32_t* a, const std::uint32_t* b, std::size_t width) {
 #ifdef __EMSCRIPTEN__
   std::uint32_t differs = 0;
-  for (std::size_t x = 0; x < width; ++x) differs |= kept[x] ^ now[x];
+  for (std::size_t x = 0; x < width; ++x) differs |= a[x] ^ b[x];
   return differs != 0;
 #else
-  return std::memcmp(kept, now, width * sizeof(std::uint32_t)) != 0;
+  return std::memcmp(a, b, width * sizeof(std::uint32_t)) != 0;
 #endif
 }
-
-}  // namespace
 
 std::span<const std::uint8_t> ChangedRows::compare(const Frame& frame) {
   const std::size_t height = frame.height;

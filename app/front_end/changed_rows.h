@@ -9,6 +9,7 @@
 // changed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "platform/vga/frame.h"
 
 namespace velkor {
+
+// Whether two rows of `width` pixels differ.
+bool rowsDiffer(const std::uint32_t* a, const std::uint32_t* b, std::size_t width);
 
 class ChangedRows {
  public:

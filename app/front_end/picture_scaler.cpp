@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/front_end/changed_rows.h"
+
 namespace velkor {
 
 namespace {
@@ -54,6 +56,15 @@ void blendRows(const std::uint32_t* upper, const std::uint32_t* lower, std::uint
   for (std::size_t i = 0; i < width * sizeof *out; ++i) {
     const auto sum = static_cast<std::uint16_t>(upperBytes[i] * ofUpper + lowerBytes[i] * ofLower + kHalf);
     outBytes[i] = static_cast<std::uint8_t>(sum >> kWeightBits);
+  }
+}
+
+// Each of `width` source pixels as `kRepeat` output pixels side by side, the
+// repeat unrolled for each count it is made for.
+template <int kRepeat>
+void repeatColumns(const std::uint32_t* source, int width, std::uint32_t* out) {
+  for (int x = 0; x < width; ++x) {
+    for (int i = 0; i < kRepeat; ++i) out[x * kRepeat + i] = source[x];
   }
 }
 
@@ -116,9 +127,28 @@ void PictureScaler::mapFor(PictureSize sourceSize, PictureSize outputSize) {
 }
 
 void PictureScaler::scaleAcross(const std::uint32_t* sourceRow, std::uint32_t* out) const {
-  if (columnRepeat_ > 0) {
-    for (int x = 0; x < sourceSize_.width; ++x) std::fill_n(out + x * columnRepeat_, columnRepeat_, sourceRow[x]);
-    return;
+  const int width = sourceSize_.width;
+  switch (columnRepeat_) {
+    case 0:
+      break;
+    case 1:
+      std::copy_n(sourceRow, width, out);
+      return;
+    case 2:
+      repeatColumns<2>(sourceRow, width, out);
+      return;
+    case 3:
+      repeatColumns<3>(sourceRow, width, out);
+      return;
+    case 4:
+      repeatColumns<4>(sourceRow, width, out);
+      return;
+    case 5:
+      repeatColumns<5>(sourceRow, width, out);
+      return;
+    default:
+      for (int x = 0; x < width; ++x) std::fill_n(out + x * columnRepeat_, columnRepeat_, sourceRow[x]);
+      return;
   }
   const int* start = columns_.start.data();
   const AxisMap::Tap* taps = columns_.taps.data();
@@ -155,10 +185,18 @@ std::vector<RowSpan> PictureScaler::scale(std::span<const std::uint32_t> source,
     if (all || changedRows[row]) acrossDone_[row] = 0;
   }
   const auto width = static_cast<std::size_t>(to.width);
+  const auto sourceWidth = static_cast<std::size_t>(sourceSize.width);
+  const auto sourceRow = [&](int row) { return source.data() + static_cast<std::size_t>(row) * sourceWidth; };
   const auto acrossRow = [&](int row) {
     std::uint32_t* across = across_.data() + static_cast<std::size_t>(row) * width;
     if (!acrossDone_[static_cast<std::size_t>(row)]) {
-      scaleAcross(source.data() + static_cast<std::ptrdiff_t>(row) * sourceSize.width, across);
+      // Mode 13h shows each pixel row on two scan lines, mostly alike.
+      if (row > 0 && acrossDone_[static_cast<std::size_t>(row) - 1] &&
+          !rowsDiffer(sourceRow(row - 1), sourceRow(row), sourceWidth)) {
+        std::memcpy(across, across - width, width * sizeof *across);
+      } else {
+        scaleAcross(sourceRow(row), across);
+      }
       acrossDone_[static_cast<std::size_t>(row)] = 1;
     }
     return static_cast<const std::uint32_t*>(across);
@@ -174,9 +212,14 @@ std::vector<RowSpan> PictureScaler::scale(std::span<const std::uint32_t> source,
     if (taps.size() == 1) {
       std::memcpy(out, acrossRow(taps[0].source), width * sizeof *out);
     } else if (taps.size() == 2) {
-      const std::uint32_t* upper = acrossRow(taps[0].source);
-      const std::uint32_t* lower = acrossRow(taps[1].source);
-      blendRows(upper, lower, static_cast<std::uint32_t>(taps[1].weight), out, width);
+      if (!rowsDiffer(sourceRow(taps[0].source), sourceRow(taps[1].source), sourceWidth)) {
+        // A blend of two alike rows is either of them, exactly.
+        std::memcpy(out, acrossRow(taps[0].source), width * sizeof *out);
+      } else {
+        const std::uint32_t* upper = acrossRow(taps[0].source);
+        const std::uint32_t* lower = acrossRow(taps[1].source);
+        blendRows(upper, lower, static_cast<std::uint32_t>(taps[1].weight), out, width);
+      }
     } else {
       std::uint32_t pixels[kWeightOne];
       int weights[kWeightOne];

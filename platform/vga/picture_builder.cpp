@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "adapter_fonts.h"
 #include "platform/vga/default_palettes.h"
@@ -29,7 +30,46 @@ PictureBuilder::PictureBuilder(const VideoMemory& memory)
     : memory_(memory),
       picture_(kTextWidth * VideoTiming::kPictureLines, 0),
       rowsChanged_(VideoTiming::kPictureLines),
-      copiedAbove_(VideoTiming::kPictureLines) {}
+      copiedAbove_(VideoTiming::kPictureLines),
+      rowChangedAt_(kGraphicsHeight),
+      rowBlocks_(kGraphicsHeight),
+      lineSources_(VideoTiming::kPictureLines),
+      lineColours_(VideoTiming::kPictureLines) {}
+
+PictureBuilder::Blocks PictureBuilder::blocksOfRow(std::uint32_t row) {
+  Blocks& blocks = rowBlocks_[row];
+  if (blocks == 0) {
+    const std::uint8_t* source = &memory_.graphics[row * kGraphicsWidth];
+    for (std::uint32_t x = 0; x < kGraphicsWidth; ++x) blocks |= static_cast<Blocks>(1u << (source[x] / kBlockEntries));
+  }
+  return blocks;
+}
+
+template <typename EachFirstEntry>
+void PictureBuilder::forEachBlock(Blocks blocks, EachFirstEntry each) {
+  for (; blocks != 0; blocks &= static_cast<Blocks>(blocks - 1)) {
+    each(static_cast<std::uint32_t>(std::countr_zero(blocks)) * kBlockEntries);
+  }
+}
+
+bool PictureBuilder::showsSourceAsItIs(std::uint32_t line) const {
+  const LineSource& shown = lineSources_[line];
+  if (!shown.known || rowChangedAt_[line >> 1] > shown.changes) return false;
+  const std::uint32_t* now = memory_.dac.rgb().data();
+  const std::uint32_t* then = lineColours_[line].data();
+  std::uint32_t differs = 0;
+  forEachBlock(shown.blocks, [&](std::uint32_t first) {
+    for (std::uint32_t entry = first; entry < first + kBlockEntries; ++entry) differs |= now[entry] ^ then[entry];
+  });
+  return differs == 0;
+}
+
+void PictureBuilder::noteSource(std::uint32_t line, const LineSource& source, const std::uint32_t* colours) {
+  lineSources_[line] = source;
+  if (!source.known) return;
+  std::uint32_t* kept = lineColours_[line].data();
+  forEachBlock(source.blocks, [&](std::uint32_t first) { std::copy_n(colours + first, kBlockEntries, kept + first); });
+}
 
 void PictureBuilder::drawSpan(std::uint32_t line, std::uint32_t fromX, std::uint32_t toX) {
   std::uint32_t* target = &picture_[line * kGraphicsWidth];
@@ -37,7 +77,8 @@ void PictureBuilder::drawSpan(std::uint32_t line, std::uint32_t fromX, std::uint
   std::uint8_t& changed = rowsChanged_[line];
   const bool wasCopiedAbove = copiedAbove_[line] != 0;
   if (fromX == 0) changed = copiedAbove_[line] = 0;
-  if (fromX == 0 && toX == kGraphicsWidth) {
+  const bool whole = fromX == 0 && toX == kGraphicsWidth;
+  if (whole) {
     if ((line & 1) && lastWholeLine_ + 1 == line && changesAtLastWholeLine_ == changes_) {
       // A copy of the line above in the picture drawn over too, while that
       // line has not changed: this one is as it must be already.
@@ -48,20 +89,28 @@ void PictureBuilder::drawSpan(std::uint32_t line, std::uint32_t fromX, std::uint
         changed = 1;
         std::copy_n(above, kGraphicsWidth, target);
       }
+      noteSource(line, lineSources_[line - 1], lineColours_[line - 1].data());
       return;
     }
     lastWholeLine_ = line;
     changesAtLastWholeLine_ = changes_;
   }
+  // A span, whole or not, of a line that shows what it would be drawn as is
+  // left alone. What a line drawn in parts shows is not noted.
+  if (showsSourceAsItIs(line)) return;
   const std::uint8_t* source = &memory_.graphics[(line >> 1) * kGraphicsWidth];
   const auto& rgb = memory_.dac.rgb();
-  // Drawn aside and compared whole: the picture's line is written only where it changes.
-  std::array<std::uint32_t, kGraphicsWidth> drawn;
-  const std::uint32_t count = toX - fromX;
-  for (std::uint32_t x = 0; x < count; ++x) drawn[x] = rgb[source[fromX + x]];
-  if (!std::equal(drawn.begin(), drawn.begin() + count, target + fromX)) {
-    changed = 1;
-    std::copy_n(drawn.begin(), count, target + fromX);
+  std::uint32_t differs = 0;
+  for (std::uint32_t x = fromX; x < toX; ++x) {
+    const std::uint32_t pixel = rgb[source[x]];
+    differs |= pixel ^ target[x];
+    target[x] = pixel;
+  }
+  if (differs != 0) changed = 1;
+  if (whole) {
+    noteSource(line, {true, changes_, blocksOfRow(line >> 1)}, rgb.data());
+  } else {
+    lineSources_[line].known = false;
   }
 }
 

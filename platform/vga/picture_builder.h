@@ -38,11 +38,17 @@ class PictureBuilder {
   // `memory` must outlive the builder.
   explicit PictureBuilder(const VideoMemory& memory);
 
-  // Draws up to `now` with the memory as it is, before a change that shows
-  // on screen: a video-memory write, a palette entry, a mode set.
-  void beforeChange(DotTime now) {
-    if (wanted_ && now != drawnUntil_) drawUpTo(now);
-    ++changes_;
+  // Each draws up to `now` with the memory as it is, before a change that
+  // shows on screen: a palette entry, the byte at `offset` of video memory,
+  // a mode set (which may change anything).
+  void beforePaletteChange(DotTime now) { beforeAnyChange(now); }
+  void beforeVideoWrite(std::uint16_t offset, DotTime now) {
+    beforeAnyChange(now);
+    if (offset < kGraphicsWidth * kGraphicsHeight) rowChanges(offset / kGraphicsWidth);
+  }
+  void beforeModeSet(DotTime now) {
+    beforeAnyChange(now);
+    for (std::uint32_t row = 0; row < kGraphicsHeight; ++row) rowChanges(row);
   }
 
   // Whether the pictures of the frames from the next one on are built; call
@@ -58,8 +64,39 @@ class PictureBuilder {
   Frame completeFrame(std::uint64_t number, DotTime end);
 
  private:
+  // The palette in blocks of this many entries: a line is compared with the
+  // colours of the blocks its pixels use.
+  static constexpr std::uint32_t kBlockEntries = 16;
+  using Blocks = std::uint16_t;  // a bit for each block
+  static_assert(sizeof(Blocks) * 8 * kBlockEntries == 256);
+  using Colours = std::array<std::uint32_t, 256>;
+
+  // What a line of the picture shows, if known: its source row as it was
+  // after `changes` changes, through its colours in the palette blocks
+  // `blocks`, which are those the row uses.
+  struct LineSource {
+    bool known = false;
+    std::uint64_t changes = 0;
+    Blocks blocks = 0;
+  };
+
+  void beforeAnyChange(DotTime now) {
+    if (wanted_ && now != drawnUntil_) drawUpTo(now);
+    ++changes_;
+  }
+  void rowChanges(std::uint32_t row) {
+    rowChangedAt_[row] = changes_;
+    rowBlocks_[row] = 0;
+  }
   void drawUpTo(DotTime time);
   void drawSpan(std::uint32_t line, std::uint32_t fromX, std::uint32_t toX);
+  // Calls `each` with the first entry of every block of `blocks`.
+  template <typename EachFirstEntry>
+  static void forEachBlock(Blocks blocks, EachFirstEntry each);
+  bool showsSourceAsItIs(std::uint32_t line) const;
+  // Line `line` shows `source` through `colours` (the DAC's entries, or another line's).
+  void noteSource(std::uint32_t line, const LineSource& source, const std::uint32_t* colours);
+  Blocks blocksOfRow(std::uint32_t row);
   void drawTextPicture(std::uint64_t number);
 
   const VideoMemory& memory_;
@@ -77,7 +114,15 @@ class PictureBuilder {
   // Of the picture being drawn over the last one built: which rows differ.
   std::vector<std::uint8_t> rowsChanged_;
   std::vector<std::uint8_t> copiedAbove_;  // which lines of the last picture were drawn as the line above
-  bool graphicsBuilt_ = false;             // the last picture built is one of mode 13h, that of frame builtNumber_
+  // A line that shows its source row unchanged through the colours it shows
+  // it with already needs no drawing. For each source row: the count of
+  // changes as it changed last, and the palette blocks its pixels use (0
+  // until asked for since it changed). For each line: what it shows.
+  std::vector<std::uint64_t> rowChangedAt_;
+  std::vector<Blocks> rowBlocks_;
+  std::vector<LineSource> lineSources_;
+  std::vector<Colours> lineColours_;
+  bool graphicsBuilt_ = false;  // the last picture built is one of mode 13h, that of frame builtNumber_
   std::uint64_t builtNumber_ = 0;
 };
 

@@ -13,7 +13,7 @@ void VgaAdapter::setMode(std::uint8_t mode, DotTime now) {
   // What is drawn of this frame so far keeps the old contents. Coming from
   // text mode nothing of this frame has been drawn yet, so the monitor shows
   // the new, black screen from the top.
-  picture_.beforeChange(now);
+  picture_.beforeModeSet(now);
   memory_.graphicsMode = mode == kGraphicsMode;
   memory_.cursorCell = 0;
   if (memory_.graphicsMode) {
@@ -31,7 +31,7 @@ void VgaAdapter::writePort(std::uint16_t port, std::uint8_t value, DotTime now) 
       memory_.dac.selectWriteIndex(value);
       break;
     case kDacDataPort:
-      if (memory_.dac.nextDataCompletesEntry()) picture_.beforeChange(now);
+      if (memory_.dac.nextDataCompletesEntry()) picture_.beforePaletteChange(now);
       memory_.dac.writeData(value);
       break;
     default:

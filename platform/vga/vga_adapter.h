@@ -48,7 +48,7 @@ class VgaAdapter {
 
   // Mode 13h video memory at A000h.
   void writeVideo(std::uint16_t offset, std::uint8_t value, DotTime now) {
-    picture_.beforeChange(now);
+    picture_.beforeVideoWrite(offset, now);
     memory_.graphics[offset] = value;
   }
   std::uint8_t readVideo(std::uint16_t offset) const { return memory_.graphics[offset]; }
