@@ -216,6 +216,7 @@ SdlScreen::SdlScreen(const WindowOptions& options) : options_(options), scaler_(
   }
   if (options.crt) {
     if (const std::optional<std::string> reason = toggleCrt()) {
+      presenter_.reset();
       if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
       SDL_DestroyWindow(window_);
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
