@@ -95,6 +95,7 @@ class PictureScaler {
   AxisMap rows_;
   std::vector<std::uint32_t> across_;  // every source row scaled across to the output's width
   std::vector<std::uint8_t> acrossDone_;
+  std::vector<std::uint32_t> blended_;  // two source rows blended, where columns are whole repeats
 };
 
 // Paints the target black outside `to`.

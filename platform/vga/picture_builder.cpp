@@ -37,12 +37,13 @@ PictureBuilder::PictureBuilder(const VideoMemory& memory)
       lineColours_(VideoTiming::kPictureLines) {}
 
 PictureBuilder::Blocks PictureBuilder::blocksOfRow(std::uint32_t row) {
-  Blocks& blocks = rowBlocks_[row];
-  if (blocks == 0) {
+  if (rowBlocks_[row] == 0) {
     const std::uint8_t* source = &memory_.graphics[row * kGraphicsWidth];
-    for (std::uint32_t x = 0; x < kGraphicsWidth; ++x) blocks |= static_cast<Blocks>(1u << (source[x] / kBlockEntries));
+    std::uint32_t blocks = 0;
+    for (std::uint32_t x = 0; x < kGraphicsWidth; ++x) blocks |= 1u << (source[x] / kBlockEntries);
+    rowBlocks_[row] = static_cast<Blocks>(blocks);
   }
-  return blocks;
+  return rowBlocks_[row];
 }
 
 template <typename EachFirstEntry>
@@ -101,6 +102,7 @@ void PictureBuilder::drawSpan(std::uint32_t line, std::uint32_t fromX, std::uint
   const std::uint8_t* source = &memory_.graphics[(line >> 1) * kGraphicsWidth];
   const auto& rgb = memory_.dac.rgb();
   std::uint32_t differs = 0;
+#pragma GCC unroll 4
   for (std::uint32_t x = fromX; x < toX; ++x) {
     const std::uint32_t pixel = rgb[source[x]];
     differs |= pixel ^ target[x];
