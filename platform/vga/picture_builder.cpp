@@ -31,19 +31,18 @@ PictureBuilder::PictureBuilder(const VideoMemory& memory)
       picture_(kTextWidth * VideoTiming::kPictureLines, 0),
       rowsChanged_(VideoTiming::kPictureLines),
       copiedAbove_(VideoTiming::kPictureLines),
-      rowChangedAt_(kGraphicsHeight),
-      rowBlocks_(kGraphicsHeight),
       lineSources_(VideoTiming::kPictureLines),
       lineColours_(VideoTiming::kPictureLines) {}
 
 PictureBuilder::Blocks PictureBuilder::blocksOfRow(std::uint32_t row) {
-  if (rowBlocks_[row] == 0) {
+  RowBlocks& known = rowBlocks_[row];
+  if (known.blocks == 0 || known.asOf < rowChangedAt_[row]) {
     const std::uint8_t* source = &memory_.graphics[row * kGraphicsWidth];
     std::uint32_t blocks = 0;
     for (std::uint32_t x = 0; x < kGraphicsWidth; ++x) blocks |= 1u << (source[x] / kBlockEntries);
-    rowBlocks_[row] = static_cast<Blocks>(blocks);
+    known = {static_cast<Blocks>(blocks), changes_};
   }
-  return rowBlocks_[row];
+  return known.blocks;
 }
 
 template <typename EachFirstEntry>

@@ -44,11 +44,11 @@ class PictureBuilder {
   void beforePaletteChange(DotTime now) { beforeAnyChange(now); }
   void beforeVideoWrite(std::uint16_t offset, DotTime now) {
     beforeAnyChange(now);
-    if (offset < kGraphicsWidth * kGraphicsHeight) rowChanges(offset / kGraphicsWidth);
+    if (offset < kGraphicsWidth * kGraphicsHeight) rowChangedAt_[offset / kGraphicsWidth] = changes_;
   }
   void beforeModeSet(DotTime now) {
     beforeAnyChange(now);
-    for (std::uint32_t row = 0; row < kGraphicsHeight; ++row) rowChanges(row);
+    rowChangedAt_.fill(changes_);
   }
 
   // Whether the pictures of the frames from the next one on are built; call
@@ -71,6 +71,12 @@ class PictureBuilder {
   static_assert(sizeof(Blocks) * 8 * kBlockEntries == 256);
   using Colours = std::array<std::uint32_t, 256>;
 
+  // The blocks a source row uses, as of a count of changes; 0 until asked for.
+  struct RowBlocks {
+    Blocks blocks = 0;
+    std::uint64_t asOf = 0;
+  };
+
   // What a line of the picture shows, if known: its source row as it was
   // after `changes` changes, through its colours in the palette blocks
   // `blocks`, which are those the row uses.
@@ -83,10 +89,6 @@ class PictureBuilder {
   void beforeAnyChange(DotTime now) {
     if (wanted_ && now != drawnUntil_) drawUpTo(now);
     ++changes_;
-  }
-  void rowChanges(std::uint32_t row) {
-    rowChangedAt_[row] = changes_;
-    rowBlocks_[row] = 0;
   }
   void drawUpTo(DotTime time);
   void drawSpan(std::uint32_t line, std::uint32_t fromX, std::uint32_t toX);
@@ -116,10 +118,10 @@ class PictureBuilder {
   std::vector<std::uint8_t> copiedAbove_;  // which lines of the last picture were drawn as the line above
   // A line that shows its source row unchanged through the colours it shows
   // it with already needs no drawing. For each source row: the count of
-  // changes as it changed last, and the palette blocks its pixels use (0
-  // until asked for since it changed). For each line: what it shows.
-  std::vector<std::uint64_t> rowChangedAt_;
-  std::vector<Blocks> rowBlocks_;
+  // changes as it changed last, and the palette blocks its pixels use. For
+  // each line: what it shows.
+  std::array<std::uint64_t, kGraphicsHeight> rowChangedAt_{};
+  std::array<RowBlocks, kGraphicsHeight> rowBlocks_{};
   std::vector<LineSource> lineSources_;
   std::vector<Colours> lineColours_;
   bool graphicsBuilt_ = false;  // the last picture built is one of mode 13h, that of frame builtNumber_
