@@ -16,6 +16,7 @@ namespace {
 
 using testing::RecordingHost;
 using testing::rgb;
+using testing::rowDiffers;
 using testing::setDacEntry;
 using testing::timeAt;
 
@@ -221,9 +222,7 @@ TEST(PictureBuilder, APictureIsWhatTheBeamSawWhateverWasDrawnBefore) {
     if (!frame.rowsChanged.empty()) {
       ++accounts;
       for (std::uint32_t row = 0; row < frame.height; ++row) {
-        const auto offset = static_cast<std::ptrdiff_t>(row) * frame.width;
-        const bool differs = !std::equal(frame.pixels.begin() + offset, frame.pixels.begin() + offset + frame.width,
-                                         built.begin() + offset);
+        const bool differs = rowDiffers(frame, built, row);
         ASSERT_EQ(frame.rowsChanged[row] != 0, differs) << "frame " << frame.number << " row " << row;
       }
     }

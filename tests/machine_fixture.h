@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "platform/machine.h"
@@ -53,6 +55,13 @@ class RecordingHost : public MachineHost {
  private:
   std::uint64_t lastFrame_;
 };
+
+// Whether row `row` of `frame`'s picture differs from that row of `before`, a
+// picture of the same size.
+inline bool rowDiffers(const Frame& frame, std::span<const std::uint32_t> before, std::uint32_t row) {
+  const auto from = static_cast<std::ptrdiff_t>(row) * frame.width;
+  return !std::equal(frame.pixels.begin() + from, frame.pixels.begin() + from + frame.width, before.begin() + from);
+}
 
 constexpr DotTime timeAt(std::uint64_t frame, std::uint32_t line, std::uint32_t dot) {
   return (frame - 1) * VideoTiming::kDotsPerFrame + DotTime{line} * VideoTiming::kDotsPerLine + dot;

@@ -22,6 +22,7 @@ namespace {
 
 using testing::RecordingHost;
 using testing::rgb;
+using testing::rowDiffers;
 
 // Frames of the show: noise fields in 2..301, held in 301..400, the title
 // alone in 401, then frame k of the loop in 401 + k.
@@ -248,9 +249,7 @@ TEST(Show, EachPictureNamesTheRowsThatDifferFromThePictureBuiltBeforeIt) {
       if (!watcher.looksAt(frame.number)) continue;
       const std::span<const std::uint8_t> changed = watcher.rows.compare(frame);
       for (std::uint32_t row = 0; row < frame.height && watcher.seen.size() == frame.pixels.size(); ++row) {
-        const auto offset = static_cast<std::ptrdiff_t>(row) * frame.width;
-        const bool differs = !std::equal(frame.pixels.begin() + offset, frame.pixels.begin() + offset + frame.width,
-                                         watcher.seen.begin() + offset);
+        const bool differs = rowDiffers(frame, watcher.seen, row);
         if (watcher.exact || differs) {
           ASSERT_EQ(changed[row] != 0, differs) << "watcher " << at << ", frame " << frame.number << " row " << row;
         }
@@ -262,9 +261,7 @@ TEST(Show, EachPictureNamesTheRowsThatDifferFromThePictureBuiltBeforeIt) {
       ASSERT_EQ(frame.changedSince, builtNumber) << "frame " << frame.number;
       ++told;
       for (std::uint32_t row = 0; row < frame.height; ++row) {
-        const auto offset = static_cast<std::ptrdiff_t>(row) * frame.width;
-        const bool differs = !std::equal(frame.pixels.begin() + offset, frame.pixels.begin() + offset + frame.width,
-                                         built.begin() + offset);
+        const bool differs = rowDiffers(frame, built, row);
         ASSERT_EQ(frame.rowsChanged[row] != 0, differs) << "frame " << frame.number << " row " << row;
         rowsToldChanged += differs;
       }
