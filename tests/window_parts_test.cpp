@@ -203,7 +203,7 @@ TEST(AudioRing, PlaysWhatWasPushedInOrder) {
   EXPECT_EQ(ring.underruns(), 0u);
 }
 
-TEST(AudioRing, AnUnderrunPlaysSilenceAndTheLateSamplesAreDropped) {
+TEST(AudioRing, RunningDryPlaysSilenceAndDropsTheLateSamplesUntilTheSoundEnds) {
   AudioRing ring(8);
   ring.push(stereo({1}));
   std::vector<std::int16_t> out(6);
@@ -216,6 +216,16 @@ TEST(AudioRing, AnUnderrunPlaysSilenceAndTheLateSamplesAreDropped) {
   ring.pull(out);
   EXPECT_EQ(out, stereo({4, 5}));
   EXPECT_EQ(ring.underruns(), 1u);
+  // Past the show's end the ring runs dry with nothing owed, till a restart.
+  ring.push(stereo({6}));
+  ring.endOfSound();
+  out.assign(6, 9);
+  ring.pull(out);
+  EXPECT_EQ(out, stereo({6, 0, 0}));
+  EXPECT_EQ(ring.underruns(), 1u);
+  ring.restart(0);
+  ring.pull(out);
+  EXPECT_EQ(ring.underruns(), 2u);
 }
 
 TEST(AudioRing, OverflowAndTrimmingDropFramesAndCountThem) {

@@ -100,6 +100,12 @@ void AudioOutput::restart() {
   SDL_UnlockAudioDevice(device_);
 }
 
+void AudioOutput::endOfSound() {
+  SDL_LockAudioDevice(device_);
+  ring_.endOfSound();
+  SDL_UnlockAudioDevice(device_);
+}
+
 void AudioOutput::pause() { SDL_PauseAudioDevice(device_, 1); }
 
 void AudioOutput::resume() {

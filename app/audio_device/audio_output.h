@@ -38,6 +38,9 @@ class AudioOutput {
   // Starts again from the lead, dropping what was queued: for when the
   // show's schedule has started again after a stall.
   void restart();
+  // The show's sound is all pushed: what is queued plays out, and the
+  // silence after it counts as no underrun.
+  void endOfSound();
   // Holds the device where it is, what is queued kept, and lets it go on.
   void pause();
   void resume();

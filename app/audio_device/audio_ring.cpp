@@ -39,6 +39,7 @@ void AudioRing::pull(std::span<std::int16_t> out) {
   queued_ -= served;
   if (served < wanted) {
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(2 * served), out.end(), std::int16_t{0});
+    if (ended_) return;
     owed_ += wanted - served;
     ++underruns_;
   }
@@ -58,6 +59,7 @@ void AudioRing::restart(std::size_t frames) {
   readFrame_ = 0;
   queued_ = frames;
   owed_ = 0;
+  ended_ = false;
 }
 
 }  // namespace velkor

@@ -3,6 +3,7 @@
 // pull that finds too few plays silence for the rest and counts an underrun;
 // as many samples of the following pushes are then dropped, so that the
 // sound keeps its place in the show's time instead of falling behind it.
+// Once the show's last sound is in, running dry is its end, not an underrun.
 // Not thread-safe: the owner locks around every call.
 #pragma once
 
@@ -25,6 +26,8 @@ class AudioRing {
   void restart(std::size_t frames);
   // Drops the oldest frames beyond `frames`.
   void trimTo(std::size_t frames);
+  // Nothing more will be pushed (until a restart).
+  void endOfSound() { ended_ = true; }
 
   std::size_t queuedFrames() const { return queued_; }
   std::uint64_t underruns() const { return underruns_; }
@@ -38,6 +41,7 @@ class AudioRing {
   std::uint64_t owed_ = 0;  // frames played as silence, to drop from the next pushes
   std::uint64_t underruns_ = 0;
   std::uint64_t dropped_ = 0;
+  bool ended_ = false;
 };
 
 }  // namespace velkor

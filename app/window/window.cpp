@@ -105,6 +105,7 @@ class WindowFrontEnd : public FrontEnd {
   }
 
   void holdFinalScreen(const Frame& frame, std::chrono::milliseconds hold) override {
+    if (audio_) audio_->endOfSound();
     screen_->show(frame);
     const WallTime until = WallClock::now() + hold;
     for (WallTime now = WallClock::now(); now < until; now = WallClock::now()) {
