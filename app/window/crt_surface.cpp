@@ -42,14 +42,16 @@ bool CrtSurface::show(const Frame& frame, PictureSize output, PictureRect fit, b
   } else {
     whole = true;
   }
-  if (presenter != nullptr) {
-    if (const std::optional<PixelTarget> canvas = presenter->canvas(output)) {
-      drawOn(*canvas, picture, fit, whole);
-      presenter->present(sent_);
-      return true;
-    }
+  std::optional<PixelTarget> canvas;
+  // Refused, the presenter leaves SDL's surface with nothing drawn on it yet.
+  if (presenter != nullptr && !(canvas = presenter->canvas(output))) whole = true;
+  if (whole) changed_.assign(picture.empty() ? 0 : 1, SDL_Rect{0, 0, fit.width, fit.height});
+  if (canvas) {
+    drawOn(*canvas, picture, fit, whole);
+    presenter->present(sent_);
+    return true;
   }
-  drawOnSurface(picture, fit, whole || presenter != nullptr);
+  drawOnSurface(picture, fit, whole);
   return presenter == nullptr;
 }
 
@@ -59,7 +61,6 @@ void CrtSurface::drawOn(PixelTarget canvas, std::span<const std::uint32_t> pictu
     for (int row = 0; row < canvas.size.height; ++row) {
       std::fill_n(canvas.pixels + static_cast<std::ptrdiff_t>(row) * canvas.pitch, canvas.size.width, 0);
     }
-    changed_.assign(picture.empty() ? 0 : 1, SDL_Rect{0, 0, fit.width, fit.height});
     sent_.push_back({0, 0, canvas.size.width, canvas.size.height});
   }
   for (const SDL_Rect& band : changed_) {
@@ -75,10 +76,7 @@ void CrtSurface::drawOn(PixelTarget canvas, std::span<const std::uint32_t> pictu
 void CrtSurface::drawOnSurface(std::span<const std::uint32_t> picture, PictureRect fit, bool whole) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) failWithSdlError();
-  if (whole) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    changed_.assign(picture.empty() ? 0 : 1, SDL_Rect{0, 0, fit.width, fit.height});
-  }
+  if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   sent_.clear();
   if (!picture.empty()) {
     // A blit converts to the window's layout where it is another; where it is
