@@ -12,7 +12,7 @@
 #include <chrono>
 #include <vector>
 
-#include "app/front_end/crt_look.h"
+#include "app/picture/crt_look.h"
 #include "frame_loop.h"
 #include "hosts.h"
 #include "intro/intro_sequence.h"

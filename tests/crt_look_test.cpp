@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/front_end/crt_look.h"
+#include "app/picture/crt_look.h"
 #include "data/show_timeline.h"
 #include "intro/intro_sequence.h"
 #include "machine_fixture.h"

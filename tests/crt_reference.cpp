@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/front_end/crt_look.h"
+#include "app/picture/crt_look.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "app/front_end/changed_rows.h"
-#include "app/front_end/picture_scaler.h"
+#include "app/picture/changed_rows.h"
+#include "app/picture/picture_scaler.h"
 
 namespace velkor {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "adapter_fonts.h"
-#include "app/front_end/changed_rows.h"
+#include "app/picture/changed_rows.h"
 #include "data/intro_data.h"
 #include "data/show_timeline.h"
 #include "effects/title_screen.h"

@@ -3,7 +3,7 @@
 // --scaling and --integer-scale, shared with the window.
 #pragma once
 
-#include "app/front_end/picture_fit.h"
+#include "app/picture/picture_fit.h"
 
 namespace CLI {
 class App;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "app/front_end/picture_scaler.h"
+#include "app/picture/picture_scaler.h"
 
 namespace CLI {
 class App;

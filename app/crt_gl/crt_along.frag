@@ -1,4 +1,4 @@
-// Pass 1 of the CRT look (app/front_end/crt_look.h): along each scan line.
+// Pass 1 of the CRT look (app/picture/crt_look.h): along each scan line.
 // Drawn into a float target one texel per output column and scan line:
 // the light of the line's source pixels under the column's taps.
 uniform sampler2D frame;       // the frame as it came, line 0 in texel row 0

@@ -1,4 +1,4 @@
-// Pass 2 of the CRT look (app/front_end/crt_look.h): down each column, into
+// Pass 2 of the CRT look (app/picture/crt_look.h): down each column, into
 // the picture's rectangle of the screen. Each row takes the light of nearby
 // scan lines through the beam's profile, narrow on a dark line and wide on a
 // bright one, then the grille's stripe and the display's encoding.

@@ -1,7 +1,7 @@
 // The CRT look's shaders, GLSL without a #version line: each host puts its
 // own first, "#version 330 core" for OpenGL 3.3 or "#version 300 es" with
 // highp precision for WebGL 2, the language both read alike. The arithmetic
-// is that of app/front_end/crt_look.h, with its tables in textures and its
+// is that of app/picture/crt_look.h, with its tables in textures and its
 // constants in uniforms.
 #pragma once
 

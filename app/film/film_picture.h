@@ -11,9 +11,9 @@
 #include <span>
 #include <vector>
 
-#include "app/front_end/changed_rows.h"
-#include "app/front_end/crt_look.h"
-#include "app/front_end/picture_scaler.h"
+#include "app/picture/changed_rows.h"
+#include "app/picture/crt_look.h"
+#include "app/picture/picture_scaler.h"
 #include "platform/vga/frame.h"
 
 namespace velkor {

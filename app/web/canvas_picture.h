@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/front_end/changed_rows.h"
+#include "app/picture/changed_rows.h"
 #include "platform/vga/frame.h"
 
 namespace velkor {

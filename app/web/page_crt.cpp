@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "app/front_end/crt_look.h"
+#include "app/picture/crt_look.h"
 
 namespace {
 

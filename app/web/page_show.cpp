@@ -22,8 +22,8 @@
 
 #include "app/cli/options.h"
 #include "app/cli/values/key_script.h"
-#include "app/front_end/changed_rows.h"
-#include "app/front_end/picture_scaler.h"
+#include "app/picture/changed_rows.h"
+#include "app/picture/picture_scaler.h"
 #include "app/run/show_run.h"
 #include "app/sound/basics/opl_emulators.h"
 #include "app/web/canvas_picture.h"

@@ -12,8 +12,8 @@
 #include <span>
 #include <vector>
 
-#include "app/front_end/crt_look.h"
-#include "app/front_end/picture_fit.h"
+#include "app/picture/crt_look.h"
+#include "app/picture/picture_fit.h"
 #include "app/window/x_shm_presenter.h"
 #include "platform/vga/frame.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/crt_gl/crt_shaders.h"
-#include "app/front_end/changed_rows.h"
+#include "app/picture/changed_rows.h"
 
 namespace velkor {
 

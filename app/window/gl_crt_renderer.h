@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "app/front_end/crt_look.h"
-#include "app/front_end/picture_fit.h"
+#include "app/picture/crt_look.h"
+#include "app/picture/picture_fit.h"
 #include "platform/vga/frame.h"
 
 namespace velkor {

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "app/cli/window_options.h"
-#include "app/front_end/changed_rows.h"
-#include "app/front_end/picture_fit.h"
-#include "app/front_end/picture_scaler.h"
+#include "app/picture/changed_rows.h"
+#include "app/picture/picture_fit.h"
+#include "app/picture/picture_scaler.h"
 #include "app/window/crt_surface.h"
 #include "app/window/gl_crt_renderer.h"
 #include "platform/vga/frame.h"

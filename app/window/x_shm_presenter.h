@@ -21,8 +21,8 @@
 #include <optional>
 #include <span>
 
-#include "app/front_end/picture_fit.h"
-#include "app/front_end/picture_scaler.h"
+#include "app/picture/picture_fit.h"
+#include "app/picture/picture_scaler.h"
 
 namespace velkor {
 

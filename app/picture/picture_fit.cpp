@@ -1,4 +1,4 @@
-#include "app/front_end/picture_fit.h"
+#include "app/picture/picture_fit.h"
 
 #include <algorithm>
 

@@ -20,7 +20,7 @@
 #include <span>
 #include <vector>
 
-#include "app/front_end/picture_fit.h"
+#include "app/picture/picture_fit.h"
 
 namespace velkor {
 

@@ -1,4 +1,4 @@
-#include "app/front_end/row_workers.h"
+#include "app/picture/row_workers.h"
 
 #include <algorithm>
 #include <system_error>

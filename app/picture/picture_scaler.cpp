@@ -1,10 +1,10 @@
-#include "app/front_end/picture_scaler.h"
+#include "app/picture/picture_scaler.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "app/front_end/changed_rows.h"
+#include "app/picture/changed_rows.h"
 
 namespace velkor {
 

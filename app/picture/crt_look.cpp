@@ -1,4 +1,4 @@
-#include "app/front_end/crt_look.h"
+#include "app/picture/crt_look.h"
 
 #include <algorithm>
 #include <cmath>

@@ -32,8 +32,8 @@
 #include <span>
 #include <vector>
 
-#include "app/front_end/changed_rows.h"
-#include "app/front_end/row_workers.h"
+#include "app/picture/changed_rows.h"
+#include "app/picture/row_workers.h"
 #include "platform/vga/frame.h"
 
 namespace velkor {

@@ -1,4 +1,4 @@
-#include "app/front_end/changed_rows.h"
+#include "app/picture/changed_rows.h"
 
 #include <algorithm>
 #include <cstring>
