@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "app/quoting/utf8.h"
+
 namespace velkor {
 
 namespace {
@@ -19,31 +21,11 @@ bool isInvisible(std::uint32_t c) {
 // for a byte that is not one (a control character, an invisible character,
 // a broken or overlong sequence, a surrogate).
 std::size_t printableLength(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
-  std::size_t length = 0;
-  std::uint32_t c = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    c = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    c = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    c = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (next & 0x3F);
-  }
-  static constexpr std::uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kShortest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || isInvisible(c)) return 0;
-  return length;
+  const auto character = decodeUtf8(text);
+  if (!character) return 0;
+  const char32_t c = character->value;
+  if (c < 0x20 || c == 0x7F || isInvisible(c)) return 0;
+  return character->length;
 }
 
 void appendEscaped(std::string& out, unsigned char byte) {
