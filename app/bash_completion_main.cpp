@@ -5,7 +5,8 @@
 
 #include "app/cli/bash_completion.h"
 #include "app/front_ends.h"
-#include "app/outputs/output_table.h"
+#include "app/output_table.h"
+#include "app/settings_sections.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ofstream out(argv[1]);
-  out << velkor::bashCompletion({velkor::outputKinds(), velkor::frontEndKinds()});
+  out << velkor::bashCompletion({velkor::outputKinds(), velkor::frontEndKinds(), velkor::settingsSections()});
   out.close();
   if (!out) {
     std::fprintf(stderr, "velkor_bash_completion: cannot write %s\n", argv[1]);

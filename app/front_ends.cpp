@@ -2,29 +2,46 @@
 
 #include <array>
 
-#include "app/cli/help_text.h"
-#include "app/cli/mode_checks.h"
-#include "app/cli/options.h"
+#include "app/film/film_settings.h"
 #include "app/headless/headless.h"
+#include "app/show_settings.h"
+#include "app/sound/sound_outputs.h"
 #include "app/window/window.h"
 
 namespace velkor {
 
 namespace {
 
-std::unique_ptr<FrontEnd> makeWindow(const Options& options) { return openWindow(options.window); }
+void addWindowRowOptions(OptionList& list, ShowSettings& settings) {
+  // The look shapes a film made with --record too, headless or not.
+  addPictureLookOptions(list, settings.look);
+  addWindowOptions(list, settings.window);
+}
 
-std::unique_ptr<FrontEnd> makeHeadlessRun(const Options& options) {
-  return makeHeadless(options.record.quiet, options.frames.has_value());
+std::unique_ptr<FrontEnd> makeWindow(const ShowSettings& settings) { return openWindow(settings.window, settings.look); }
+
+void addHeadlessOptions(OptionList& list, ShowSettings& settings) { addFrameLimitOption(list, settings.run); }
+
+// Nothing but a WAV or a film plays sound where nobody watches.
+void checkHeadlessOptions(const GivenOptions& given, const ShowSettings&) {
+  if (given.given(kOplOption) && !given.target(kWavOption) && !given.target(kFilmOption)) {
+    throw OptionRefused(kOplOption,
+                        "picks the emulator of --wav, --record and the window's sound; this headless run has none of"
+                        " them");
+  }
+}
+
+std::unique_ptr<FrontEnd> makeHeadlessRun(const ShowSettings& settings) {
+  return makeHeadless(settings.run.quiet, settings.run.frames.has_value());
 }
 
 constexpr std::array kFrontEnds{
-    FrontEndKind{"window", "", "", kWindowGroup, Viewer::Live, checkWindowOptions, makeWindow},
+    FrontEndKind{"window", "", "", OptionGroup::Window, Viewer::Live, addWindowRowOptions, nullptr, makeWindow},
     FrontEndKind{"headless", "--headless",
                  "Run without window or sound device, as fast as the host allows. Without --keys a viewer watches"
                  " the song play once, presses the space bar and answers each question two seconds later, so"
                  " that the run holds the whole show once and ends",
-                 kHeadlessGroup, Viewer::Scripted, checkHeadlessOptions, makeHeadlessRun},
+                 OptionGroup::Headless, Viewer::Scripted, addHeadlessOptions, checkHeadlessOptions, makeHeadlessRun},
 };
 
 }  // namespace

@@ -1,8 +1,7 @@
-// The front ends the program can run the show on, one row each (see
-// app/cli/front_end_kinds.h).
+// The ways of watching the show, one row each (see app/options/front_end_kind.h).
 #pragma once
 
-#include "app/cli/front_end_kinds.h"
+#include "app/options/front_end_kind.h"
 
 namespace velkor {
 

@@ -6,10 +6,12 @@
 #include <new>
 #include <stdexcept>
 
-#include "app/cli/options.h"
+#include "app/cli/command_line.h"
 #include "app/front_ends.h"
-#include "app/outputs/output_table.h"
+#include "app/output_table.h"
 #include "app/quoting/quoted.h"
+#include "app/settings_sections.h"
+#include "app/show_settings.h"
 #include "app/run/interrupt_signals.h"
 #include "app/run/show_run.h"
 #include "app/sound/song_export.h"
@@ -28,22 +30,23 @@ void holdStandardStreams() {
 
 // The front end is made once the run has made its outputs, so that a file
 // that cannot be made is named before a missing display is.
-int playShow(const velkor::Options& options, const velkor::FrontEndKind& kind) {
+int playShow(const velkor::ShowSettings& settings, const velkor::CommandLine& commandLine) {
   std::unique_ptr<velkor::FrontEnd> frontEnd;
   velkor::ShowOutcome outcome;
   {
-    velkor::ShowRun run(options, kind.viewer, velkor::outputKinds());
-    frontEnd = kind.make(options);
+    velkor::ShowRun run(settings.run, settings.sound,
+                        velkor::outputOrders(velkor::outputKinds(), commandLine.given, settings));
+    frontEnd = commandLine.frontEnd->make(settings);
     outcome = run.play(*frontEnd);
   }
   frontEnd->runEnded(outcome);
   return outcome.exitCode;
 }
 
-int run(const velkor::Options& options, const velkor::FrontEndKind& frontEnd) {
-  if (options.sound.exportSong) {
+int run(const velkor::ShowSettings& settings, const velkor::CommandLine& commandLine) {
+  if (settings.songExport) {
     try {
-      velkor::exportSong(options.sound);
+      velkor::exportSong(*settings.songExport, settings.sound);
     } catch (const std::runtime_error& error) {
       // A signal may have cut it short (a FIFO nobody reads): it ends the
       // export as it ends a run.
@@ -53,7 +56,7 @@ int run(const velkor::Options& options, const velkor::FrontEndKind& frontEnd) {
     const int signal = velkor::InterruptSignals::caught();
     return signal == 0 ? 0 : velkor::exitCodeFor(velkor::RunInterrupted{signal});
   }
-  return playShow(options, frontEnd);
+  return playShow(settings, commandLine);
 }
 
 }  // namespace
@@ -65,10 +68,11 @@ int main(int argc, char** argv) {
   // removes what they made.
   const velkor::InterruptSignals interrupts;
   try {
-    const velkor::ParsedCommandLine commandLine =
-        velkor::parseCommandLine(argc, argv, {velkor::outputKinds(), velkor::frontEndKinds()});
-    if (!commandLine.options) return commandLine.exitCode;
-    return run(*commandLine.options, *commandLine.frontEnd);
+    velkor::ShowSettings settings;
+    const velkor::CommandLine commandLine = velkor::parseCommandLine(
+        argc, argv, {velkor::outputKinds(), velkor::frontEndKinds(), velkor::settingsSections()}, settings);
+    if (!commandLine.run) return commandLine.exitCode;
+    return run(settings, commandLine);
   } catch (const velkor::ShowError& error) {
     // The run is over by now: its window is closed, its progress line ended.
     std::fprintf(stderr, "velkor: %s\n", velkor::printable(error.what()).c_str());

@@ -23,9 +23,8 @@ void FilmPictureConversion(benchmark::State& benchmarkState) {
   while (host.frames.size() < kFrames) loop.pass();
   std::vector<Frame> frames;
   for (const KeptFrame& kept : host.frames) frames.push_back(kept.frame());
-  const FilmSize size{static_cast<std::uint32_t>(benchmarkState.range(0)),
-                      static_cast<std::uint32_t>(benchmarkState.range(1))};
-  FilmPicture picture(FilmShape{size, Scaling::Sharp, false, benchmarkState.range(2) != 0});
+  const PictureSize size{static_cast<int>(benchmarkState.range(0)), static_cast<int>(benchmarkState.range(1))};
+  FilmPicture picture(FilmShape{size, {Scaling::Sharp, false, benchmarkState.range(2) != 0}});
   std::size_t next = 0;
   for (auto _ : benchmarkState) {
     benchmark::DoNotOptimize(picture.convert(frames[next]).data());

@@ -5,7 +5,7 @@
 // native figure the browser's frames are held against (bench/web/web_bench.py).
 #include <benchmark/benchmark.h>
 
-#include "app/outputs/output_table.h"
+#include "app/run/show_run.h"
 #include "web/page_work.h"
 
 namespace velkor {
@@ -27,12 +27,13 @@ void countFrames(benchmark::State& benchmarkState, std::uint64_t frames) {
 }
 
 void RunWithLiveSound(benchmark::State& benchmarkState, OplEmulator emulator) {
-  Options options;
-  options.keys = parseKeyScript(kPageWorkViewer);
-  options.sound.emulator = emulator;
+  RunSettings settings;
+  settings.keys = parseKeyScript(kPageWorkViewer);
+  SoundSettings sound;
+  sound.emulator = emulator;
   std::uint64_t frames = 0;
   for (auto _ : benchmarkState) {
-    ShowRun run(options, Viewer::Live, outputKinds());
+    ShowRun run(settings, sound);
     SilentFrontEnd frontEnd;
     frames += run.play(frontEnd).lastFrame;
   }

@@ -13,11 +13,11 @@
 
 #include "app/audio_device/audio_ring.h"
 #include "app/audio_device/drift_resampler.h"
-#include "app/cli/values/key_script.h"
+#include "app/values/key_script.h"
 #include "app/picture/changed_rows.h"
 #include "app/picture/picture_fit.h"
 #include "app/picture/picture_scaler.h"
-#include "app/outputs/output_table.h"
+#include "app/run/show_run.h"
 #include "app/run/show_run.h"
 #include "app/sound/opl_synth.h"
 #include "frame_loop.h"
@@ -153,13 +153,13 @@ class SurfaceFrontEnd : public FrontEnd {
 // window's measurements press them. Counters: per frame, the source rows
 // that changed and the window rows written.
 void WindowWholeShowOnProcessor(benchmark::State& benchmarkState) {
-  Options options;
-  options.keys = parseKeyScript("4043:space,4183:enter,4323:enter,4463:enter");
+  RunSettings settings;
+  settings.keys = parseKeyScript("4043:space,4183:enter,4323:enter,4463:enter");
   std::uint64_t frames = 0;
   std::uint64_t rowsChanged = 0;
   std::uint64_t rowsWritten = 0;
   for (auto _ : benchmarkState) {
-    ShowRun run(options, Viewer::Live, outputKinds());
+    ShowRun run(settings, SoundSettings{});
     SurfaceFrontEnd frontEnd(windowOf(benchmarkState));
     frames += run.play(frontEnd).lastFrame;
     rowsChanged += frontEnd.rowsChanged;

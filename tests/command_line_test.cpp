@@ -10,8 +10,8 @@
 #include <tuple>
 
 #include "app/cli/near_miss.h"
-#include "app/cli/values/frame_ranges.h"
-#include "app/cli/values/key_script.h"
+#include "app/values/frame_ranges.h"
+#include "app/values/key_script.h"
 #include "data/show_timeline.h"
 #include "platform/vga/video_timing.h"
 #include "support.h"

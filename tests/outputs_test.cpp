@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "app/files/frame_names.h"
-#include "app/outputs/output_table.h"
+#include "app/cli/command_line.h"
+#include "app/output_table.h"
 #include "app/run/show_run.h"
 #include "support.h"
 
@@ -105,12 +106,14 @@ TEST(Outputs, EveryRowIsWholeWhenTheRunCompletesAndGoneWhenItFails) {
     for (const bool fails : {false, true}) {
       TempDir dir;
       const fs::path target = dir / targetName(kind);
-      Options options;
-      options.frames = kFrames;
-      options.outputs[std::string(kind.option)] = target;
+      ShowSettings settings;
+      settings.run.viewer = Viewer::Scripted;
+      settings.run.frames = kFrames;
+      GivenOnCommandLine given;
+      given.setTarget(std::string(kind.option), target);
       FailingAt frontEnd(fails ? kFrames - 1 : kFrames + 1);
       {
-        ShowRun run(options, Viewer::Scripted, outputKinds());
+        ShowRun run(settings.run, settings.sound, outputOrders(outputKinds(), given, settings));
         if (fails) {
           EXPECT_THROW(run.play(frontEnd), ShowError);
         } else {

@@ -117,7 +117,7 @@ TEST(FilmPicture, FillsTheFilmWithEitherModeAsOnAMonitor) {
     }
     // The last scan line red.
     for (std::uint32_t x = 0; x < c.width; ++x) pixels[399 * c.width + x] = 0xFF0000;
-    FilmPicture picture(FilmShape{{960, 720}, Scaling::Nearest});
+    FilmPicture picture(FilmShape{{960, 720}, {Scaling::Nearest}});
     const auto planes = picture.convert(frameOf(c.width, 400, pixels));
     ASSERT_EQ(planes.size(), 960u * 720 * 3 / 2);
     // Column 0 of the source (or the first cell) covers film columns 0..2

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/outputs/output_table.h"
+#include "app/cli/command_line.h"
+#include "app/output_table.h"
 #include "app/run/show_run.h"
 #include "data/show_timeline.h"
 #include "machine_fixture.h"
@@ -61,8 +62,7 @@ TEST(ShowRun, LiveKeysReachTheProgramOneBytePerFrameAndTheLiveSoundKeepsUp) {
                       {kFirstLoopFrame + 200, pressAndRelease(set1::kEnter)},
                       {kFirstLoopFrame + 300, pressAndRelease(set1::kEnter)},
                       {kFirstLoopFrame + 400, pressAndRelease(set1::kEnter)}};
-  const Options options;
-  ShowRun run(options, Viewer::Live, outputKinds());
+  ShowRun run(RunSettings{}, SoundSettings{});
   ::testing::internal::CaptureStdout();
   const ShowOutcome outcome = run.play(frontEnd);
   const std::string echoed = ::testing::internal::GetCapturedStdout();
@@ -85,8 +85,7 @@ TEST(ShowRun, TheViewerOrTheFrameLimitEndsTheRunAfterAWholeFrame) {
   {
     ScriptedFrontEnd frontEnd;
     frontEnd.closeAfter = 5;
-    const Options options;
-    ShowRun run(options, Viewer::Live, outputKinds());
+    ShowRun run(RunSettings{}, SoundSettings{});
     const ShowOutcome outcome = run.play(frontEnd);
     EXPECT_EQ(outcome.end, RunEnd::ViewerClosed);
     EXPECT_EQ(outcome.exitCode, 0);
@@ -95,9 +94,10 @@ TEST(ShowRun, TheViewerOrTheFrameLimitEndsTheRunAfterAWholeFrame) {
   }
   {
     ScriptedFrontEnd frontEnd;
-    Options options;
-    options.frames = 7;
-    ShowRun run(options, Viewer::Scripted, outputKinds());
+    RunSettings settings;
+    settings.viewer = Viewer::Scripted;
+    settings.frames = 7;
+    ShowRun run(settings, SoundSettings{});
     const ShowOutcome outcome = run.play(frontEnd);
     EXPECT_EQ(outcome.end, RunEnd::FrameLimit);
     EXPECT_EQ(outcome.lastFrame, 7u);
@@ -108,12 +108,14 @@ TEST(ShowRun, TheViewerOrTheFrameLimitEndsTheRunAfterAWholeFrame) {
 TEST(ShowRun, CompletesItsFilesAndNamesThem) {
   const std::filesystem::path vgm =
       std::filesystem::path(::testing::TempDir()) / ("velkor-show-run-" + std::to_string(::getpid()) + ".vgm");
-  Options options;
-  options.frames = 3;
-  options.outputs["--vgm"] = vgm;
+  ShowSettings settings;
+  settings.run.viewer = Viewer::Scripted;
+  settings.run.frames = 3;
+  GivenOnCommandLine given;
+  given.setTarget("--vgm", vgm);
   ScriptedFrontEnd frontEnd;
   {
-    ShowRun run(options, Viewer::Scripted, outputKinds());
+    ShowRun run(settings.run, settings.sound, outputOrders(outputKinds(), given, settings));
     const ShowOutcome outcome = run.play(frontEnd);
     EXPECT_EQ(outcome.committed, std::vector<std::filesystem::path>{vgm});
   }
@@ -124,7 +126,7 @@ TEST(ShowRun, CompletesItsFilesAndNamesThem) {
     if (frame.number == 2) throw std::runtime_error("the disk is full");
   };
   {
-    ShowRun run(options, Viewer::Scripted, outputKinds());
+    ShowRun run(settings.run, settings.sound, outputOrders(outputKinds(), given, settings));
     EXPECT_THROW(run.play(frontEnd), ShowError);
   }
   EXPECT_FALSE(std::filesystem::exists(vgm));
@@ -145,8 +147,7 @@ TEST(ShowRun, AFrontEndsFailureEndsTheRunAsOneErrorNamingItsOption) {
     frontEnd.onFrame = [&](const Frame& frame) {
       if (frame.number == 3) c.fail();
     };
-    const Options options;
-    ShowRun run(options, Viewer::Live, outputKinds());
+    ShowRun run(RunSettings{}, SoundSettings{});
     try {
       run.play(frontEnd);
       ADD_FAILURE() << c.what << ": no error";

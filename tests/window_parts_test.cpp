@@ -10,13 +10,14 @@
 
 #include "app/audio_device/audio_ring.h"
 #include "app/audio_device/drift_resampler.h"
-#include "app/cli/options.h"
+#include "app/cli/command_line.h"
 #include "app/front_end/frame_pacer.h"
 #include "app/picture/picture_fit.h"
 #include "app/picture/picture_scaler.h"
 #include "app/front_end/set1_keys.h"
 #include "app/front_ends.h"
-#include "app/outputs/output_table.h"
+#include "app/output_table.h"
+#include "app/settings_sections.h"
 #include "app/window/sdl_screen.h"
 #include "platform/vga/video_timing.h"
 
@@ -334,10 +335,17 @@ TEST(SdlScreen, FullscreenTakesA70HzModeAtTheDesktopsSizeWherePossible) {
   EXPECT_FALSE(choose70HzMode(none, desktop));
 }
 
-ParsedCommandLine parse(std::vector<const char*> arguments) {
+struct Parsed {
+  ShowSettings settings;
+  CommandLine commandLine;
+};
+
+Parsed parse(std::vector<const char*> arguments) {
   arguments.insert(arguments.begin(), "velkor");
-  return parseCommandLine(static_cast<int>(arguments.size()), const_cast<char**>(arguments.data()),
-                          {outputKinds(), frontEndKinds()});
+  Parsed parsed;
+  parsed.commandLine = parseCommandLine(static_cast<int>(arguments.size()), const_cast<char**>(arguments.data()),
+                                        {outputKinds(), frontEndKinds(), settingsSections()}, parsed.settings);
+  return parsed;
 }
 
 TEST(FrontEnds, EachRowIsPickedByItsFlagAndTheOneWithoutAFlagWhenNoneIsGiven) {
@@ -346,45 +354,46 @@ TEST(FrontEnds, EachRowIsPickedByItsFlagAndTheOneWithoutAFlagWhenNoneIsGiven) {
     SCOPED_TRACE(std::string(kind.name));
     if (kind.flag.empty()) {
       ++unflagged;
-      const ParsedCommandLine none = parse({});
-      ASSERT_TRUE(none.options);
-      EXPECT_EQ(none.frontEnd, &kind);
+      const Parsed none = parse({});
+      ASSERT_TRUE(none.commandLine.run);
+      EXPECT_EQ(none.commandLine.frontEnd, &kind);
       continue;
     }
     const std::string flag(kind.flag);
-    const ParsedCommandLine picked = parse({flag.c_str(), "--keys", "5:space"});
-    ASSERT_TRUE(picked.options);
-    EXPECT_EQ(picked.frontEnd, &kind);
+    const Parsed picked = parse({flag.c_str(), "--keys", "5:space"});
+    ASSERT_TRUE(picked.commandLine.run);
+    EXPECT_EQ(picked.commandLine.frontEnd, &kind);
+    EXPECT_EQ(picked.settings.run.viewer, kind.viewer);
   }
   EXPECT_EQ(unflagged, 1);
 }
 
-TEST(WindowOptions, DefaultsAndChoices) {
-  const ParsedCommandLine defaults = parse({});
-  ASSERT_TRUE(defaults.options);
-  EXPECT_EQ(defaults.options->window.scale, 3u);
-  EXPECT_EQ(defaults.options->window.aspect, PictureAspect::Monitor);
-  EXPECT_FALSE(defaults.options->window.fullscreen);
-  EXPECT_FALSE(defaults.options->window.integerScale);
-  EXPECT_EQ(defaults.options->window.scaling, Scaling::Sharp);
-  EXPECT_EQ(defaults.options->record.size, (PictureSize{1600, 1200}));
+TEST(WindowSettings, DefaultsAndChoices) {
+  const Parsed defaults = parse({});
+  ASSERT_TRUE(defaults.commandLine.run);
+  EXPECT_EQ(defaults.settings.window.scale, 3u);
+  EXPECT_EQ(defaults.settings.window.aspect, PictureAspect::Monitor);
+  EXPECT_FALSE(defaults.settings.window.fullscreen);
+  EXPECT_FALSE(defaults.settings.look.integerScale);
+  EXPECT_EQ(defaults.settings.look.scaling, Scaling::Sharp);
+  EXPECT_EQ(defaults.settings.film.size, (PictureSize{1600, 1200}));
 
-  const ParsedCommandLine film =
+  const Parsed film =
       parse({"--headless", "--record", "a.mp4", "--film-size", "3200x2400", "--integer-scale", "--scaling", "nearest"});
-  ASSERT_TRUE(film.options);
-  EXPECT_EQ(film.options->record.size, (PictureSize{3200, 2400}));
-  EXPECT_TRUE(film.options->window.integerScale);
-  EXPECT_EQ(film.options->window.scaling, Scaling::Nearest);
+  ASSERT_TRUE(film.commandLine.run);
+  EXPECT_EQ(film.settings.film.size, (PictureSize{3200, 2400}));
+  EXPECT_TRUE(film.settings.look.integerScale);
+  EXPECT_EQ(film.settings.look.scaling, Scaling::Nearest);
 
-  const ParsedCommandLine chosen = parse({"--scale", "2", "--aspect", "square", "--fullscreen", "--integer-scale"});
-  ASSERT_TRUE(chosen.options);
-  EXPECT_EQ(chosen.options->window.scale, 2u);
-  EXPECT_EQ(chosen.options->window.aspect, PictureAspect::Square);
-  EXPECT_TRUE(chosen.options->window.fullscreen);
-  EXPECT_TRUE(chosen.options->window.integerScale);
+  const Parsed chosen = parse({"--scale", "2", "--aspect", "square", "--fullscreen", "--integer-scale"});
+  ASSERT_TRUE(chosen.commandLine.run);
+  EXPECT_EQ(chosen.settings.window.scale, 2u);
+  EXPECT_EQ(chosen.settings.window.aspect, PictureAspect::Square);
+  EXPECT_TRUE(chosen.settings.window.fullscreen);
+  EXPECT_TRUE(chosen.settings.look.integerScale);
 }
 
-TEST(WindowOptions, BadValuesAndHeadlessRunsAreRefused) {
+TEST(WindowSettings, BadValuesAndHeadlessRunsAreRefused) {
   for (const std::vector<const char*>& arguments :
        std::vector<std::vector<const char*>>{{"--scale", "0"},
                                              {"--scale", "x"},
@@ -403,10 +412,10 @@ TEST(WindowOptions, BadValuesAndHeadlessRunsAreRefused) {
                                              {"--headless", "--record", "a.mp4", "--film-size", "0x10x10"}}) {
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    const ParsedCommandLine result = parse(arguments);
+    const Parsed result = parse(arguments);
     const std::string message = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(result.options) << arguments[0] << " " << arguments[1];
-    EXPECT_NE(result.exitCode, 0) << arguments[0] << " " << arguments[1];
+    EXPECT_FALSE(result.commandLine.run) << arguments[0] << " " << arguments[1];
+    EXPECT_NE(result.commandLine.exitCode, 0) << arguments[0] << " " << arguments[1];
     EXPECT_FALSE(message.empty());
   }
 }

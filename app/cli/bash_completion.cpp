@@ -79,8 +79,9 @@ std::string joined(const std::vector<std::string>& names, std::string_view betwe
 
 std::string bashCompletion(const CommandLineTables& tables) {
   CLI::App app("", "velkor");
-  Options options;
-  describeCommandLine(app, options, tables);
+  ShowSettings settings;
+  GivenOnCommandLine given;
+  describeCommandLine(app, settings, given, tables);
   std::vector<std::string> names, files, folders, free;
   std::vector<std::pair<std::string, std::string>> choices;
   for (const CLI::Option* option : app.get_options()) {

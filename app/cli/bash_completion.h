@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/cli/options.h"
+#include "app/cli/command_line.h"
 
 namespace velkor {
 

@@ -125,8 +125,20 @@ class HelpFormatter : public CLI::FormatterBase {
 
 }  // namespace
 
-std::string withDefault(std::string_view description, std::string_view value) {
-  return std::string(description) + " (default: " + std::string(value) + ")";
+std::string optionGroupName(OptionGroup group) {
+  switch (group) {
+    case OptionGroup::Window:
+      return "Watching in a window";
+    case OptionGroup::Headless:
+      return "Headless runs and their files";
+    case OptionGroup::Sound:
+      return "Sound";
+    case OptionGroup::Film:
+      return "Film";
+    case OptionGroup::General:
+      return "General";
+  }
+  return {};
 }
 
 std::size_t helpWidth() {
@@ -140,10 +152,12 @@ std::size_t helpWidth() {
 std::string helpText(const CLI::App& app, std::size_t width) {
   std::string out = "Usage: velkor [OPTION]...\n";
   appendParagraphs(out, kIntroduction, width);
-  for (const char* group : {kWindowGroup, kHeadlessGroup, kSoundGroup, kFilmGroup, kGeneralGroup}) {
-    out += std::string("\n") + group + ":\n";
+  for (const OptionGroup group :
+       {OptionGroup::Window, OptionGroup::Headless, OptionGroup::Sound, OptionGroup::Film, OptionGroup::General}) {
+    const std::string name = optionGroupName(group);
+    out += "\n" + name + ":\n";
     for (const CLI::Option* option : app.get_options()) {
-      if (option->get_group() == group) {
+      if (option->get_group() == name) {
         appendItem(out, optionLabel(*option), option->get_description(), kDescriptionColumn, width);
       }
     }

@@ -8,25 +8,20 @@
 #include <string>
 #include <string_view>
 
+#include "app/options/option_list.h"
+
 namespace CLI {
 class App;
 }
 
 namespace velkor {
 
-// The groups of --help, in the order they are listed. Every option names one.
-inline constexpr const char* kWindowGroup = "Watching in a window";
-inline constexpr const char* kHeadlessGroup = "Headless runs and their files";
-inline constexpr const char* kSoundGroup = "Sound";
-inline constexpr const char* kFilmGroup = "Film";
-inline constexpr const char* kGeneralGroup = "General";
+// The heading of each group of --help.
+std::string optionGroupName(OptionGroup group);
 
 // The exit statuses, as --help documents them.
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
-
-// `description` with its default said the one way --help says every default.
-std::string withDefault(std::string_view description, std::string_view value);
 
 // The width --help wraps to: the terminal's when standard output is one,
 // else 80 columns.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/cli/near_miss.h"
-#include "app/cli/values/file_kinds.h"
+#include "app/values/file_kinds.h"
 #include "app/quoting/quoted.h"
 
 namespace velkor {

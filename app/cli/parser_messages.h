@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/cli/output_kinds.h"
+#include "app/options/output_kind.h"
 
 namespace CLI {
 class App;

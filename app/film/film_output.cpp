@@ -1,6 +1,7 @@
 #include "app/film/film_output.h"
 
 #include <optional>
+#include <string>
 
 #include "app/film/show_recording.h"
 #include "app/front_end/front_end.h"
@@ -16,16 +17,15 @@ void naming(Step step) {
   try {
     step();
   } catch (const RecordingError& error) {
-    throw ShowError("--record", error.what());
+    throw ShowError(std::string(kFilmOption), error.what());
   }
 }
 
 class FilmOutput : public Output {
  public:
-  FilmOutput(const std::filesystem::path& target, const Options& options, OplPort& opl) {
-    naming([&] {
-      film_.emplace(target, options.record, options.window, options.sound.emulator.value_or(kDefaultFileEmulator), opl);
-    });
+  FilmOutput(const std::filesystem::path& target, const FilmSettings& film, const PictureLook& look,
+             OplEmulator emulator, OplPort& opl) {
+    naming([&] { film_.emplace(target, film, look, emulator, opl); });
   }
 
   void frameDone(const Frame& frame) override {
@@ -47,8 +47,9 @@ class FilmOutput : public Output {
 
 }  // namespace
 
-std::unique_ptr<Output> makeFilmOutput(const std::filesystem::path& target, const Options& options, OplPort& opl) {
-  return std::make_unique<FilmOutput>(target, options, opl);
+std::unique_ptr<Output> makeFilmOutput(const std::filesystem::path& target, const FilmSettings& film,
+                                       const PictureLook& look, OplEmulator emulator, OplPort& opl) {
+  return std::make_unique<FilmOutput>(target, film, look, emulator, opl);
 }
 
 }  // namespace velkor

@@ -4,13 +4,17 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/cli/options.h"
+#include "app/film/film_settings.h"
 #include "app/output/output.h"
+#include "app/picture/picture_look.h"
+#include "app/sound/opl_emulators.h"
 #include "platform/opl_port.h"
 
 namespace velkor {
 
-// Starts ffmpeg on the film; throws ShowError naming --record if it cannot.
-std::unique_ptr<Output> makeFilmOutput(const std::filesystem::path& target, const Options& options, OplPort& opl);
+// Starts ffmpeg on the film, its sound made by `emulator`; throws ShowError
+// naming --record if it cannot.
+std::unique_ptr<Output> makeFilmOutput(const std::filesystem::path& target, const FilmSettings& film,
+                                       const PictureLook& look, OplEmulator emulator, OplPort& opl);
 
 }  // namespace velkor

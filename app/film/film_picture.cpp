@@ -70,13 +70,12 @@ StudioColour studioColour(std::uint32_t rgb) {
 
 FilmPicture::FilmPicture(FilmShape shape)
     : shape_(shape),
-      fit_(fitPicture({static_cast<int>(shape.size.width), static_cast<int>(shape.size.height)},
-                      {kMonitorWidth, kMonitorHeight}, shape.integerScale)),
-      rgb_(std::size_t{shape.size.width} * shape.size.height),
-      planes_(std::size_t{shape.size.width} * shape.size.height * 3 / 2),
-      scaler_(shape.scaling) {
+      fit_(fitPicture(shape.size, {kMonitorWidth, kMonitorHeight}, shape.look.integerScale)),
+      rgb_(static_cast<std::size_t>(shape.size.width) * static_cast<std::size_t>(shape.size.height)),
+      planes_(rgb_.size() * 3 / 2),
+      scaler_(shape.look.scaling) {
   // The look as fast as the host's cores make it: a film is made flat out.
-  if (shape.crt) crt_ = std::make_unique<CrtLook>(fit_.width, fit_.height, 0);
+  if (shape.look.crt) crt_ = std::make_unique<CrtLook>(fit_.width, fit_.height, 0);
 }
 
 std::vector<RowSpan> FilmPicture::showCrt(const Frame& frame) {
@@ -85,17 +84,15 @@ std::vector<RowSpan> FilmPicture::showCrt(const Frame& frame) {
   const int first = whole ? 0 : crt_->firstRowMade();
   const int end = whole ? fit_.height : crt_->endRowMade();
   if (whole) {
-    paintBorders({rgb_.data(),
-                  static_cast<int>(shape_.size.width),
-                  {static_cast<int>(shape_.size.width), static_cast<int>(shape_.size.height)}},
+    paintBorders({rgb_.data(), shape_.size.width, shape_.size},
                  fit_);
     painted_ = true;
   }
   for (int row = first; row < end; ++row) {
     std::copy_n(&picture[static_cast<std::size_t>(row) * static_cast<std::size_t>(fit_.width)], fit_.width,
-                &rgb_[static_cast<std::size_t>(fit_.y + row) * shape_.size.width + static_cast<std::size_t>(fit_.x)]);
+                &rgb_[static_cast<std::size_t>((fit_.y + row) * shape_.size.width + fit_.x)]);
   }
-  if (whole) return {{0, static_cast<int>(shape_.size.height)}};
+  if (whole) return {{0, shape_.size.height}};
   if (first == end) return {};
   return {{fit_.y + first, end - first}};
 }
@@ -103,9 +100,7 @@ std::vector<RowSpan> FilmPicture::showCrt(const Frame& frame) {
 std::vector<RowSpan> FilmPicture::scale(const Frame& frame) {
   if (crt_ != nullptr) return showCrt(frame);
   const PictureSize source{static_cast<int>(frame.width), static_cast<int>(frame.height)};
-  const PixelTarget target{rgb_.data(),
-                           static_cast<int>(shape_.size.width),
-                           {static_cast<int>(shape_.size.width), static_cast<int>(shape_.size.height)}};
+  const PixelTarget target{rgb_.data(), shape_.size.width, shape_.size};
   // Most of the picture stays as it was from one frame to the next: only
   // the film rows of source rows that changed are drawn again.
   const std::span<const std::uint8_t> changed = changedRows_.compare(frame);
@@ -121,7 +116,7 @@ std::vector<RowSpan> FilmPicture::scale(const Frame& frame) {
 void FilmPicture::convertRows(int first, int end) {
   // Plain pointers: stores through a byte pointer could alias the vectors'
   // own members, which would keep the compiler reloading them.
-  const std::uint32_t width = shape_.size.width;
+  const auto width = static_cast<std::uint32_t>(shape_.size.width);
   const std::uint32_t* const rgb = rgb_.data();
   std::uint8_t* const lumaPlane = planes_.data();
   // Luma; runs of one colour are common, so a pixel like the last reuses its value.
@@ -140,8 +135,8 @@ void FilmPicture::convertRows(int first, int end) {
   }
   // Chroma: one pair for every 2 x 2 film pixels, from their mean colour.
   const std::uint32_t chromaWidth = width / 2;
-  std::uint8_t* const bluePlane = planes_.data() + std::size_t{width} * shape_.size.height;
-  std::uint8_t* const redPlane = bluePlane + std::size_t{chromaWidth} * (shape_.size.height / 2);
+  std::uint8_t* const bluePlane = planes_.data() + std::size_t{width} * static_cast<std::size_t>(shape_.size.height);
+  std::uint8_t* const redPlane = bluePlane + std::size_t{chromaWidth} * static_cast<std::size_t>(shape_.size.height / 2);
   for (auto pair = static_cast<std::uint32_t>(first) / 2; pair < (static_cast<std::uint32_t>(end) + 1) / 2; ++pair) {
     const std::uint32_t* upper = rgb + std::size_t{2 * pair} * width;
     const std::uint32_t* lower = upper + width;

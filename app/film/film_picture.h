@@ -13,22 +13,17 @@
 
 #include "app/picture/changed_rows.h"
 #include "app/picture/crt_look.h"
+#include "app/picture/picture_look.h"
 #include "app/picture/picture_scaler.h"
 #include "platform/vga/frame.h"
 
 namespace velkor {
 
-struct FilmSize {
-  std::uint32_t width = 0;  // even, as 4:2:0 colour needs
-  std::uint32_t height = 0;
-};
-
-// How the frames fill the film.
+// How the frames fill the film: its size (both sides even, as 4:2:0 colour
+// needs) and the look of the picture in it.
 struct FilmShape {
-  FilmSize size;
-  Scaling scaling = Scaling::Sharp;
-  bool integerScale = false;  // the picture a whole multiple of 320 x 240, the rest black
-  bool crt = false;           // the CRT look instead of the scaling
+  PictureSize size;
+  PictureLook look;
 };
 
 // Y 16..235 and Cb, Cr 16..240 of one colour.

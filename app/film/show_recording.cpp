@@ -4,16 +4,11 @@
 
 namespace velkor {
 
-ShowRecording::ShowRecording(const std::filesystem::path& path, const RecordOptions& options,
-                             const WindowOptions& picture, OplEmulator emulator, OplPort& port)
+ShowRecording::ShowRecording(const std::filesystem::path& path, const FilmSettings& film, const PictureLook& look,
+                             OplEmulator emulator, OplPort& port)
     : soundRate_(OplSynth::rateAlongside(emulator, VideoRecorder::kFilmSampleRate)),
       synth_(emulator, soundRate_),
-      recorder_(path,
-                {{static_cast<std::uint32_t>(options.size.width), static_cast<std::uint32_t>(options.size.height)},
-                 picture.scaling,
-                 picture.integerScale,
-                 picture.crt},
-                soundRate_, {*filmKindFor(path), options.lossless}) {
+      recorder_(path, {film.size, look}, soundRate_, {*filmKindFor(path), film.lossless}) {
   port.addListener(&synth_);
 }
 

@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/cli/record_options.h"
-#include "app/cli/window_options.h"
+#include "app/film/film_settings.h"
 #include "app/film/video_recorder.h"
+#include "app/picture/picture_look.h"
 #include "app/sound/opl_synth.h"
 #include "platform/opl_port.h"
 #include "platform/vga/frame.h"
@@ -22,10 +22,10 @@ namespace velkor {
 
 class ShowRecording {
  public:
-  // Starts ffmpeg on the film at `path`, of the kind its name says and the
-  // size `options` give, scaled as `picture` says; throws RecordingError if
+  // Starts ffmpeg on the film at `path`, of the kind its name says, made as
+  // `film` says with the picture drawn in `look`; throws RecordingError if
   // it cannot. `port` must outlive the recording.
-  ShowRecording(const std::filesystem::path& path, const RecordOptions& options, const WindowOptions& picture,
+  ShowRecording(const std::filesystem::path& path, const FilmSettings& film, const PictureLook& look,
                 OplEmulator emulator, OplPort& port);
   ShowRecording(const ShowRecording&) = delete;
   ShowRecording& operator=(const ShowRecording&) = delete;

@@ -72,7 +72,7 @@ std::vector<std::string> metadataArguments() {
           "-metadata", "date=" + credits.year,   "-metadata", "album=" + credits.intro};
 }
 
-std::vector<std::string> ffmpegArguments(FilmSize size, unsigned sampleRate, FilmFormat format) {
+std::vector<std::string> ffmpegArguments(PictureSize size, unsigned sampleRate, FilmFormat format) {
   const std::string frameRate = std::to_string(kDotClockHz) + "/" + std::to_string(VideoTiming::kDotsPerFrame);
   const std::string pipe = "pipe:";
   // clang-format off

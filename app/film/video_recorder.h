@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/values/file_kinds.h"
 #include "app/files/output_file.h"
 #include "app/film/child_process.h"
 #include "app/film/film_picture.h"
+#include "app/film/film_settings.h"
 #include "app/film/spliced_frames.h"
 #include "platform/vga/frame.h"
 

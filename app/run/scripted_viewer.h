@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/cli/values/key_script.h"
+#include "app/values/key_script.h"
 
 namespace velkor {
 

@@ -27,7 +27,7 @@ namespace velkor {
 
 class ShowRun::Playing final : private MachineHost {
  public:
-  Playing(const Options& options, Viewer viewer, OutputKinds outputs);
+  Playing(const RunSettings& run, const SoundSettings& sound, std::vector<OutputOrder> outputs);
   ShowOutcome play(FrontEnd& frontEnd);
 
  private:
@@ -43,8 +43,8 @@ class ShowRun::Playing final : private MachineHost {
   void holdFinalScreen();
   std::vector<std::filesystem::path> commitFiles();
 
-  const Options& options_;
-  Viewer viewer_;
+  RunSettings run_;
+  SoundSettings sound_;
   std::optional<std::uint64_t> frameLimit_;
   InterruptSignals interrupts_;
   Machine machine_;
@@ -62,22 +62,19 @@ class ShowRun::Playing final : private MachineHost {
   RunEnd stoppedFor_ = RunEnd::FrameLimit;
 };
 
-ShowRun::ShowRun(const Options& options, Viewer viewer, OutputKinds outputs)
-    : playing_(std::make_unique<Playing>(options, viewer, outputs)) {}
+ShowRun::ShowRun(const RunSettings& run, const SoundSettings& sound, std::vector<OutputOrder> outputs)
+    : playing_(std::make_unique<Playing>(run, sound, std::move(outputs))) {}
 
 ShowRun::~ShowRun() = default;
 
 ShowOutcome ShowRun::play(FrontEnd& frontEnd) { return playing_->play(frontEnd); }
 
-ShowRun::Playing::Playing(const Options& options, Viewer viewer, OutputKinds outputs)
-    : options_(options), viewer_(viewer), machine_(this), echo_(stdout), music_(machine_) {
-  if (viewer_ == Viewer::Scripted) frameLimit_ = options_.frames.value_or(kDefaultHeadlessFrames);
+ShowRun::Playing::Playing(const RunSettings& run, const SoundSettings& sound, std::vector<OutputOrder> outputs)
+    : run_(run), sound_(sound), frameLimit_(frameLimit(run)), machine_(this), echo_(stdout), music_(machine_) {
   machine_.dos().setListener(&echo_);
-  for (const OutputKind& kind : outputs) {
-    const std::filesystem::path* target = options_.output(kind.option);
-    if (!target) continue;
+  for (OutputOrder& order : outputs) {
     try {
-      outputs_.push_back({*target, kind.make(*target, options_, machine_.opl())});
+      outputs_.push_back({order.target, order.make(machine_.opl())});
     } catch (const ShowError&) {
       throw;
     } catch (const std::runtime_error& error) {
@@ -89,19 +86,19 @@ ShowRun::Playing::Playing(const Options& options, Viewer viewer, OutputKinds out
 ShowOutcome ShowRun::Playing::play(FrontEnd& frontEnd) {
   if (const std::optional<unsigned> rate = frontEnd.liveSampleRate()) {
     try {
-      liveSound_.emplace(options_.sound.emulator.value_or(kDefaultLiveEmulator), *rate);
+      liveSound_.emplace(sound_.emulator.value_or(kDefaultLiveEmulator), *rate);
     } catch (const std::runtime_error& error) {
       throw ShowError({}, error.what());
     }
     machine_.opl().addListener(&*liveSound_);
   }
-  const bool watchWholeShow = viewer_ == Viewer::Scripted && options_.keys.empty();
-  for (const KeyEvent& event : keyEventsFor(watchWholeShow ? wholeShowViewer() : options_.keys)) {
+  const bool watchWholeShow = run_.viewer == Viewer::Scripted && run_.keys.empty();
+  for (const KeyEvent& event : keyEventsFor(watchWholeShow ? wholeShowViewer() : run_.keys)) {
     machine_.scheduleKeyEvent(event);
   }
-  if (viewer_ == Viewer::Scripted && !options_.record.quiet) {
+  if (frameLimit_ && !run_.quiet) {
     progress_.emplace(stderr, watchWholeShow ? std::min(*frameLimit_, wholeShowFrames()) : *frameLimit_,
-                      options_.record.progress);
+                      run_.progress);
   }
 
   frontEnd_ = &frontEnd;

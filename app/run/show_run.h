@@ -11,17 +11,21 @@
 
 #include <memory>
 
-#include "app/cli/options.h"
-#include "app/cli/output_kinds.h"
+#include <vector>
+
 #include "app/front_end/front_end.h"
+#include "app/options/output_kind.h"
+#include "app/run/run_settings.h"
+#include "app/sound/sound_settings.h"
 
 namespace velkor {
 
 class ShowRun {
  public:
-  // Sets up the machine and makes the outputs of `outputs` that `options`
-  // names, in the table's order. Throws ShowError when one cannot be made.
-  ShowRun(const Options& options, Viewer viewer, OutputKinds outputs);
+  // Sets up the machine and makes the outputs ordered, in their order;
+  // the live sound a front end plays is made as `sound` says. Throws
+  // ShowError when an output cannot be made.
+  ShowRun(const RunSettings& run, const SoundSettings& sound, std::vector<OutputOrder> outputs = {});
   ~ShowRun();  // removes the outputs not yet complete
   ShowRun(const ShowRun&) = delete;
   ShowRun& operator=(const ShowRun&) = delete;

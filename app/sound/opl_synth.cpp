@@ -1,9 +1,6 @@
 #include "app/sound/opl_synth.h"
 
-#include <adplug/emuopl.h>
-#include <adplug/kemuopl.h>
 #include <adplug/opl.h>
-#include <adplug/wemuopl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,102 +10,12 @@
 #include <stdexcept>
 #include <string>
 
-extern "C" {
-#include <adplug/nukedopl.h>
-}
-
 namespace velkor {
 
 namespace {
 
 // Frames generated per call into the emulator.
 constexpr std::uint64_t kChunkFrames = 4096;
-
-// Each emulator's output level, in 65536ths, that makes all four play the
-// song as loud as Nuked OPL3, whose output is kept as it is. Measured once
-// at the chip's rate over one loop of the song, which is what
-// `velkor --export-song song.wav --opl NAME` begins with:
-// `sox song.wav -n remix 1 trim 0 51.950236 stat` gave the RMS amplitudes
-// 0.076479 (Nuked), 0.077569 (Woody), 0.150767 (Ken) and 0.075951 (Satoh,
-// as one chip on both sides), and each gain is Nuked's over the emulator's.
-// Ken's peaks, 0.44 of full scale before, stay far from clipping.
-constexpr std::int32_t kUnityGain = 65'536;
-constexpr std::int32_t levelGain(OplEmulator emulator) {
-  switch (emulator) {
-    case OplEmulator::Nuked:
-      return kUnityGain;
-    case OplEmulator::Woody:
-      return 64'615;
-    case OplEmulator::Ken:
-      return 33'244;
-    case OplEmulator::Satoh:
-      return 65'992;
-  }
-  return kUnityGain;
-}
-
-// Nuked OPL3 with each write applied at once. The library's own wrapper
-// buffers writes and spaces them two chip samples apart, which would smear a
-// burst of writes over milliseconds; here the caller already applies each
-// write at its exact sample.
-class ImmediateNukedOpl : public Copl {
- public:
-  explicit ImmediateNukedOpl(unsigned sampleRate) : sampleRate_(sampleRate) {
-    currType = TYPE_OPL3;
-    OPL3_Reset(&chip_, sampleRate_);
-  }
-  void write(int reg, int value) override {
-    OPL3_WriteReg(&chip_, static_cast<Bit16u>(reg), static_cast<Bit8u>(value));
-  }
-  void init() override { OPL3_Reset(&chip_, sampleRate_); }
-  void update(short* buffer, int frames) override { OPL3_GenerateStream(&chip_, buffer, static_cast<Bit32u>(frames)); }
-
- private:
-  opl3_chip chip_{};
-  unsigned sampleRate_;
-};
-
-// Satoh's emulator makes "stereo" as two OPL2 chips side by side, one a side,
-// and the card's writes reach only the first: it runs here as one chip, whose
-// output goes to both sides. Its chips share the library's working state (the
-// chip it last ran), which it switches over when another chip runs, so every
-// chip of the process runs under one lock: a film's and a WAV's may run on
-// two threads.
-class BothSidesSatoh : public Copl {
- public:
-  explicit BothSidesSatoh(int sampleRate) {
-    const std::lock_guard lock(libraryState());
-    chip_.emplace(sampleRate, true, false);
-    currType = TYPE_OPL2;
-  }
-  ~BothSidesSatoh() override {
-    const std::lock_guard lock(libraryState());
-    chip_.reset();
-  }
-  void write(int reg, int value) override {
-    const std::lock_guard lock(libraryState());
-    chip_->write(reg, value);
-  }
-  void init() override {
-    const std::lock_guard lock(libraryState());
-    chip_->init();
-  }
-  void update(short* buffer, int frames) override {
-    {
-      const std::lock_guard lock(libraryState());
-      chip_->update(buffer, frames);
-    }
-    for (int frame = frames - 1; frame >= 0; --frame) buffer[2 * frame] = buffer[2 * frame + 1] = buffer[frame];
-  }
-
- private:
-  static std::mutex& libraryState() {
-    static std::mutex lock;
-    return lock;
-  }
-
-  std::optional<CEmuopl> chip_;
-};
 
 // AdPlug's Woody and Ken emulators keep part of their state for the whole
 // program rather than per chip: Woody the sample rate it was last set up for
@@ -163,27 +70,12 @@ class ProgramWideChips {
   std::map<OplEmulator, Held> held_;
 };
 
-std::unique_ptr<Copl> makeChip(OplEmulator emulator, unsigned sampleRate) {
-  const int rate = static_cast<int>(sampleRate);
-  switch (emulator) {
-    case OplEmulator::Nuked:
-      return std::make_unique<ImmediateNukedOpl>(sampleRate);
-    case OplEmulator::Woody:
-      return std::make_unique<CWemuopl>(rate, true, true);
-    case OplEmulator::Ken:
-      return std::make_unique<CKemuopl>(rate, true, true);
-    case OplEmulator::Satoh:
-      return std::make_unique<BothSidesSatoh>(rate);
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 OplSynth::OplSynth(OplEmulator emulator, unsigned sampleRate) : emulator_(emulator), sampleRate_(sampleRate) {
   ProgramWideChips::instance().claim(emulator, sampleRate);
   try {
-    chip_ = makeChip(emulator, sampleRate);
+    chip_ = oplEmulatorKind(emulator).makeChip(sampleRate);
   } catch (...) {
     ProgramWideChips::instance().release(emulator);
     throw;
@@ -225,7 +117,7 @@ void OplSynth::generate(std::uint64_t frames, std::vector<std::int16_t>& out) {
     const std::size_t start = out.size();
     out.resize(start + 2 * chunk);
     chip_->update(out.data() + start, static_cast<int>(chunk));
-    if (const std::int32_t gain = levelGain(emulator_); gain != kUnityGain) {
+    if (const std::int32_t gain = oplEmulatorKind(emulator_).gain; gain != kUnityGain) {
       for (std::size_t i = start; i < out.size(); ++i) {
         const std::int32_t scaled = (out[i] * gain + kUnityGain / 2) >> 16;
         out[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>(scaled, INT16_MIN, INT16_MAX));

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/sound/basics/opl_emulators.h"
+#include "app/sound/opl_emulators.h"
 #include "platform/clock.h"
 #include "platform/opl_port.h"
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/values/file_kinds.h"
 #include "app/files/output_file.h"
 #include "app/sound/formats/vgm_writer.h"
 #include "app/sound/formats/wav_writer.h"
 #include "app/sound/opl_synth.h"
 #include "app/sound/song_credits.h"
 #include "app/sound/song_pass.h"
+#include "app/values/file_kinds.h"
 #include "data/show_timeline.h"
 #include "music/music_player.h"
 #include "platform/machine.h"
@@ -24,9 +24,6 @@
 namespace velkor {
 
 namespace {
-
-constexpr std::uint64_t kWavPasses = 2;
-constexpr std::uint64_t kFadeSeconds = 10;
 
 // The song alone at the show's tempo: the player set up as the intro sets it
 // up, then two ticks as each frame ends, with nothing else on the machine.
@@ -99,15 +96,15 @@ void writeVgm(const std::filesystem::path& path) {
   vgm.publish();
 }
 
-void writeWav(const SoundOptions& options) {
-  OplSynth synth(options.emulator.value_or(kDefaultFileEmulator), options.sampleRate);
-  WavWriter wav(*options.exportSong, options.sampleRate, songWavInfo());
+void writeWav(const std::filesystem::path& path, const SoundSettings& sound) {
+  OplSynth synth(sound.emulator.value_or(kDefaultFileEmulator), sound.sampleRate);
+  WavWriter wav(path, sound.sampleRate, songWavInfo());
   SongAlone song;
   song.port().addListener(&synth);
   song.start();
   std::vector<std::int16_t> samples;
-  const std::uint64_t fadeStart = synth.sampleAt(song.timeOfFrame(kWavPasses * kSongPassFrames));
-  const std::uint64_t fadeSamples = std::uint64_t{kFadeSeconds} * options.sampleRate;
+  const std::uint64_t fadeStart = synth.sampleAt(song.timeOfFrame(sound.songPasses * kSongPassFrames));
+  const std::uint64_t fadeSamples = std::uint64_t{sound.songFadeSeconds} * sound.sampleRate;
   for (std::uint64_t frame = 1;; ++frame) {
     song.playUntilFrame(frame);
     samples.clear();
@@ -132,16 +129,22 @@ void writeWav(const SoundOptions& options) {
 
 }  // namespace
 
-void exportSong(const SoundOptions& options) {
-  switch (*songFileKindFor(*options.exportSong)) {
+std::optional<SongFileKind> songFileKindFor(const std::filesystem::path& path) {
+  const std::optional<std::size_t> index = extensionIndex(path, kSongFileExtensions);
+  if (!index) return std::nullopt;
+  return static_cast<SongFileKind>(*index);
+}
+
+void exportSong(const std::filesystem::path& path, const SoundSettings& sound) {
+  switch (*songFileKindFor(path)) {
     case SongFileKind::D00:
-      writeModule(*options.exportSong);
+      writeModule(path);
       break;
     case SongFileKind::Vgm:
-      writeVgm(*options.exportSong);
+      writeVgm(path);
       break;
     case SongFileKind::Wav:
-      writeWav(options);
+      writeWav(path, sound);
       break;
   }
 }

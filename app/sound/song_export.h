@@ -6,15 +6,29 @@
 // - .vgm: one pass at the show's tempo, the song alone, with a loop point
 //   where it starts over and a GD3 tag; VGM players loop it for ever.
 // - .wav: the song alone through the chosen emulator at the chosen rate, two
-//   passes and then a fade of ten seconds, as VGM players render a loop.
+//   passes and then a fade of ten seconds, as VGM players render a loop
+//   (SoundSettings gives both).
 #pragma once
 
-#include "app/cli/sound_options.h"
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "app/sound/sound_settings.h"
 
 namespace velkor {
 
-// Writes the song to options.exportSong; throws std::runtime_error naming
-// the path on failure.
-void exportSong(const SoundOptions& options);
+enum class SongFileKind { D00, Vgm, Wav };
+
+// The names of the song's kinds of file, in the order of SongFileKind.
+inline constexpr std::array<std::string_view, 3> kSongFileExtensions{".d00", ".vgm", ".wav"};
+
+std::optional<SongFileKind> songFileKindFor(const std::filesystem::path& path);
+
+// Writes the song to `path`, as a WAV through the emulator, at the rate and
+// with the passes and fade of `sound`; throws std::runtime_error naming the
+// path on failure.
+void exportSong(const std::filesystem::path& path, const SoundSettings& sound);
 
 }  // namespace velkor

@@ -11,8 +11,8 @@ namespace {
 
 class WavOutput : public Output {
  public:
-  WavOutput(const std::filesystem::path& target, const SoundOptions& options, OplPort& opl)
-      : thread_(target, options.emulator.value_or(kDefaultFileEmulator), options.sampleRate, opl) {}
+  WavOutput(const std::filesystem::path& target, const SoundSettings& sound, OplPort& opl)
+      : thread_(target, sound.emulator.value_or(kDefaultFileEmulator), sound.sampleRate, opl) {}
 
   bool wantsPicture(std::uint64_t) const override { return false; }
   void frameDone(const Frame& frame) override { thread_.advanceTo(frame.end); }
@@ -44,17 +44,17 @@ class CaptureOutput : public Output {
 
 }  // namespace
 
-std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const Options& options, OplPort& opl) {
-  return std::make_unique<WavOutput>(target, options.sound, opl);
+std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const SoundSettings& sound, OplPort& opl) {
+  return std::make_unique<WavOutput>(target, sound, opl);
 }
 
-std::unique_ptr<Output> makeVgmOutput(const std::filesystem::path& target, const Options&, OplPort& opl) {
+std::unique_ptr<Output> makeVgmOutput(const std::filesystem::path& target, OplPort& opl) {
   auto vgm = std::make_unique<CaptureOutput<VgmWriter>>(target, opl);
   vgm->writer().setTag(songGd3Tag());
   return vgm;
 }
 
-std::unique_ptr<Output> makeDroOutput(const std::filesystem::path& target, const Options&, OplPort& opl) {
+std::unique_ptr<Output> makeDroOutput(const std::filesystem::path& target, OplPort& opl) {
   return std::make_unique<CaptureOutput<DroWriter>>(target, opl);
 }
 

@@ -5,16 +5,21 @@
 
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
-#include "app/cli/options.h"
+#include "app/sound/sound_settings.h"
 #include "app/output/output.h"
 #include "platform/opl_port.h"
 
 namespace velkor {
 
+inline constexpr std::string_view kWavOption = "--wav";
+inline constexpr std::string_view kVgmOption = "--vgm";
+inline constexpr std::string_view kDroOption = "--dro";
+
 // Each throws std::runtime_error naming the path if it cannot be created.
-std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const Options& options, OplPort& opl);
-std::unique_ptr<Output> makeVgmOutput(const std::filesystem::path& target, const Options& options, OplPort& opl);
-std::unique_ptr<Output> makeDroOutput(const std::filesystem::path& target, const Options& options, OplPort& opl);
+std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const SoundSettings& sound, OplPort& opl);
+std::unique_ptr<Output> makeVgmOutput(const std::filesystem::path& target, OplPort& opl);
+std::unique_ptr<Output> makeDroOutput(const std::filesystem::path& target, OplPort& opl);
 
 }  // namespace velkor

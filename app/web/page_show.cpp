@@ -20,12 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/options.h"
-#include "app/cli/values/key_script.h"
 #include "app/picture/changed_rows.h"
 #include "app/picture/picture_scaler.h"
+#include "app/run/run_settings.h"
 #include "app/run/show_run.h"
-#include "app/sound/basics/opl_emulators.h"
+#include "app/sound/opl_emulators.h"
+#include "app/sound/sound_settings.h"
+#include "app/values/key_script.h"
 #include "app/web/canvas_picture.h"
 #include "app/web/page_crt.h"
 #include "platform/vga/frame.h"
@@ -131,31 +132,33 @@ class PageFrontEnd : public FrontEnd {
 
 // Plays the show once with the live sound at `sampleRate` Hz, through the
 // emulator named (empty: the window's default) and with the keys of
-// `keyScript` pressed as --keys presses them (may be empty). Returns the
-// program's exit code, or 2 when an option is bad (the reason goes to stderr).
+// `keyScript` pressed as --keys presses them (may be empty): the settings
+// of the page's query string. Returns the program's exit code, or 2 when a
+// setting is bad (the reason goes to stderr).
 extern "C" EMSCRIPTEN_KEEPALIVE int velkor_play(const char* emulatorName, const char* keyScript, int sampleRate) {
   using namespace velkor;
-  Options options;
+  RunSettings run;
+  SoundSettings sound;
   if (*emulatorName != '\0') {
-    options.sound.emulator = oplEmulatorNamed(emulatorName);
-    if (!options.sound.emulator) {
+    sound.emulator = oplEmulatorNamed(emulatorName);
+    if (!sound.emulator) {
       std::string known;
-      for (const auto& [name, emulator] : kOplEmulatorNames) known += (known.empty() ? "" : ", ") + std::string(name);
+      for (const OplEmulatorKind& kind : oplEmulators()) known += (known.empty() ? "" : ", ") + std::string(kind.name);
       std::fprintf(stderr, "velkor: opl: no emulator \"%s\" (%s)\n", emulatorName, known.c_str());
       return 2;
     }
   }
   try {
-    if (*keyScript != '\0') options.keys = parseKeyScript(keyScript);
+    if (*keyScript != '\0') run.keys = parseKeyScript(keyScript);
   } catch (const std::invalid_argument& error) {
     std::fprintf(stderr, "velkor: keys: %s\n", error.what());
     return 2;
   }
   try {
     // The page makes no files.
-    ShowRun run(options, Viewer::Live, {});
+    ShowRun show(run, sound);
     PageFrontEnd page(static_cast<unsigned>(sampleRate));
-    return run.play(page).exitCode;
+    return show.play(page).exitCode;
   } catch (const ShowError& error) {
     std::fprintf(stderr, "velkor: %s\n", error.what());
     return 1;

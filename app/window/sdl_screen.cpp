@@ -125,7 +125,7 @@ constexpr PictureSize kMonitorUnit{kMonitorWidth, kMonitorHeight};
 long long area(const SDL_DisplayMode& mode) { return static_cast<long long>(mode.w) * mode.h; }
 
 // The starting window size, shrunk to fit the display's usable area keeping its shape.
-PictureSize startingSize(const WindowOptions& options) {
+PictureSize startingSize(const WindowSettings& options) {
   const PictureSize unit = unitSize(kStartingSource, options.aspect);
   PictureSize size{unit.width * static_cast<int>(options.scale), unit.height * static_cast<int>(options.scale)};
   SDL_Rect usable;
@@ -156,7 +156,8 @@ PictureSize unitSize(PictureSize source, PictureAspect aspect) {
   return aspect == PictureAspect::Monitor ? kMonitorUnit : source;
 }
 
-SdlScreen::SdlScreen(const WindowOptions& options) : options_(options), scaler_(options.scaling) {
+SdlScreen::SdlScreen(const WindowSettings& window, const PictureLook& look)
+    : settings_(window), look_(look), scaler_(look.scaling) {
   if (!waylandReachable() && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
   }
@@ -166,7 +167,7 @@ SdlScreen::SdlScreen(const WindowOptions& options) : options_(options), scaler_(
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw std::runtime_error("neither X11 nor Wayland answers");
   }
-  const PictureSize size = startingSize(options);
+  const PictureSize size = startingSize(window);
   // Hidden until the way of drawing is chosen: a renderer may make the window
   // again with another visual, and only the final window is ever shown.
   // Made for OpenGL where it can be, so that the CRT look can be had at any
@@ -214,7 +215,7 @@ SdlScreen::SdlScreen(const WindowOptions& options) : options_(options), scaler_(
   } else {
     SDL_RenderSetVSync(renderer_, 0);
   }
-  if (options.crt) {
+  if (look.crt) {
     if (const std::optional<std::string> reason = toggleCrt()) {
       presenter_.reset();
       if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -224,7 +225,7 @@ SdlScreen::SdlScreen(const WindowOptions& options) : options_(options), scaler_(
     }
   }
   SDL_ShowWindow(window_);
-  if (options.fullscreen) setFullscreen(true);
+  if (window.fullscreen) setFullscreen(true);
 }
 
 std::optional<std::string> SdlScreen::toggleCrt() {
@@ -248,7 +249,7 @@ void SdlScreen::showCrt(const Frame& frame) {
   PictureSize output;
   if (crtSurface_ != nullptr) {
     SDL_GetWindowSizeInPixels(window_, &output.width, &output.height);
-    const PictureRect fit = fitPicture(output, unitSize(source, options_.aspect), options_.integerScale);
+    const PictureRect fit = fitPicture(output, unitSize(source, settings_.aspect), look_.integerScale);
     if (!crtSurface_->show(frame, output, fit, repaintAll_ || fit != shownFit_ || output != shownOutput_,
                            presenter_.get())) {
       leavePresenter();
@@ -259,7 +260,7 @@ void SdlScreen::showCrt(const Frame& frame) {
     return;
   }
   SDL_GL_GetDrawableSize(window_, &output.width, &output.height);
-  crt_->show(frame, fitPicture(output, unitSize(source, options_.aspect), options_.integerScale));
+  crt_->show(frame, fitPicture(output, unitSize(source, settings_.aspect), look_.integerScale));
 }
 
 SdlScreen::~SdlScreen() {
@@ -290,12 +291,12 @@ void SdlScreen::showThroughRenderer(const Frame& frame) {
   int outputHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
   const PictureRect fit =
-      fitPicture({outputWidth, outputHeight}, unitSize({width, height}, options_.aspect), options_.integerScale);
+      fitPicture({outputWidth, outputHeight}, unitSize({width, height}, settings_.aspect), look_.integerScale);
   const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   const bool wholeMultiple = fit.width % width == 0 && fit.height % height == 0;
-  if (options_.scaling == Scaling::Sharp && !wholeMultiple) {
+  if (look_.scaling == Scaling::Sharp && !wholeMultiple) {
     drawSharp(frame, target);
   } else {
     if (texture_ == nullptr || width != textureWidth_ || height != textureHeight_) {
@@ -354,7 +355,7 @@ void SdlScreen::showOnSurface(const Frame& frame) {
   if (surface->format->format != kFramePixelFormat && surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
     const PictureSize source{static_cast<int>(frame.width), static_cast<int>(frame.height)};
     showConverted(frame, surface,
-                  fitPicture({surface->w, surface->h}, unitSize(source, options_.aspect), options_.integerScale));
+                  fitPicture({surface->w, surface->h}, unitSize(source, settings_.aspect), look_.integerScale));
     return;
   }
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
@@ -367,7 +368,7 @@ void SdlScreen::showOnSurface(const Frame& frame) {
 std::vector<SDL_Rect> SdlScreen::drawOnImage(const Frame& frame, PixelTarget target) {
   const PictureSize source{static_cast<int>(frame.width), static_cast<int>(frame.height)};
   const PictureSize output = target.size;
-  const PictureRect fit = fitPicture(output, unitSize(source, options_.aspect), options_.integerScale);
+  const PictureRect fit = fitPicture(output, unitSize(source, settings_.aspect), look_.integerScale);
   const std::span<const std::uint8_t> changed = changedRows_.compare(frame);
   const bool whole = repaintAll_ || fit != shownFit_ || output != shownOutput_ || changedRows_.all();
   shownFit_ = fit;

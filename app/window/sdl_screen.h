@@ -25,12 +25,13 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/window_options.h"
 #include "app/picture/changed_rows.h"
 #include "app/picture/picture_fit.h"
+#include "app/picture/picture_look.h"
 #include "app/picture/picture_scaler.h"
 #include "app/window/crt_surface.h"
 #include "app/window/gl_crt_renderer.h"
+#include "app/window/window_settings.h"
 #include "platform/vga/frame.h"
 
 namespace velkor {
@@ -52,7 +53,7 @@ class XShmPresenter;
 class SdlScreen {
  public:
   // Opens the window; throws std::runtime_error with SDL's reason.
-  explicit SdlScreen(const WindowOptions& options);
+  SdlScreen(const WindowSettings& window, const PictureLook& look);
   ~SdlScreen();
   SdlScreen(const SdlScreen&) = delete;
   SdlScreen& operator=(const SdlScreen&) = delete;
@@ -81,7 +82,8 @@ class SdlScreen {
   void setFullscreen(bool on);
   void fillScreenWithoutWindowManager(bool on);
 
-  WindowOptions options_;
+  WindowSettings settings_;
+  PictureLook look_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;  // none when drawing on the window's image
   SDL_Texture* texture_ = nullptr;

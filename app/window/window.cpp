@@ -280,19 +280,19 @@ class WindowFrontEnd : public FrontEnd {
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> openWindow(const WindowOptions& options) {
-  if (options.screenshots) {
+std::unique_ptr<FrontEnd> openWindow(const WindowSettings& window, const PictureLook& look) {
+  if (window.screenshots) {
     try {
-      ensureWritableDirectory(*options.screenshots);
+      ensureWritableDirectory(*window.screenshots);
     } catch (const std::runtime_error& error) {
-      throw ShowError("--screenshots", error.what());
+      throw ShowError(std::string(kScreenshotsOption), error.what());
     }
   }
   // Ctrl+C in the terminal ends the show as in a headless run, not SDL's way.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   std::unique_ptr<SdlScreen> screen;
   try {
-    screen = std::make_unique<SdlScreen>(options);
+    screen = std::make_unique<SdlScreen>(window, look);
   } catch (const ShowError&) {
     throw;
   } catch (const std::runtime_error& error) {
@@ -306,7 +306,7 @@ std::unique_ptr<FrontEnd> openWindow(const WindowOptions& options) {
     std::fprintf(stderr, "velkor: no sound (%s); the show goes on in silence\n", printable(error.what()).c_str());
   }
   return std::make_unique<WindowFrontEnd>(std::move(screen), std::move(audio),
-                                          options.screenshots.value_or(std::filesystem::path{}), options.stats);
+                                          window.screenshots.value_or(std::filesystem::path{}), window.stats);
 }
 
 }  // namespace velkor

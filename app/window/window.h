@@ -3,8 +3,9 @@
 
 #include <memory>
 
-#include "app/cli/window_options.h"
 #include "app/front_end/front_end.h"
+#include "app/picture/picture_look.h"
+#include "app/window/window_settings.h"
 
 namespace velkor {
 
@@ -12,6 +13,6 @@ namespace velkor {
 // without one). Throws ShowError when --screenshots cannot be written to or
 // there is no display. With --stats the window says at the run's end how
 // it kept pace.
-std::unique_ptr<FrontEnd> openWindow(const WindowOptions& options);
+std::unique_ptr<FrontEnd> openWindow(const WindowSettings& window, const PictureLook& look);
 
 }  // namespace velkor

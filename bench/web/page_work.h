@@ -11,9 +11,9 @@
 #include <span>
 #include <vector>
 
-#include "app/cli/values/key_script.h"
+#include "app/values/key_script.h"
 #include "app/run/show_run.h"
-#include "app/sound/basics/opl_emulators.h"
+#include "app/sound/opl_emulators.h"
 #include "app/web/canvas_picture.h"
 
 namespace velkor {
@@ -40,10 +40,11 @@ class PageWorkFrontEnd : public FrontEnd {
 
 // One run; returns the number of frames.
 inline std::uint64_t runPageWork(OplEmulator emulator, std::uint32_t& seen) {
-  Options options;
-  options.keys = parseKeyScript(kPageWorkViewer);
-  options.sound.emulator = emulator;
-  ShowRun run(options, Viewer::Live, {});  // the page makes no files
+  RunSettings settings;
+  settings.keys = parseKeyScript(kPageWorkViewer);
+  SoundSettings sound;
+  sound.emulator = emulator;
+  ShowRun run(settings, sound);  // the page makes no files
   PageWorkFrontEnd frontEnd;
   const std::uint64_t frames = run.play(frontEnd).lastFrame;
   seen += frontEnd.seen();

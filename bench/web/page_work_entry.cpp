@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/sound/basics/opl_emulators.h"
+#include "app/sound/opl_emulators.h"
 #include "page_work.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/cli/values/frame_ranges.h"
-#include "app/cli/values/key_script.h"
+#include "app/values/frame_ranges.h"
+#include "app/values/key_script.h"
 #include "tools/song_assembler.h"
 
 namespace velkor::fuzz {

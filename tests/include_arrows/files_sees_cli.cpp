@@ -1,3 +1,3 @@
 // The file layer sees its own room, and not the command line above it.
 #include "app/files/output_checks.h"
-#include "app/cli/options.h"
+#include "app/cli/command_line.h"

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/cli/values/key_script.h"
+#include "app/values/key_script.h"
 #include "intro/intro_sequence.h"
 #include "music/music_player.h"
 #include "platform/dos.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/files/output_file.h"
-#include "app/sound/basics/wav_limits.h"
+#include "app/sound/formats/wav_limits.h"
 
 namespace velkor {
 

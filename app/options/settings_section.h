@@ -1,0 +1,26 @@
+// The table of settings that belong to no one output or front end, one row
+// per room that owns them: the sound's, the run's. Each row brings its
+// options and the checks of them, as the rows of outputs and front ends
+// do. The rows are listed where every room can be seen (app/settings_sections.cpp).
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "app/options/option_list.h"
+
+namespace velkor {
+
+struct ShowSettings;
+
+struct SettingsSection {
+  std::string_view name;  // "sound"
+  void (*addOptions)(OptionList& list, ShowSettings& settings);
+  // After parsing, with the front end chosen: throws OptionRefused naming
+  // the first option that the run would ignore.
+  void (*check)(const GivenOptions& given, const ShowSettings& settings);
+};
+
+using SettingsSections = std::span<const SettingsSection>;
+
+}  // namespace velkor

@@ -1,0 +1,124 @@
+#include "app/output_table.h"
+
+#include <array>
+#include <string>
+
+#include "app/files/output_checks.h"
+#include "app/film/film_output.h"
+#include "app/frame_folder/png_frames.h"
+#include "app/sound/formats/wav_limits.h"
+#include "app/sound/song_export.h"
+#include "app/sound/sound_outputs.h"
+#include "platform/clock.h"
+#include "platform/vga/video_timing.h"
+
+namespace velkor {
+
+namespace {
+
+// A WAV of the sound up to the run's last frame, rounded up, must fit the
+// format's 32-bit sizes.
+void checkWav(const GivenOptions& given, const ShowSettings& settings) {
+  const std::optional<std::uint64_t> lastFrame = frameLimit(settings.run);
+  if (!given.target(kWavOption) || !lastFrame) return;
+  const std::uint64_t rate = settings.sound.sampleRate;
+  const std::uint64_t dots = *lastFrame * VideoTiming::kDotsPerFrame;
+  const std::uint64_t sampleFrames = dots / kDotClockHz * rate + (dots % kDotClockHz * rate + kDotClockHz - 1) / kDotClockHz;
+  if (sampleFrames * kWavBytesPerSampleFrame > kWavMaxDataBytes) {
+    throw OptionRefused(kWavOption, "the sound up to " + frameLimitText(settings.run) + " at " + std::to_string(rate) +
+                                        " Hz is more than the 4 GiB a WAV file holds");
+  }
+}
+
+// In the order their files are checked, made and put in place.
+constexpr std::array kOutputs{
+    OutputKind{kWavOption, "FILE", "Render the show's sound into FILE: 16-bit stereo PCM WAV", OptionGroup::Sound,
+               OutputTarget::RewoundFile, {}, nullptr, checkWav,
+               [](const std::filesystem::path& target, const ShowSettings& settings, OplPort& opl) {
+                 return makeWavOutput(target, settings.sound, opl);
+               }},
+    OutputKind{kVgmOption, "FILE", "Capture the synthesiser's register writes as a VGM file (YM3812)",
+               OptionGroup::Sound, OutputTarget::RewoundFile, {}, nullptr, nullptr,
+               [](const std::filesystem::path& target, const ShowSettings&, OplPort& opl) {
+                 return makeVgmOutput(target, opl);
+               }},
+    OutputKind{kDroOption, "FILE", "Capture the synthesiser's register writes as a DOSBox raw OPL file (v2)",
+               OptionGroup::Sound, OutputTarget::RewoundFile, {}, nullptr, nullptr,
+               [](const std::filesystem::path& target, const ShowSettings&, OplPort& opl) {
+                 return makeDroOutput(target, opl);
+               }},
+    OutputKind{kFilmOption, "FILE",
+               "Film the show into FILE at 70.086 frames per second, made by ffmpeg, at the size --film-size gives,"
+               " as the extension asks: .mp4 or .mkv, H.264 video and AAC sound; .webm, VP9 and Opus. The film keeps"
+               " the credit line on screen three seconds after the program ends",
+               OptionGroup::Film, OutputTarget::RewoundFile, {"film", kFilmExtensions},
+               [](OptionList& list, ShowSettings& settings) { addFilmOptions(list, settings.film); },
+               [](const GivenOptions& given, const ShowSettings& settings) {
+                 checkFilmSettings(given, settings.film, settings.run.viewer);
+               },
+               [](const std::filesystem::path& target, const ShowSettings& settings, OplPort& opl) {
+                 return makeFilmOutput(target, settings.film, settings.look,
+                                       settings.sound.emulator.value_or(kDefaultFileEmulator), opl);
+               }},
+    OutputKind{kFrameFolderOption, "DIR",
+               "Write the frames as DIR/frame-000001.png and on: 320x400 in graphics mode, 720x400 in text mode",
+               OptionGroup::Headless, OutputTarget::FrameFolder, {},
+               [](OptionList& list, ShowSettings& settings) { addFrameFolderOptions(list, settings.frameFolder); },
+               [](const GivenOptions& given, const ShowSettings& settings) {
+                 checkFrameFolderSettings(given, settings.frameFolder, frameLimit(settings.run),
+                                          frameLimitText(settings.run));
+               },
+               [](const std::filesystem::path& target, const ShowSettings& settings, OplPort&) {
+                 return makePngFrames(target, settings.frameFolder);
+               }},
+};
+
+FileAccess accessFor(OutputTarget target) {
+  return target == OutputTarget::RewoundFile ? FileAccess::Rewound : FileAccess::Sequential;
+}
+
+}  // namespace
+
+OutputKinds outputKinds() { return kOutputs; }
+
+std::vector<OutputOrder> outputOrders(OutputKinds outputs, const GivenOptions& given, const ShowSettings& settings) {
+  std::vector<OutputOrder> orders;
+  for (const OutputKind& kind : outputs) {
+    const std::filesystem::path* target = given.target(kind.option);
+    if (!target) continue;
+    orders.push_back({*target, [&kind, &settings, target = *target](OplPort& opl) {
+                        return kind.make(target, settings, opl);
+                      }});
+  }
+  return orders;
+}
+
+void checkOutputFiles(OutputKinds outputs, const GivenOptions& given, const ShowSettings& settings) {
+  // Every output named, the song's export with them; the first frame folder
+  // given is the one the frames go to.
+  std::vector<NamedOutput> files;
+  FrameFolderOutput frames{};
+  for (const OutputKind& kind : outputs) {
+    const std::filesystem::path* target = given.target(kind.option);
+    if (kind.target != OutputTarget::FrameFolder) {
+      files.push_back({kind.option.data(), target, accessFor(kind.target)});
+    } else if (target && !frames.folder) {
+      frames = {kind.option.data(), target,
+                [&settings](std::uint64_t frame) { return settings.frameFolder.frames.contains(frame); },
+                frameLimit(settings.run).value_or(kDefaultHeadlessFrames)};
+    }
+  }
+  if (settings.songExport) {
+    // The module is written in one go; a VGM or WAV of the song fills in its
+    // header at the end.
+    const bool stored = songFileKindFor(*settings.songExport) == SongFileKind::D00;
+    files.push_back({kSongExportOption.data(), &*settings.songExport, stored ? FileAccess::Sequential : FileAccess::Rewound});
+  }
+  try {
+    velkor::checkOutputFiles(files, frames);
+  } catch (const OutputRefused& refused) {
+    throw OptionRefused(refused.option(), refused.what());
+  }
+}
+
+}  // namespace velkor

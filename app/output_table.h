@@ -1,0 +1,22 @@
+// The outputs a run can make, one row each (see app/options/output_kind.h).
+#pragma once
+
+#include <vector>
+
+#include "app/options/output_kind.h"
+#include "app/show_settings.h"
+
+namespace velkor {
+
+OutputKinds outputKinds();
+
+// The outputs of `outputs` that have a target in `given`, in the table's
+// order, to be made for a run of `settings` (which outlive them).
+std::vector<OutputOrder> outputOrders(OutputKinds outputs, const GivenOptions& given, const ShowSettings& settings);
+
+// Throws OptionRefused naming the first output (the song's export with
+// them) whose target cannot be written whole, or which names the file of
+// another.
+void checkOutputFiles(OutputKinds outputs, const GivenOptions& given, const ShowSettings& settings);
+
+}  // namespace velkor

@@ -1,0 +1,64 @@
+#include "app/run/run_settings.h"
+
+namespace velkor {
+
+std::optional<std::uint64_t> frameLimit(const RunSettings& run) {
+  if (run.viewer != Viewer::Scripted) return std::nullopt;
+  return run.frames.value_or(kDefaultHeadlessFrames);
+}
+
+std::string frameLimitText(const RunSettings& run) {
+  const std::string last = std::to_string(run.frames.value_or(kDefaultHeadlessFrames));
+  return run.frames ? std::string(kFramesOption) + " " + last : "the limit of a headless run, frame " + last;
+}
+
+void addFrameLimitOption(OptionList& list, RunSettings& run) {
+  list.number({kFramesOption, "N",
+               withDefault("Stop after frame N, with a note on stderr",
+                           "the show's end; with --keys " + std::to_string(kDefaultHeadlessFrames) +
+                               ", ten minutes of show"),
+               OptionGroup::Headless},
+              1, kLastFrame, [&run](std::uint64_t frame) { run.frames = frame; });
+}
+
+void addRunOptions(OptionList& list, RunSettings& run) {
+  list.flag({kProgressOption, "",
+             "Show the progress line (frames done, speed, time left) also on a run of less than two seconds"
+             " or when stderr is no terminal",
+             OptionGroup::Headless},
+            run.progress);
+  list.flag({kQuietOption, "", "No progress line and no note when a run stops at its last frame; errors still show",
+             OptionGroup::Headless},
+            run.quiet);
+  list.excludes(kQuietOption, kProgressOption);
+  list.parsed({kKeysOption, "LIST",
+               "Scripted keys, headless or in the window: FRAME:KEY items apart by commas, KEY being space, enter,"
+               " escape, a-z or 0-9. The key goes down as that frame's picture starts and comes up " +
+                   std::to_string(kKeyHoldFrames) + " frames later",
+               OptionGroup::General},
+              [&run](const std::string& script) { run.keys = parseKeyScript(script); });
+}
+
+void checkRunSettings(const GivenOptions& given, const RunSettings& run) {
+  if (run.viewer == Viewer::Live) {
+    if (run.progress) {
+      throw OptionRefused(kProgressOption, "is the progress line of a headless run; give --headless too");
+    }
+    if (given.given(kFramesOption)) throw OptionRefused(kFramesOption, "only a headless run takes it; add --headless");
+    if (run.quiet) {
+      throw OptionRefused(kQuietOption,
+                          "leaves out the progress line and the note at the last frame of a headless run; a window"
+                          " run has neither");
+    }
+    return;
+  }
+  const std::uint64_t last = run.frames.value_or(kDefaultHeadlessFrames);
+  for (const ScriptedKey& key : run.keys) {
+    if (key.frame > last) {
+      throw OptionRefused(kKeysOption, "a key at frame " + std::to_string(key.frame) + " comes after " +
+                                           frameLimitText(run));
+    }
+  }
+}
+
+}  // namespace velkor

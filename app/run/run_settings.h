@@ -1,0 +1,49 @@
+// What one run of the show is: who watches, the keys pressed, where it
+// stops, and whether it shows its progress.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/front_end/front_end.h"
+#include "app/options/option_list.h"
+#include "app/values/key_script.h"
+
+namespace velkor {
+
+struct RunSettings {
+  Viewer viewer = Viewer::Live;
+  std::vector<ScriptedKey> keys;
+  std::optional<std::uint64_t> frames;  // the last frame of a headless run
+  bool quiet = false;                   // no progress line, no note at the frame limit
+  bool progress = false;                // the progress line even where it would not show
+};
+
+// A headless run without --frames stops after ten minutes of show.
+inline constexpr std::uint64_t kDefaultHeadlessFrames = 42'052;
+
+inline constexpr std::string_view kFramesOption = "--frames";
+inline constexpr std::string_view kKeysOption = "--keys";
+inline constexpr std::string_view kProgressOption = "--progress";
+inline constexpr std::string_view kQuietOption = "--quiet";
+
+// The last frame the run shows: none where a person watches, else --frames
+// or the limit of a headless run.
+std::optional<std::uint64_t> frameLimit(const RunSettings& run);
+// That frame as messages name it: "--frames 5", "the limit of a headless run, frame 42052".
+std::string frameLimitText(const RunSettings& run);
+
+// --frames, which a headless run takes.
+void addFrameLimitOption(OptionList& list, RunSettings& run);
+// --progress, --quiet and --keys.
+void addRunOptions(OptionList& list, RunSettings& run);
+
+// Throws OptionRefused naming the first option that the run would ignore:
+// the limit, the progress line and its silence where a person watches, a
+// key past the last frame.
+void checkRunSettings(const GivenOptions& given, const RunSettings& run);
+
+}  // namespace velkor

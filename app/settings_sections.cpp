@@ -1,0 +1,29 @@
+#include "app/settings_sections.h"
+
+#include <array>
+
+#include "app/show_settings.h"
+
+namespace velkor {
+
+namespace {
+
+constexpr std::array kSections{
+    SettingsSection{"sound",
+                    [](OptionList& list, ShowSettings& settings) {
+                      addSoundOptions(list, settings.sound, settings.songExport);
+                    },
+                    [](const GivenOptions& given, const ShowSettings& settings) {
+                      checkSoundSettings(given, settings.songExport);
+                    }},
+    SettingsSection{"run", [](OptionList& list, ShowSettings& settings) { addRunOptions(list, settings.run); },
+                    [](const GivenOptions& given, const ShowSettings& settings) {
+                      checkRunSettings(given, settings.run);
+                    }},
+};
+
+}  // namespace
+
+SettingsSections settingsSections() { return kSections; }
+
+}  // namespace velkor
