@@ -1,6 +1,9 @@
 #include "app/front_ends.h"
 
 #include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "app/film/film_settings.h"
 #include "app/headless/headless.h"
@@ -18,17 +21,35 @@ void addWindowRowOptions(OptionList& list, ShowSettings& settings) {
   addWindowOptions(list, settings.window);
 }
 
+// What only a headless run takes.
+void checkWindowOptions(const GivenOptions& given, const ShowSettings& settings) {
+  for (const std::string_view headlessOnly : {kFramesOption, kFrameFolderOption}) {
+    if (given.given(headlessOnly)) throw OptionRefused(headlessOnly, "only a headless run takes it; add --headless");
+  }
+  if (settings.run.quiet) {
+    throw OptionRefused(kQuietOption,
+                        "leaves out the progress line and the note at the last frame of a headless run; a window"
+                        " run has neither");
+  }
+}
+
 std::unique_ptr<FrontEnd> makeWindow(const ShowSettings& settings) { return openWindow(settings.window, settings.look); }
 
 void addHeadlessOptions(OptionList& list, ShowSettings& settings) { addFrameLimitOption(list, settings.run); }
 
-// Nothing but a WAV or a film plays sound where nobody watches.
-void checkHeadlessOptions(const GivenOptions& given, const ShowSettings&) {
+// What a run that stops at its last frame can hold; and nothing but a WAV
+// or a film plays sound where nobody watches.
+void checkHeadlessOptions(const GivenOptions& given, const ShowSettings& settings) {
+  const std::uint64_t lastFrame = *frameLimit(settings.run);
+  const std::string limit = frameLimitText(settings.run);
+  checkKeysWithinLimit(settings.run);
+  checkFramesWithinLimit(given, settings.frameFolder, lastFrame, limit);
   if (given.given(kOplOption) && !given.target(kWavOption) && !given.target(kFilmOption)) {
     throw OptionRefused(kOplOption,
                         "picks the emulator of --wav, --record and the window's sound; this headless run has none of"
                         " them");
   }
+  checkWavFits(given, settings.sound, lastFrame, limit);
 }
 
 std::unique_ptr<FrontEnd> makeHeadlessRun(const ShowSettings& settings) {
@@ -36,7 +57,8 @@ std::unique_ptr<FrontEnd> makeHeadlessRun(const ShowSettings& settings) {
 }
 
 constexpr std::array kFrontEnds{
-    FrontEndKind{"window", "", "", OptionGroup::Window, Viewer::Live, addWindowRowOptions, nullptr, makeWindow},
+    FrontEndKind{"window", "", "", OptionGroup::Window, Viewer::Live, addWindowRowOptions, checkWindowOptions,
+                 makeWindow},
     FrontEndKind{"headless", "--headless",
                  "Run without window or sound device, as fast as the host allows. Without --keys a viewer watches"
                  " the song play once, presses the space bar and answers each question two seconds later, so"

@@ -1,39 +1,21 @@
 #include "app/output_table.h"
 
 #include <array>
-#include <string>
 
 #include "app/files/output_checks.h"
 #include "app/film/film_output.h"
 #include "app/frame_folder/png_frames.h"
-#include "app/sound/formats/wav_limits.h"
 #include "app/sound/song_export.h"
 #include "app/sound/sound_outputs.h"
-#include "platform/clock.h"
-#include "platform/vga/video_timing.h"
 
 namespace velkor {
 
 namespace {
 
-// A WAV of the sound up to the run's last frame, rounded up, must fit the
-// format's 32-bit sizes.
-void checkWav(const GivenOptions& given, const ShowSettings& settings) {
-  const std::optional<std::uint64_t> lastFrame = frameLimit(settings.run);
-  if (!given.target(kWavOption) || !lastFrame) return;
-  const std::uint64_t rate = settings.sound.sampleRate;
-  const std::uint64_t dots = *lastFrame * VideoTiming::kDotsPerFrame;
-  const std::uint64_t sampleFrames = dots / kDotClockHz * rate + (dots % kDotClockHz * rate + kDotClockHz - 1) / kDotClockHz;
-  if (sampleFrames * kWavBytesPerSampleFrame > kWavMaxDataBytes) {
-    throw OptionRefused(kWavOption, "the sound up to " + frameLimitText(settings.run) + " at " + std::to_string(rate) +
-                                        " Hz is more than the 4 GiB a WAV file holds");
-  }
-}
-
 // In the order their files are checked, made and put in place.
 constexpr std::array kOutputs{
     OutputKind{kWavOption, "FILE", "Render the show's sound into FILE: 16-bit stereo PCM WAV", OptionGroup::Sound,
-               OutputTarget::RewoundFile, {}, nullptr, checkWav,
+               OutputTarget::RewoundFile, {}, nullptr, nullptr,
                [](const std::filesystem::path& target, const ShowSettings& settings, OplPort& opl) {
                  return makeWavOutput(target, settings.sound, opl);
                }},
@@ -64,10 +46,7 @@ constexpr std::array kOutputs{
                "Write the frames as DIR/frame-000001.png and on: 320x400 in graphics mode, 720x400 in text mode",
                OptionGroup::Headless, OutputTarget::FrameFolder, {},
                [](OptionList& list, ShowSettings& settings) { addFrameFolderOptions(list, settings.frameFolder); },
-               [](const GivenOptions& given, const ShowSettings& settings) {
-                 checkFrameFolderSettings(given, settings.frameFolder, frameLimit(settings.run),
-                                          frameLimitText(settings.run));
-               },
+               [](const GivenOptions& given, const ShowSettings&) { checkFrameFolderSettings(given); },
                [](const std::filesystem::path& target, const ShowSettings& settings, OplPort&) {
                  return makePngFrames(target, settings.frameFolder);
                }},

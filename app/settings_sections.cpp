@@ -15,11 +15,13 @@ constexpr std::array kSections{
                     },
                     [](const GivenOptions& given, const ShowSettings& settings) {
                       checkSoundSettings(given, settings.songExport);
+                    },
+                    [](const GivenOptions& given, const ShowSettings& settings) {
+                      checkSongExportAlone(given, settings.songExport);
                     }},
     SettingsSection{"run", [](OptionList& list, ShowSettings& settings) { addRunOptions(list, settings.run); },
-                    [](const GivenOptions& given, const ShowSettings& settings) {
-                      checkRunSettings(given, settings.run);
-                    }},
+                    [](const GivenOptions&, const ShowSettings& settings) { checkRunSettings(settings.run); },
+                    nullptr},
 };
 
 }  // namespace

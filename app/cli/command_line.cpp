@@ -159,8 +159,9 @@ void checkOutputKinds(const GivenOptions& given, OutputKinds outputs) {
   }
 }
 
-// The checks of every row, the sections' first, then the outputs' and the
-// front end's, and last whether the outputs' files can be written whole.
+// The checks of every row: each section's and output's own, then what a
+// run of a section's own leaves no use for, then what the front end
+// takes; last, whether the outputs' files can be written whole.
 void checkCombinations(const GivenOptions& given, const ShowSettings& settings, const FrontEndKind& frontEnd,
                        const CommandLineTables& tables) {
   for (const SettingsSection& section : tables.sections) {
@@ -169,6 +170,9 @@ void checkCombinations(const GivenOptions& given, const ShowSettings& settings, 
   checkOutputKinds(given, tables.outputs);
   for (const OutputKind& kind : tables.outputs) {
     if (kind.check) kind.check(given, settings);
+  }
+  for (const SettingsSection& section : tables.sections) {
+    if (section.checkAlone) section.checkAlone(given, settings);
   }
   if (frontEnd.check) frontEnd.check(given, settings);
   checkOutputFiles(tables.outputs, given, settings);

@@ -34,7 +34,7 @@ constexpr std::string_view kIntroduction =
 constexpr std::array<std::array<std::string_view, 2>, 6> kExamples{{
     {"velkor --fullscreen", "Watch the show on the whole screen."},
     {"velkor --headless --record show.mp4", "Film the whole show as one viewer watches it."},
-    {"velkor --headless --record show.webm --scale 2",
+    {"velkor --headless --record show.webm --film-size 640x480",
      "The same as a 640x480 WebM film (VP9 and Opus), for the browser."},
     {"velkor --headless --wav show.wav --opl woody", "The show's sound through another emulator."},
     {"velkor --export-song song.vgm", "The song alone, for VGM players, which loop it forever."},

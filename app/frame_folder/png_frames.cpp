@@ -62,15 +62,15 @@ void addFrameFolderOptions(OptionList& list, FrameFolderSettings& folder) {
               [&folder](const std::string& ranges) { folder.frames = FrameRanges::parse(ranges); });
 }
 
-void checkFrameFolderSettings(const GivenOptions& given, const FrameFolderSettings& folder,
-                              std::optional<std::uint64_t> lastFrame, const std::string& limit) {
-  const bool target = given.target(kFrameFolderOption) != nullptr;
-  if (given.given(kFramesPickedOption) && !target) {
+void checkFrameFolderSettings(const GivenOptions& given) {
+  if (given.given(kFramesPickedOption) && !given.target(kFrameFolderOption)) {
     throw OptionRefused(kFramesPickedOption, "picks the frames written to --png, and there is no --png");
   }
-  if (!target) return;
-  if (!lastFrame) throw OptionRefused(kFrameFolderOption, "only a headless run takes it; add --headless");
-  if (!folder.frames.anyUpTo(*lastFrame)) {
+}
+
+void checkFramesWithinLimit(const GivenOptions& given, const FrameFolderSettings& folder, std::uint64_t lastFrame,
+                            const std::string& limit) {
+  if (given.target(kFrameFolderOption) && !folder.frames.anyUpTo(lastFrame)) {
     throw OptionRefused(kFramesPickedOption, "none of these frames comes before " + limit);
   }
 }

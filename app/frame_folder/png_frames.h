@@ -25,11 +25,12 @@ inline constexpr std::string_view kFramesPickedOption = "--png-frames";
 
 void addFrameFolderOptions(OptionList& list, FrameFolderSettings& folder);
 
-// Throws OptionRefused when frames are picked for no folder, or the folder
-// is given where a person watches or would take none of its frames before
-// the run's last, `lastFrame` (named as `limit`).
-void checkFrameFolderSettings(const GivenOptions& given, const FrameFolderSettings& folder,
-                              std::optional<std::uint64_t> lastFrame, const std::string& limit);
+// Throws OptionRefused when frames are picked for no folder.
+void checkFrameFolderSettings(const GivenOptions& given);
+// Throws OptionRefused when the folder would take none of its frames
+// before the run's last, `lastFrame` (named as `limit`).
+void checkFramesWithinLimit(const GivenOptions& given, const FrameFolderSettings& folder, std::uint64_t lastFrame,
+                            const std::string& limit);
 
 // The folder is made with the first frame it holds, so that a run that
 // cannot be set up leaves none behind.

@@ -3,7 +3,7 @@
 // and the run all read of it. Each row brings the options of its own
 // besides its target's and the checks of them, and makes its output from
 // its own settings. The rows are listed where every output can be seen
-// (app/outputs/output_table.cpp); a new output is one file pair and one
+// (app/output_table.cpp); a new output is one file pair and one
 // row there.
 #pragma once
 

@@ -17,8 +17,13 @@ struct SettingsSection {
   std::string_view name;  // "sound"
   void (*addOptions)(OptionList& list, ShowSettings& settings);
   // After parsing, with the front end chosen: throws OptionRefused naming
-  // the first option that the run would ignore.
+  // the first of its options that the run would ignore (may be null).
   void (*check)(const GivenOptions& given, const ShowSettings& settings);
+  // Where its settings make a run of their own instead of the show (the
+  // song's export): throws OptionRefused naming the first option given
+  // that such a run would not use (may be null). Checked after every row's
+  // own checks, before the front end's.
+  void (*checkAlone)(const GivenOptions& given, const ShowSettings& settings);
 };
 
 using SettingsSections = std::span<const SettingsSection>;

@@ -39,22 +39,16 @@ void addRunOptions(OptionList& list, RunSettings& run) {
               [&run](const std::string& script) { run.keys = parseKeyScript(script); });
 }
 
-void checkRunSettings(const GivenOptions& given, const RunSettings& run) {
-  if (run.viewer == Viewer::Live) {
-    if (run.progress) {
-      throw OptionRefused(kProgressOption, "is the progress line of a headless run; give --headless too");
-    }
-    if (given.given(kFramesOption)) throw OptionRefused(kFramesOption, "only a headless run takes it; add --headless");
-    if (run.quiet) {
-      throw OptionRefused(kQuietOption,
-                          "leaves out the progress line and the note at the last frame of a headless run; a window"
-                          " run has neither");
-    }
-    return;
+void checkRunSettings(const RunSettings& run) {
+  if (run.progress && run.viewer == Viewer::Live) {
+    throw OptionRefused(kProgressOption, "is the progress line of a headless run; give --headless too");
   }
-  const std::uint64_t last = run.frames.value_or(kDefaultHeadlessFrames);
+}
+
+void checkKeysWithinLimit(const RunSettings& run) {
+  const std::optional<std::uint64_t> last = frameLimit(run);
   for (const ScriptedKey& key : run.keys) {
-    if (key.frame > last) {
+    if (last && key.frame > *last) {
       throw OptionRefused(kKeysOption, "a key at frame " + std::to_string(key.frame) + " comes after " +
                                            frameLimitText(run));
     }

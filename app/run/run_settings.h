@@ -41,9 +41,9 @@ void addFrameLimitOption(OptionList& list, RunSettings& run);
 // --progress, --quiet and --keys.
 void addRunOptions(OptionList& list, RunSettings& run);
 
-// Throws OptionRefused naming the first option that the run would ignore:
-// the limit, the progress line and its silence where a person watches, a
-// key past the last frame.
-void checkRunSettings(const GivenOptions& given, const RunSettings& run);
+// Throws OptionRefused for the progress line where a person watches.
+void checkRunSettings(const RunSettings& run);
+// Throws OptionRefused for a key past the run's last frame.
+void checkKeysWithinLimit(const RunSettings& run);
 
 }  // namespace velkor

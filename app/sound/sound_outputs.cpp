@@ -1,9 +1,12 @@
 #include "app/sound/sound_outputs.h"
 
 #include "app/sound/formats/dro_writer.h"
+#include "app/sound/formats/wav_limits.h"
 #include "app/sound/formats/vgm_writer.h"
 #include "app/sound/song_credits.h"
 #include "app/sound/sound_thread.h"
+#include "platform/clock.h"
+#include "platform/vga/video_timing.h"
 
 namespace velkor {
 
@@ -43,6 +46,19 @@ class CaptureOutput : public Output {
 };
 
 }  // namespace
+
+void checkWavFits(const GivenOptions& given, const SoundSettings& sound, std::uint64_t lastFrame,
+                  const std::string& limit) {
+  if (!given.target(kWavOption)) return;
+  // The sound of every frame up to the last, rounded up.
+  const std::uint64_t rate = sound.sampleRate;
+  const std::uint64_t dots = lastFrame * VideoTiming::kDotsPerFrame;
+  const std::uint64_t sampleFrames = dots / kDotClockHz * rate + (dots % kDotClockHz * rate + kDotClockHz - 1) / kDotClockHz;
+  if (sampleFrames * kWavBytesPerSampleFrame > kWavMaxDataBytes) {
+    throw OptionRefused(kWavOption, "the sound up to " + limit + " at " + std::to_string(rate) +
+                                        " Hz is more than the 4 GiB a WAV file holds");
+  }
+}
 
 std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const SoundSettings& sound, OplPort& opl) {
   return std::make_unique<WavOutput>(target, sound, opl);

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/sound/sound_settings.h"
@@ -16,6 +18,11 @@ namespace velkor {
 inline constexpr std::string_view kWavOption = "--wav";
 inline constexpr std::string_view kVgmOption = "--vgm";
 inline constexpr std::string_view kDroOption = "--dro";
+
+// Throws OptionRefused when a WAV of the sound up to frame `lastFrame`
+// (named as `limit`) would not fit the format's 32-bit sizes.
+void checkWavFits(const GivenOptions& given, const SoundSettings& sound, std::uint64_t lastFrame,
+                  const std::string& limit);
 
 // Each throws std::runtime_error naming the path if it cannot be created.
 std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const SoundSettings& sound, OplPort& opl);

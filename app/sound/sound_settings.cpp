@@ -52,9 +52,11 @@ void checkSoundSettings(const GivenOptions& given, const std::optional<std::file
   if (given.given(kRateOption) && !given.target(kWavOption) && !wavExport) {
     throw OptionRefused(kRateOption, "sets the rate of --wav or of a song exported as .wav; give one of them");
   }
+}
+
+void checkSongExportAlone(const GivenOptions& given, const std::optional<std::filesystem::path>& songExport) {
   if (!songExport) return;
-  // The export writes the song and exits: nothing else on the command line
-  // is used but the emulator and rate of a song exported as WAV.
+  const bool wavExport = songFileKindFor(*songExport) == SongFileKind::Wav;
   for (const std::string& name : given.names()) {
     if (name != kSongExportOption && !(wavExport && (name == kOplOption || name == kRateOption))) {
       throw OptionRefused(kSongExportOption,

@@ -34,10 +34,12 @@ inline constexpr std::string_view kSongExportOption = "--export-song";
 void addSoundOptions(OptionList& list, SoundSettings& sound, std::optional<std::filesystem::path>& songExport);
 
 // Throws OptionRefused if --export-song names a kind of file it cannot
-// write or comes with options it would not use (it takes the emulator and
-// rate of a song exported as WAV, nothing else), or --rate has nothing to
-// set. (Two outputs naming one file are refused with the other outputs'
-// checks.)
+// write, or --rate has nothing to set. (Two outputs naming one file are
+// refused with the other outputs' checks.)
 void checkSoundSettings(const GivenOptions& given, const std::optional<std::filesystem::path>& songExport);
+// Throws OptionRefused if --export-song comes with options it would not
+// use: it takes the emulator and rate of a song exported as WAV, nothing
+// else.
+void checkSongExportAlone(const GivenOptions& given, const std::optional<std::filesystem::path>& songExport);
 
 }  // namespace velkor

@@ -1,7 +1,7 @@
 // The CRT look on the page (?crt=1, the C key), drawn by WebGL 2 with the
 // shaders the window uses (app/crt_gl/), from the tables and constants the
 // module hands over for the canvas's size (app/web/page_crt.cpp); what it
-// shows is told in app/front_end/crt_look.h. Pass 1 runs only over the scan
+// shows is told in app/picture/crt_look.h. Pass 1 runs only over the scan
 // lines that changed; pass 2 draws the whole canvas after it. Where WebGL 2
 // or float targets are missing there is no CRT screen, and the picture stays sharp.
 
