@@ -7,12 +7,6 @@
 
 namespace velkor {
 
-namespace {
-
-[[noreturn]] void failToDraw() { failWithSdlError("cannot draw in the window"); }
-
-}  // namespace
-
 bool CrtSurface::show(const Frame& frame, PictureRect fit) {
   const PictureSize output = image_.size();
   if (!draw(frame, output, fit, repaintAll_ || fit != shownFit_ || output != shownOutput_, image_.sharedMemory())) {

@@ -1,6 +1,6 @@
 // The CRT look in the window where OpenGL is done in software (Mesa's
 // llvmpipe and kin, on hosts without a GPU): the processor's reference
-// rendering (app/front_end/crt_look) drawn straight into the window's own
+// rendering (app/picture/crt_look) drawn straight into the window's own
 // image, only the rows it made again sent to the display: through the
 // window's X shared-memory presenter where it has one, else SDL's surface.
 // The shaders cost several cores there; this costs a fraction of one.

@@ -2,7 +2,7 @@
 // app/crt_gl: the frame goes into a texture, pass 1 runs along the scan
 // lines into a float target (only over the lines that changed since the
 // frame before), pass 2 draws the picture's rectangle of the window, black
-// around it. The weights come from app/front_end/crt_look, the processor's
+// around it. The weights come from app/picture/crt_look, the processor's
 // reference, made again only when the picture's size or the mode changes.
 // Needs a window made with SDL_WINDOW_OPENGL; has a context of its own,
 // made current for each frame, so it can share the window with an SDL

@@ -49,7 +49,7 @@ bool ShmImagePresenter::show(const Frame& frame, PictureRect fit) {
 
 SDL_Surface* SurfaceImagePresenter::surface() const {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) failWithSdlError("cannot draw in the window");
+  if (surface == nullptr) failToDraw();
   return surface;
 }
 
@@ -82,7 +82,7 @@ void SurfaceImagePresenter::showConverted(const Frame& frame, SDL_Surface* surfa
                                           output.width * static_cast<int>(sizeof(std::uint32_t)),
                                           surface->format->format, surface->pixels, surface->pitch);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (converted != 0) failWithSdlError("cannot draw in the window");
+  if (converted != 0) failToDraw();
   SDL_UpdateWindowSurface(window_);
 }
 

@@ -230,7 +230,7 @@ void SdlScreen::choosePicturePresenter() {
   } else if (SDL_GetWindowSurface(window_.get()) != nullptr) {
     picture_ = std::make_unique<SurfaceImagePresenter>(window_.get(), options_.scaling);
   } else {
-    failWithSdlError("cannot draw in the window");
+    failToDraw();
   }
 }
 

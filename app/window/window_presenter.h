@@ -22,6 +22,8 @@ inline constexpr Uint32 kFramePixelFormat = SDL_PIXELFORMAT_RGB888;
   throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
 
+[[noreturn]] inline void failToDraw() { failWithSdlError("cannot draw in the window"); }
+
 class WindowPresenter {
  public:
   virtual ~WindowPresenter() = default;
