@@ -2,24 +2,23 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
-#include <string>
+#include <optional>
 #include <vector>
 
 namespace velkor {
 
-namespace {
-
-// A 32-bit 0x00RRGGBB word, as the look makes its pixels.
-constexpr Uint32 kLookPixelFormat = SDL_PIXELFORMAT_RGB888;
-
-[[noreturn]] void failWithSdlError() {
-  throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
+bool CrtSurface::show(const Frame& frame, PictureRect fit) {
+  const PictureSize output = image_.size();
+  if (!draw(frame, output, fit, repaintAll_ || fit != shownFit_ || output != shownOutput_, image_.sharedMemory())) {
+    image_.leaveSharedMemory();
+  }
+  shownFit_ = fit;
+  shownOutput_ = output;
+  repaintAll_ = false;
+  return true;
 }
 
-}  // namespace
-
-bool CrtSurface::show(const Frame& frame, PictureSize output, PictureRect fit, bool whole, XShmPresenter* presenter) {
+bool CrtSurface::draw(const Frame& frame, PictureSize output, PictureRect fit, bool whole, XShmPresenter* presenter) {
   std::span<const std::uint32_t> picture;
   changed_.clear();
   if (fit.width > 0 && fit.height > 0) {
@@ -74,8 +73,8 @@ void CrtSurface::drawOn(PixelTarget canvas, std::span<const std::uint32_t> pictu
 }
 
 void CrtSurface::drawOnSurface(std::span<const std::uint32_t> picture, PictureRect fit, bool whole) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) failWithSdlError();
+  SDL_Surface* surface = SDL_GetWindowSurface(image_.window());
+  if (surface == nullptr) failToDraw();
   if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   sent_.clear();
   if (!picture.empty()) {
@@ -83,22 +82,22 @@ void CrtSurface::drawOnSurface(std::span<const std::uint32_t> picture, PictureRe
     // the same it is a copy.
     SDL_Surface* made =
         SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(picture.data()), fit.width, fit.height, 32,
-                                           fit.width * static_cast<int>(sizeof(std::uint32_t)), kLookPixelFormat);
-    if (made == nullptr) failWithSdlError();
+                                           fit.width * static_cast<int>(sizeof(std::uint32_t)), kFramePixelFormat);
+    if (made == nullptr) failToDraw();
     for (SDL_Rect band : changed_) {
       SDL_Rect to{fit.x, fit.y + band.y, band.w, band.h};
       if (SDL_BlitSurface(made, &band, surface, &to) != 0) {
         SDL_FreeSurface(made);
-        failWithSdlError();
+        failToDraw();
       }
       sent_.push_back(to);
     }
     SDL_FreeSurface(made);
   }
   if (whole) {
-    SDL_UpdateWindowSurface(window_);
+    SDL_UpdateWindowSurface(image_.window());
   } else {
-    SDL_UpdateWindowSurfaceRects(window_, sent_.data(), static_cast<int>(sent_.size()));
+    SDL_UpdateWindowSurfaceRects(image_.window(), sent_.data(), static_cast<int>(sent_.size()));
   }
 }
 

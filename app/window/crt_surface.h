@@ -13,31 +13,37 @@
 #include <vector>
 
 #include "app/picture/crt_look.h"
-#include "app/picture/picture_fit.h"
-#include "app/window/x_shm_presenter.h"
-#include "platform/vga/frame.h"
+#include "app/window/window_image.h"
+#include "app/window/window_presenter.h"
 
 namespace velkor {
 
-class CrtSurface {
+class CrtSurface final : public WindowPresenter {
  public:
-  explicit CrtSurface(SDL_Window* window) : window_(window) {}
+  explicit CrtSurface(WindowImage& image) : image_(image) {}
 
+  PictureSize outputSize() override { return image_.size(); }
+  // Where the server refuses the shared-memory images, the picture is drawn
+  // whole through SDL's surface, and the images left for good.
+  bool show(const Frame& frame, PictureRect fit) override;
+  void repaintAll() override { repaintAll_ = true; }
+
+ private:
   // Draws `frame` into `fit` of the window's image (`output` large), black
   // around it; with `whole` all of it, else only what changed since the last
   // call. Through `presenter` where given; returns false when it refused,
   // the picture then drawn whole through SDL's surface.
-  // Throws std::runtime_error with SDL's reason.
-  bool show(const Frame& frame, PictureSize output, PictureRect fit, bool whole, XShmPresenter* presenter);
-
- private:
+  bool draw(const Frame& frame, PictureSize output, PictureRect fit, bool whole, XShmPresenter* presenter);
   void drawOn(PixelTarget canvas, std::span<const std::uint32_t> picture, PictureRect fit, bool whole);
   void drawOnSurface(std::span<const std::uint32_t> picture, PictureRect fit, bool whole);
 
-  SDL_Window* window_;
+  WindowImage& image_;
   std::unique_ptr<CrtLook> look_;
   std::vector<SDL_Rect> changed_;  // the bands of the look's rows made again
   std::vector<SDL_Rect> sent_;     // the window's rows sent to the display
+  PictureRect shownFit_;
+  PictureSize shownOutput_;
+  bool repaintAll_ = true;
 };
 
 }  // namespace velkor

@@ -249,7 +249,13 @@ void GlCrtRenderer::makeTables(const Frame& frame, PictureRect fit) {
   gl.changedLines.forget();
 }
 
-void GlCrtRenderer::show(const Frame& frame, PictureRect fit) {
+PictureSize GlCrtRenderer::outputSize() {
+  PictureSize size;
+  SDL_GL_GetDrawableSize(window_, &size.width, &size.height);
+  return size;
+}
+
+bool GlCrtRenderer::show(const Frame& frame, PictureRect fit) {
   if (SDL_GL_MakeCurrent(window_, context_) != 0) fail(std::string("cannot draw with OpenGL: ") + SDL_GetError());
   Gl& gl = *gl_;
   int drawableWidth = 0;
@@ -263,7 +269,7 @@ void GlCrtRenderer::show(const Frame& frame, PictureRect fit) {
   gl.Clear(GL_COLOR_BUFFER_BIT);
   if (fit.width <= 0 || fit.height <= 0) {
     SDL_GL_SwapWindow(window_);
-    return;
+    return true;
   }
   if (static_cast<int>(frame.width) != gl.sourceWidth || static_cast<int>(frame.height) != gl.sourceHeight ||
       fit.width != gl.pictureWidth || fit.height != gl.pictureHeight) {
@@ -302,6 +308,7 @@ void GlCrtRenderer::show(const Frame& frame, PictureRect fit) {
   gl.Viewport(fit.x, lowerLeft, fit.width, fit.height);
   gl.DrawArrays(GL_TRIANGLES, 0, 3);
   SDL_GL_SwapWindow(window_);
+  return true;
 }
 
 }  // namespace velkor

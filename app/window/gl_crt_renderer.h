@@ -15,23 +15,22 @@
 #include <string>
 
 #include "app/picture/crt_look.h"
-#include "app/picture/picture_fit.h"
-#include "platform/vga/frame.h"
+#include "app/window/window_presenter.h"
 
 namespace velkor {
 
-class GlCrtRenderer {
+class GlCrtRenderer final : public WindowPresenter {
  public:
   // Throws std::runtime_error saying why OpenGL 3.3 cannot be had.
   explicit GlCrtRenderer(SDL_Window* window);
-  ~GlCrtRenderer();
+  ~GlCrtRenderer() override;
   GlCrtRenderer(const GlCrtRenderer&) = delete;
   GlCrtRenderer& operator=(const GlCrtRenderer&) = delete;
 
-  // Draws `frame` into `fit` of the window's drawable and presents it.
-  void show(const Frame& frame, PictureRect fit);
-  // Presents in step with the display's refresh, or at once.
-  void setVsync(bool on);
+  // The window's drawable.
+  PictureSize outputSize() override;
+  bool show(const Frame& frame, PictureRect fit) override;
+  void setVsync(bool on) override;
   // The OpenGL renderer's name, as the driver gives it.
   std::string rendererName() const;
 
