@@ -82,9 +82,11 @@ void checkOutputFiles(OutputKinds outputs, const GivenOptions& given, const Show
     if (kind.target != OutputTarget::FrameFolder) {
       files.push_back({kind.option.data(), target, accessFor(kind.target)});
     } else if (target && !frames.folder) {
+      // Only a run that stops at a last frame takes a folder of frames (the
+      // window refuses one).
       frames = {kind.option.data(), target,
                 [&settings](std::uint64_t frame) { return settings.frameFolder.frames.contains(frame); },
-                frameLimit(settings.run).value_or(kDefaultHeadlessFrames)};
+                frameLimit(settings.run).value_or(0)};
     }
   }
   if (settings.songExport) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -41,18 +42,21 @@ TEST(OplSynth, ConvertsDotClocksToSamples) {
 }
 
 TEST(OplSynth, EmulatorNamesAreThoseOfAdplay) {
-  for (const OplEmulator emulator : {OplEmulator::Nuked, OplEmulator::Woody, OplEmulator::Ken, OplEmulator::Satoh}) {
-    EXPECT_EQ(oplEmulatorNamed(oplEmulatorName(emulator)), emulator);
+  std::vector<std::string_view> names;
+  for (const OplEmulatorKind& kind : oplEmulators()) {
+    EXPECT_EQ(oplEmulatorNamed(kind.name), kind.emulator);
+    EXPECT_EQ(&oplEmulatorKind(kind.emulator), &kind);
+    names.push_back(kind.name);
   }
-  EXPECT_EQ(oplEmulatorName(OplEmulator::Nuked), "nuked");
+  EXPECT_EQ(names, (std::vector<std::string_view>{"nuked", "woody", "ken", "satoh"}));
   EXPECT_FALSE(oplEmulatorNamed("mame"));
 }
 
 TEST(OplSynth, EachEmulatorSoundsFromTheSampleOfTheKeyOnOnBothSides) {
   const DotTime keyOn = kDotClockHz / 10;
-  for (const OplEmulator emulator : {OplEmulator::Nuked, OplEmulator::Woody, OplEmulator::Ken, OplEmulator::Satoh}) {
-    SCOPED_TRACE(oplEmulatorName(emulator));
-    OplSynth synth(emulator);
+  for (const OplEmulatorKind& kind : oplEmulators()) {
+    SCOPED_TRACE(kind.name);
+    OplSynth synth(kind.emulator);
     for (const OplWrite& write : sineNote(keyOn)) synth.oplWrite(write);
     std::vector<std::int16_t> samples;
     synth.renderUntil(keyOn + kDotClockHz / 100, samples);
