@@ -49,7 +49,7 @@ void checkHeadlessOptions(const GivenOptions& given, const ShowSettings& setting
                         "picks the emulator of --wav, --record and the window's sound; this headless run has none of"
                         " them");
   }
-  checkWavFits(given, settings.sound, lastFrame, limit);
+  checkSoundFilesFit(given, settings.sound, lastFrame, limit);
 }
 
 std::unique_ptr<FrontEnd> makeHeadlessRun(const ShowSettings& settings) {

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +103,22 @@ TEST(PngEncoder, DecodesToTheFramesPixelsAsPaletteUpTo256ColoursAndAsRgbPastThem
     EXPECT_EQ(be32(png, shape + 4), c.aspectX);
     EXPECT_EQ(be32(png, shape + 8), c.aspectY);
     EXPECT_EQ(png[shape + 12], 0);  // unit unknown
+  }
+}
+
+// Past libpng's limits the frame is refused, so its shape never has to be
+// worked out for a width or height the pHYs chunk's arithmetic cannot take.
+TEST(PngWriter, RefusesAFrameOfNoPixelsOrPastLibpngsLimitsAndLeavesNothing) {
+  struct Case {
+    std::uint32_t width;
+    std::uint32_t height;
+  };
+  for (const Case& c : {Case{0, 400}, Case{320, 0}, Case{PNG_USER_WIDTH_MAX + 1, 1}, Case{1, PNG_USER_HEIGHT_MAX + 1}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    testing::TempDir directory;
+    const std::vector<std::uint32_t> pixels(std::size_t{c.width} * c.height);
+    EXPECT_THROW(writePng({1, c.width, c.height, pixels, 0, {}, 0}, directory / "frame.png"), std::runtime_error);
+    EXPECT_TRUE(std::filesystem::is_empty(directory / ""));
   }
 }
 

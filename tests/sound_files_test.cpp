@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <adplug/fprovide.h>
@@ -19,8 +21,11 @@
 #include "app/sound/formats/wav_writer.h"
 #include "app/sound/opl_synth.h"
 #include "app/sound/song_credits.h"
+#include "app/sound/song_export.h"
 #include "app/sound/song_pass.h"
+#include "app/sound/sound_outputs.h"
 #include "app/sound/sound_thread.h"
+#include "app/values/key_script.h"
 #include "data/show_timeline.h"
 #include "machine_fixture.h"
 #include "platform/vga/video_timing.h"
@@ -241,6 +246,105 @@ TEST(DroWriter, DelaysInMillisecondsAndRegistersThroughTheCodeMap) {
   EXPECT_EQ(le32(bytes, 12), pairs.size());
   EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{
                        {0x20, 0x01}, {-1, 5}, {0xB0, 0x32}, {-1, 256}, {-1, 39}, {0xBD, 0x00}, {-1, 1}}));
+}
+
+// The options given to a run that writes one sound file.
+class OneSoundFile : public GivenOptions {
+ public:
+  OneSoundFile(std::string_view option, std::filesystem::path target) : option_(option), target_(std::move(target)) {}
+  bool given(std::string_view option) const override { return option == option_; }
+  std::vector<std::string> names() const override { return {std::string(option_)}; }
+  const std::filesystem::path* target(std::string_view option) const override {
+    return option == option_ ? &target_ : nullptr;
+  }
+
+ private:
+  std::string_view option_;
+  std::filesystem::path target_;
+};
+
+// The last frame whose sound each file's 32-bit fields still hold, worked
+// out apart from the program: 2^32 - 1 samples at 44,100 Hz for a VGM,
+// 2^32 - 1 ms for a DRO, 4 GiB less the header and INFO for a WAV.
+TEST(SoundFileLimits, ARunIsRefusedFromTheFirstFrameWhoseSoundAFileCannotHold) {
+  struct Case {
+    std::string_view option;
+    unsigned rate;
+    std::uint64_t lastFrameHeld;
+    std::string_view said;
+  };
+  for (const Case& c : {Case{kWavOption, 192'000, 391'950, "more than the 4 GiB a WAV file holds"},
+                        Case{kWavOption, 8'000, 9'406'823, "at 8000 Hz"},
+                        Case{kVgmOption, 44'100, 6'825'813, "more than the 27 hours a VGM file holds"},
+                        Case{kDroOption, 44'100, 301'018'378, "more than the 49 days a DRO file holds"}}) {
+    SCOPED_TRACE(std::string(c.option) + " at " + std::to_string(c.rate));
+    const OneSoundFile given(c.option, "out");
+    SoundSettings sound;
+    sound.sampleRate = c.rate;
+    EXPECT_NO_THROW(checkSoundFilesFit(given, sound, c.lastFrameHeld, "--frames N"));
+    try {
+      checkSoundFilesFit(given, sound, c.lastFrameHeld + 1, "--frames N");
+      ADD_FAILURE() << "not refused";
+    } catch (const OptionRefused& refused) {
+      EXPECT_EQ(refused.option(), c.option);
+      EXPECT_NE(refused.message().find("the sound up to --frames N"), std::string::npos) << refused.message();
+      EXPECT_NE(refused.message().find(c.said), std::string::npos) << refused.message();
+    }
+    EXPECT_THROW(checkSoundFilesFit(given, sound, kLastFrame, "--frames N"), OptionRefused);
+  }
+}
+
+// A run with no last frame (a window's) finds out at the limit: the file
+// fails there, whole or not at all, rather than wrap its length.
+TEST(SoundFileLimits, AFilePastItsLengthFailsAndLeavesNothing) {
+  const DotTime pastVgm = timeOfSample(VgmWriter::kMostSamples + 1, VgmWriter::kSampleRate);
+  const DotTime pastDro = timeOfSample(DroWriter::kMostMilliseconds + 1, 1000);
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& folder)> write;
+    std::string_view said;
+  };
+  const std::vector<Case> cases = {
+      {"a VGM ending past it", [&](const auto& folder) { VgmWriter(folder / "a.vgm").finish(pastVgm); }, "27 hours"},
+      {"a write to a VGM past it",
+       [&](const auto& folder) { VgmWriter(folder / "a.vgm").oplWrite({pastVgm, 0x20, 0x01}); }, "27 hours"},
+      {"a DRO ending past it", [&](const auto& folder) { DroWriter(folder / "a.dro").finish(pastDro); }, "49 days"},
+      {"a write to a DRO past it",
+       [&](const auto& folder) { DroWriter(folder / "a.dro").oplWrite({pastDro, 0x20, 0x01}); }, "49 days"},
+      {"the song as a WAV with a fade of 126 years",
+       [](const auto& folder) {
+         SoundSettings sound;
+         sound.songFadeSeconds = 4'000'000'000;
+         exportSong(folder / "song.wav", sound);
+       },
+       "a fade of 4000000000 s at 49716 Hz are more than the 4 GiB a WAV file holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir directory;
+    try {
+      c.write(directory / "");
+      ADD_FAILURE() << "not refused";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find(c.said), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(directory / ""));
+  }
+}
+
+TEST(SoundFileLimits, AVgmEndingAtItsLastSampleCountsEveryOne) {
+  TempDir directory;
+  {
+    VgmWriter vgm(directory / "a.vgm");
+    vgm.markLoop(0);
+    vgm.finish(timeOfSample(VgmWriter::kMostSamples, VgmWriter::kSampleRate));
+    vgm.publish();
+  }
+  const auto bytes = readBytes(directory / "a.vgm");
+  ASSERT_GE(bytes.size(), 0x80u);
+  EXPECT_EQ(le32(bytes, 0x04), bytes.size() - 4);
+  EXPECT_EQ(le32(bytes, 0x18), 0xFFFFFFFFu);  // samples in all
+  EXPECT_EQ(le32(bytes, 0x20), 0xFFFFFFFFu);  // samples in the loop
 }
 
 // The show run by the program itself, as a user runs it.

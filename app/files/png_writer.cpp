@@ -56,6 +56,11 @@ struct PixelAspect {
   std::uint32_t y;
 };
 
+// libpng refuses a picture wider or taller than its limits before the
+// shape is worked out, so the products below stay in 32 bits.
+static_assert(std::uint64_t{kMonitorHeight} * PNG_USER_WIDTH_MAX <= 0xFFFFFFFF &&
+              std::uint64_t{kMonitorWidth} * PNG_USER_HEIGHT_MAX <= 0xFFFFFFFF);
+
 PixelAspect pixelAspect(std::uint32_t width, std::uint32_t height) {
   // A frame fills the monitor's picture, kMonitorWidth x kMonitorHeight
   // square units: pixels per unit go as width / kMonitorWidth across and

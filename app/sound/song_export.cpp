@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/files/output_file.h"
+#include "app/quoting/quoted.h"
 #include "app/sound/formats/vgm_writer.h"
 #include "app/sound/formats/wav_writer.h"
 #include "app/sound/opl_synth.h"
@@ -105,6 +106,11 @@ void writeWav(const std::filesystem::path& path, const SoundSettings& sound) {
   std::vector<std::int16_t> samples;
   const std::uint64_t fadeStart = synth.sampleAt(song.timeOfFrame(sound.songPasses * kSongPassFrames));
   const std::uint64_t fadeSamples = std::uint64_t{sound.songFadeSeconds} * sound.sampleRate;
+  if (!wavHolds(fadeStart + fadeSamples)) {
+    throw std::runtime_error("cannot write " + shellQuoted(path.native()) + ": " + std::to_string(sound.songPasses) +
+                             " passes of the song and a fade of " + std::to_string(sound.songFadeSeconds) + " s at " +
+                             std::to_string(sound.sampleRate) + " Hz are more than " + std::string(kWavMostSound));
+  }
   for (std::uint64_t frame = 1;; ++frame) {
     song.playUntilFrame(frame);
     samples.clear();

@@ -47,16 +47,24 @@ class CaptureOutput : public Output {
 
 }  // namespace
 
-void checkWavFits(const GivenOptions& given, const SoundSettings& sound, std::uint64_t lastFrame,
-                  const std::string& limit) {
-  if (!given.target(kWavOption)) return;
-  // The sound of every frame up to the last, rounded up.
-  const std::uint64_t rate = sound.sampleRate;
-  const std::uint64_t dots = lastFrame * VideoTiming::kDotsPerFrame;
-  const std::uint64_t sampleFrames = dots / kDotClockHz * rate + (dots % kDotClockHz * rate + kDotClockHz - 1) / kDotClockHz;
-  if (sampleFrames * kWavBytesPerSampleFrame > kWavMaxDataBytes) {
-    throw OptionRefused(kWavOption, "the sound up to " + limit + " at " + std::to_string(rate) +
-                                        " Hz is more than the 4 GiB a WAV file holds");
+void checkSoundFilesFit(const GivenOptions& given, const SoundSettings& sound, std::uint64_t lastFrame,
+                        const std::string& limit) {
+  // The sound of every frame up to the last, whole.
+  const DotTime end = lastFrame * VideoTiming::kDotsPerFrame;
+  if (given.target(kWavOption)) {
+    // Rounded up.
+    const std::uint64_t rate = sound.sampleRate;
+    const std::uint64_t sampleFrames = end / kDotClockHz * rate + (end % kDotClockHz * rate + kDotClockHz - 1) / kDotClockHz;
+    if (!wavHolds(sampleFrames)) {
+      throw OptionRefused(kWavOption, "the sound up to " + limit + " at " + std::to_string(rate) + " Hz is more than " +
+                                          std::string(kWavMostSound));
+    }
+  }
+  if (given.target(kVgmOption) && !VgmWriter::holdsUntil(end)) {
+    throw OptionRefused(kVgmOption, "the sound up to " + limit + " is more than " + VgmWriter::mostTime());
+  }
+  if (given.target(kDroOption) && !DroWriter::holdsUntil(end)) {
+    throw OptionRefused(kDroOption, "the sound up to " + limit + " is more than " + DroWriter::mostTime());
   }
 }
 

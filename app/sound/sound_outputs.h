@@ -19,10 +19,10 @@ inline constexpr std::string_view kWavOption = "--wav";
 inline constexpr std::string_view kVgmOption = "--vgm";
 inline constexpr std::string_view kDroOption = "--dro";
 
-// Throws OptionRefused when a WAV of the sound up to frame `lastFrame`
-// (named as `limit`) would not fit the format's 32-bit sizes.
-void checkWavFits(const GivenOptions& given, const SoundSettings& sound, std::uint64_t lastFrame,
-                  const std::string& limit);
+// Throws OptionRefused when a WAV, VGM or DRO file of the sound up to frame
+// `lastFrame` (named as `limit`) would not fit its format's 32-bit sizes.
+void checkSoundFilesFit(const GivenOptions& given, const SoundSettings& sound, std::uint64_t lastFrame,
+                        const std::string& limit);
 
 // Each throws std::runtime_error naming the path if it cannot be created.
 std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const SoundSettings& sound, OplPort& opl);

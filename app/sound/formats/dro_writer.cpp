@@ -43,6 +43,8 @@ constexpr std::uint8_t kUncompressed = 0;
 // declared in the header all the same.
 constexpr std::uint64_t kLongestDelay = 256;
 constexpr std::uint64_t kMaxPairs = 0x7FFFFFFF;
+constexpr std::uint64_t kMillisecondsPerSecond = 1000;
+constexpr std::uint64_t kSecondsPerDay = 86'400;
 
 }  // namespace
 
@@ -54,7 +56,12 @@ DroWriter::DroWriter(const std::filesystem::path& path) : file_(path) {
   writeHeader();
 }
 
-std::uint64_t DroWriter::millisecondAt(DotTime time) { return ticksAt(time, 1000); }
+std::uint64_t DroWriter::millisecondAt(DotTime time) { return ticksAt(time, kMillisecondsPerSecond); }
+
+std::string DroWriter::mostTime() {
+  return "the " + std::to_string(kMostMilliseconds / kMillisecondsPerSecond / kSecondsPerDay) +
+         " days a DRO file holds";
+}
 
 void DroWriter::oplWrite(const OplWrite& write) {
   const std::int16_t code = codeOfRegister_[write.reg];
@@ -64,6 +71,9 @@ void DroWriter::oplWrite(const OplWrite& write) {
 }
 
 void DroWriter::delayUntil(std::uint64_t millisecond) {
+  if (millisecond > kMostMilliseconds) {
+    throw std::runtime_error("cannot write " + shellQuoted(file_.path().native()) + ": more than " + mostTime());
+  }
   while (millisecond > millisecond_) {
     const std::uint64_t delay = std::min(millisecond - millisecond_, kLongestDelay);
     putPair(kShortDelayCode, static_cast<std::uint8_t>(delay - 1));

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "app/files/output_file.h"
 #include "platform/clock.h"
@@ -17,17 +18,25 @@ namespace velkor {
 
 class DroWriter : public OplListener {
  public:
+  // The header counts the milliseconds in 32 bits: 49 days of sound.
+  static constexpr std::uint64_t kMostMilliseconds = 0xFFFFFFFF;
+
   // Throws std::runtime_error naming the path if it cannot be created.
   explicit DroWriter(const std::filesystem::path& path);
 
   void oplWrite(const OplWrite& write) override;
   // Waits out the time up to `end` and writes the file out under its
-  // temporary name; throws std::runtime_error on failure.
+  // temporary name; throws std::runtime_error on failure. A write or an end
+  // past kMostMilliseconds throws it too.
   void finish(DotTime end);
   // Renames the finished file into place; throws std::runtime_error.
   void publish() { file_.publish(); }
 
   static std::uint64_t millisecondAt(DotTime time);
+  // Whether a file holds the time up to `end`.
+  static bool holdsUntil(DotTime end) { return millisecondAt(end) <= kMostMilliseconds; }
+  // "the 49 days a DRO file holds", as messages name the limit.
+  static std::string mostTime();
 
  private:
   void delayUntil(std::uint64_t millisecond);

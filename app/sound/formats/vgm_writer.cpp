@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,7 @@ constexpr std::uint32_t kGd3Version = 0x100;
 constexpr std::string_view kGd3Converter = "velkor";
 // VGM offsets are 32-bit.
 constexpr std::uint64_t kMaxBytes = 0xFFFFFFFFull;
+constexpr std::uint64_t kSecondsPerHour = 3600;
 
 void putLe32(std::array<std::uint8_t, kHeaderBytes>& header, std::size_t offset, std::uint64_t value) {
   for (std::size_t i = 0; i < 4; ++i) header[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -38,6 +40,10 @@ void putLe32(std::array<std::uint8_t, kHeaderBytes>& header, std::size_t offset,
 VgmWriter::VgmWriter(const std::filesystem::path& path) : file_(path) { writeHeader(); }
 
 std::uint64_t VgmWriter::sampleAt(DotTime time) { return ticksAt(time, kSampleRate); }
+
+std::string VgmWriter::mostTime() {
+  return "the " + std::to_string(kMostSamples / kSampleRate / kSecondsPerHour) + " hours a VGM file holds";
+}
 
 void VgmWriter::oplWrite(const OplWrite& write) {
   waitUntil(sampleAt(write.time));
@@ -62,6 +68,9 @@ void VgmWriter::finish(DotTime end) {
 }
 
 void VgmWriter::waitUntil(std::uint64_t sample) {
+  if (sample > kMostSamples) {
+    throw std::runtime_error("cannot write " + shellQuoted(file_.path().native()) + ": more than " + mostTime());
+  }
   while (sample > sample_) {
     const std::uint64_t wait = std::min(sample - sample_, kLongestWait);
     if (wait <= kLongestShortWait) {
@@ -79,7 +88,7 @@ void VgmWriter::waitUntil(std::uint64_t sample) {
 
 void VgmWriter::put(std::uint8_t byte) {
   if (bytes_ == kMaxBytes) {
-    throw std::runtime_error("cannot write " + shellQuoted(file_.path().native()) + ": more than a VGM file holds");
+    throw std::runtime_error("cannot write " + shellQuoted(file_.path().native()) + ": more than the 4 GiB a VGM file holds");
   }
   std::fputc(byte, file_.stream());
   ++bytes_;

@@ -28,6 +28,8 @@ struct Gd3Tag {
 class VgmWriter : public OplListener {
  public:
   static constexpr unsigned kSampleRate = 44'100;
+  // The header counts the samples in 32 bits: 27 hours of sound.
+  static constexpr std::uint64_t kMostSamples = 0xFFFFFFFF;
 
   // Throws std::runtime_error naming the path if it cannot be created.
   explicit VgmWriter(const std::filesystem::path& path);
@@ -39,12 +41,16 @@ class VgmWriter : public OplListener {
   void setTag(Gd3Tag tag) { tag_ = std::move(tag); }
   // Waits out the time up to `end`, closes the command stream and writes
   // the file out under its temporary name; throws std::runtime_error on
-  // failure.
+  // failure. A write or an end past kMostSamples throws it too.
   void finish(DotTime end);
   // Renames the finished file into place; throws std::runtime_error.
   void publish() { file_.publish(); }
 
   static std::uint64_t sampleAt(DotTime time);
+  // Whether a file holds the time up to `end`.
+  static bool holdsUntil(DotTime end) { return sampleAt(end) <= kMostSamples; }
+  // "the 27 hours a VGM file holds", as messages name the limit.
+  static std::string mostTime();
 
  private:
   void waitUntil(std::uint64_t sample);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace velkor {
 
@@ -13,5 +14,11 @@ inline constexpr unsigned kWavBytesPerSampleFrame = 4;
 inline constexpr std::uint64_t kWavHeaderBytes = 44;
 inline constexpr std::uint64_t kWavInfoBytesMax = 512;
 inline constexpr std::uint64_t kWavMaxDataBytes = 0xFFFFFFFFull - (kWavHeaderBytes - 8) - kWavInfoBytesMax;
+// As messages name the limit.
+inline constexpr std::string_view kWavMostSound = "the 4 GiB a WAV file holds";
+
+constexpr bool wavHolds(std::uint64_t sampleFrames) {
+  return sampleFrames <= kWavMaxDataBytes / kWavBytesPerSampleFrame;
+}
 
 }  // namespace velkor

@@ -55,9 +55,9 @@ WavWriter::WavWriter(const std::filesystem::path& path, unsigned sampleRate, con
 }
 
 void WavWriter::append(std::span<const std::int16_t> samples) {
-  if ((samples_ + samples.size()) * kBytesPerSample > kWavMaxDataBytes) {
-    throw std::runtime_error("cannot write " + shellQuoted(file_.path().native()) +
-                             ": more sound than a WAV file holds");
+  if (!wavHolds((samples_ + samples.size()) / kChannels)) {
+    throw std::runtime_error("cannot write " + shellQuoted(file_.path().native()) + ": more sound than " +
+                             std::string(kWavMostSound));
   }
   std::fwrite(samples.data(), kBytesPerSample, samples.size(), file_.stream());
   samples_ += samples.size();
