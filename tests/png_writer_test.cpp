@@ -113,7 +113,8 @@ TEST(PngWriter, RefusesAFrameOfNoPixelsOrPastLibpngsLimitsAndLeavesNothing) {
     std::uint32_t width;
     std::uint32_t height;
   };
-  for (const Case& c : {Case{0, 400}, Case{320, 0}, Case{PNG_USER_WIDTH_MAX + 1, 1}, Case{1, PNG_USER_HEIGHT_MAX + 1}}) {
+  for (const Case& c :
+       {Case{0, 400}, Case{320, 0}, Case{PNG_USER_WIDTH_MAX + 1, 1}, Case{1, PNG_USER_HEIGHT_MAX + 1}}) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     testing::TempDir directory;
     const std::vector<std::uint32_t> pixels(std::size_t{c.width} * c.height);

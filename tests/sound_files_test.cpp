@@ -307,10 +307,16 @@ TEST(SoundFileLimits, AFilePastItsLengthFailsAndLeavesNothing) {
   const std::vector<Case> cases = {
       {"a VGM ending past it", [&](const auto& folder) { VgmWriter(folder / "a.vgm").finish(pastVgm); }, "27 hours"},
       {"a write to a VGM past it",
-       [&](const auto& folder) { VgmWriter(folder / "a.vgm").oplWrite({pastVgm, 0x20, 0x01}); }, "27 hours"},
+       [&](const auto& folder) {
+         VgmWriter(folder / "a.vgm").oplWrite({pastVgm, 0x20, 0x01});
+       },
+       "27 hours"},
       {"a DRO ending past it", [&](const auto& folder) { DroWriter(folder / "a.dro").finish(pastDro); }, "49 days"},
       {"a write to a DRO past it",
-       [&](const auto& folder) { DroWriter(folder / "a.dro").oplWrite({pastDro, 0x20, 0x01}); }, "49 days"},
+       [&](const auto& folder) {
+         DroWriter(folder / "a.dro").oplWrite({pastDro, 0x20, 0x01});
+       },
+       "49 days"},
       {"the song as a WAV with a fade of 126 years",
        [](const auto& folder) {
          SoundSettings sound;

@@ -54,7 +54,8 @@ void checkSoundFilesFit(const GivenOptions& given, const SoundSettings& sound, s
   if (given.target(kWavOption)) {
     // Rounded up.
     const std::uint64_t rate = sound.sampleRate;
-    const std::uint64_t sampleFrames = end / kDotClockHz * rate + (end % kDotClockHz * rate + kDotClockHz - 1) / kDotClockHz;
+    const std::uint64_t sampleFrames =
+        end / kDotClockHz * rate + (end % kDotClockHz * rate + kDotClockHz - 1) / kDotClockHz;
     if (!wavHolds(sampleFrames)) {
       throw OptionRefused(kWavOption, "the sound up to " + limit + " at " + std::to_string(rate) + " Hz is more than " +
                                           std::string(kWavMostSound));

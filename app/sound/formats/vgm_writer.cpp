@@ -88,7 +88,8 @@ void VgmWriter::waitUntil(std::uint64_t sample) {
 
 void VgmWriter::put(std::uint8_t byte) {
   if (bytes_ == kMaxBytes) {
-    throw std::runtime_error("cannot write " + shellQuoted(file_.path().native()) + ": more than the 4 GiB a VGM file holds");
+    throw std::runtime_error("cannot write " + shellQuoted(file_.path().native()) +
+                             ": more than the 4 GiB a VGM file holds");
   }
   std::fputc(byte, file_.stream());
   ++bytes_;
