@@ -17,6 +17,7 @@ inline constexpr std::uint64_t kWavMaxDataBytes = 0xFFFFFFFFull - (kWavHeaderByt
 // As messages name the limit.
 inline constexpr std::string_view kWavMostSound = "the 4 GiB a WAV file holds";
 
+// Whether a WAV file holds that many sample frames.
 constexpr bool wavHolds(std::uint64_t sampleFrames) {
   return sampleFrames <= kWavMaxDataBytes / kWavBytesPerSampleFrame;
 }
