@@ -272,7 +272,7 @@ options() {
     [ ! -s "$work/out" ] || fail "$case_name: wrote to standard output"
     [ "$(cat plain-file)" = x ] || fail "$case_name: plain-file changed"
     # In the program's words, never the parser's.
-    ! grep -qE 'At Most|required|not expected|not in \{| excludes ' "$work/err" || fail "$case_name: $(err)"
+    ! grep -qE 'At Most|required|not expected|not in \{| excludes |Could not convert|flag override' "$work/err" || fail "$case_name: $(err)"
     eval "expect_refused 'plain-file f' $words"
   done <"$(dirname "$0")/option_refusals.txt"
   # Leading zeros are decimal: 010 is ten.
