@@ -104,9 +104,14 @@ class ParserOptions final : public OptionList {
 // "-hx"), as it is written there; empty when it gives none.
 std::string_view flagGivenAValue(const CLI::App& app, std::string_view word) {
   const bool isLong = word.starts_with("--");
-  const std::size_t nameEnd = isLong ? word.find('=') : 2;
-  if (isLong ? nameEnd == std::string_view::npos : !word.starts_with('-') || word.size() <= nameEnd) return {};
-  const std::string_view written = word.substr(0, nameEnd);
+  std::string_view written;
+  if (isLong && word.find('=') != std::string_view::npos) {
+    written = word.substr(0, word.find('='));
+  } else if (!isLong && word.starts_with('-') && word.size() > 2) {
+    written = word.substr(0, 2);
+  } else {
+    return {};
+  }
   const std::string name(written.substr(isLong ? 2 : 1));
   for (const CLI::Option* option : app.get_options()) {
     if (option->get_items_expected_max() == 0 && (isLong ? option->check_lname(name) : option->check_sname(name))) {
