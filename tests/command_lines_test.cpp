@@ -99,8 +99,9 @@ TEST(CommandLine, EveryFlagRefusesAValueNamingIt) {
         EXPECT_FALSE(parsed.commandLine.run) << word;
         EXPECT_EQ(parsed.commandLine.exitCode, kExitUsage) << word;
         EXPECT_EQ(parsed.out, "") << word;
-        EXPECT_EQ(parsed.err, "velkor: --" + name +
-                                  ": takes no value; give it alone, or leave it out (velkor --help lists the options)\n")
+        EXPECT_EQ(parsed.err,
+                  "velkor: --" + name +
+                      ": takes no value; give it alone, or leave it out (velkor --help lists the options)\n")
             << word;
       }
       // Alone it is no refusal of a value.
@@ -212,8 +213,8 @@ TEST(Examples, EveryExampleIsAcceptedAsWritten) {
   std::size_t windows = 0;
   for (const Example& example : examples) {
     const Parsed parsed = parseInProcess(example.arguments);
-    EXPECT_EQ(parsed.commandLine.exitCode, 0) << example.source << ": " << commandWords(example.arguments) << ": "
-                                              << parsed.err;
+    EXPECT_EQ(parsed.commandLine.exitCode, 0)
+        << example.source << ": " << commandWords(example.arguments) << ": " << parsed.err;
     EXPECT_EQ(parsed.err, "") << example.source << ": " << commandWords(example.arguments);
     if (opensAWindow(parsed)) ++windows;
   }
@@ -261,8 +262,8 @@ void expectStartsWith(const fs::path& file, std::string_view signature) {
 // ffprobe's streams of a film by "video." and "audio." names, and its length.
 std::map<std::string, std::string> probeFilm(const fs::path& film) {
   std::istringstream lines(outputOf({"/usr/bin/ffprobe", "-v", "error", "-count_packets", "-show_entries",
-                                     "stream=codec_type,codec_name,width,height,nb_read_packets:format=duration",
-                                     "-of", "default=noprint_wrappers=1", film.string()}));
+                                     "stream=codec_type,codec_name,width,height,nb_read_packets:format=duration", "-of",
+                                     "default=noprint_wrappers=1", film.string()}));
   std::map<std::string, std::string> fields;
   std::string type;
   for (std::string line; std::getline(lines, line);) {
@@ -293,8 +294,10 @@ void expectWholeFilm(const fs::path& film, const ShowSettings& settings) {
     const char* video;
     const char* audio;
   };
-  constexpr Codecs kCodecs[] = {{".mp4", false, "h264", "aac"},   {".mkv", false, "h264", "aac"},
-                                {".webm", false, "vp9", "opus"},  {".mp4", true, "h264", "alac"},
+  constexpr Codecs kCodecs[] = {{".mp4", false, "h264", "aac"},
+                                {".mkv", false, "h264", "aac"},
+                                {".webm", false, "vp9", "opus"},
+                                {".mp4", true, "h264", "alac"},
                                 {".mkv", true, "ffv1", "flac"}};
   const auto codecs = std::find_if(std::begin(kCodecs), std::end(kCodecs), [&](const Codecs& c) {
     return film.extension() == c.extension && settings.film.lossless == c.lossless;
