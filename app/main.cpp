@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "app/cli/command_line.h"
+#include "app/cli/help_text.h"
+#include "app/cli/standard_output.h"
 #include "app/front_ends.h"
 #include "app/output_table.h"
 #include "app/quoting/quoted.h"
@@ -59,14 +61,8 @@ int run(const velkor::ShowSettings& settings, const velkor::CommandLine& command
   return playShow(settings, commandLine);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  holdStandardStreams();
-  velkor::abandonRunOutOfMemory();
-  // From the start, so that a signal during the checks, which try files,
-  // removes what they made.
-  const velkor::InterruptSignals interrupts;
+// What the command line asks for, to its exit status.
+int runCommandLine(int argc, char** argv) {
   try {
     velkor::ShowSettings settings;
     const velkor::CommandLine commandLine = velkor::parseCommandLine(
@@ -76,9 +72,20 @@ int main(int argc, char** argv) {
   } catch (const velkor::ShowError& error) {
     // The run is over by now: its window is closed, its progress line ended.
     std::fprintf(stderr, "velkor: %s\n", velkor::printable(error.what()).c_str());
-    return 1;
+    return velkor::kExitFailure;
   } catch (const std::bad_alloc&) {
     std::fputs("velkor: out of memory\n", stderr);
-    return 1;
+    return velkor::kExitFailure;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  holdStandardStreams();
+  velkor::abandonRunOutOfMemory();
+  // From the start, so that a signal during the checks, which try files,
+  // removes what they made.
+  const velkor::InterruptSignals interrupts;
+  return velkor::withStandardOutputWritten(runCommandLine(argc, argv));
 }

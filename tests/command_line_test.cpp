@@ -45,14 +45,29 @@ TEST(KeyScript, ParsesFramesAndKeyNames) {
 }
 
 TEST(KeyScript, RejectsMalformedItemsNamingThem) {
-  for (const char* bad : {"", "700", "700:", ":space", "0:space", "-3:space", "x:space", "700:spacebar", "700:A",
-                          "700:space,", "700:space,,800:enter", "1e3:space", "99999999999999999999:a"}) {
+  for (const char* bad : {"", "700", "700:", ":space", "0:space", "-3:space", "x:space", "700:spacebar", "700:space,",
+                          "700:space,,800:enter", "1e3:space", "99999999999999999999:a"}) {
     EXPECT_THROW(parseKeyScript(bad), std::invalid_argument) << bad;
   }
   try {
     parseKeyScript("700:space,800:entr");
   } catch (const std::invalid_argument& error) {
     EXPECT_NE(std::string(error.what()).find("800:entr"), std::string::npos);
+  }
+}
+
+// As the README's key table writes them, or in capitals; only ASCII letters fold.
+TEST(KeyScript, KeyNamesAreTakenInEitherCase) {
+  const std::pair<const char*, std::uint8_t> cases[] = {
+      {"Space", 0x39}, {"SPACE", 0x39}, {"sPaCe", 0x39}, {"Enter", 0x1C}, {"ESCAPE", 0x01}, {"A", 0x1E}, {"Z", 0x2C}};
+  for (const auto& [name, scanCode] : cases) {
+    EXPECT_EQ(parseKeyScript(std::string("700:") + name), (std::vector<ScriptedKey>{{700, scanCode}})) << name;
+  }
+  // Dotless and dotted I, the Kelvin sign and the long s fold to ASCII letters in some locales; not here,
+  // nor does any other letter beyond ASCII.
+  for (const char* name :
+       {"700:\xC4\xB1", "700:\xC4\xB0", "700:\xE2\x84\xAA", "700:\xC5\xBFpace", "700:Spac\xC3\x89"}) {
+    EXPECT_THROW(parseKeyScript(name), std::invalid_argument) << name;
   }
 }
 

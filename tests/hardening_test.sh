@@ -159,6 +159,29 @@ stderr closed|>"$work/out" 2>&-|0||yes
 stderr a broken pipe|broken:2|0||yes
 stdin closed|<&- >"$work/out" 2>"$work/err"|0||yes
 CASES
+  # What --help and --version print is written whole or said lost, as
+  # coreutils says it.
+  local option
+  for option in --help --version; do
+    # redirection | stderr says
+    while IFS='|' read -r case_name redirection says; do
+      case_name="$option, $case_name"
+      fresh
+      : >"$work/out"
+      : >"$work/err"
+      case $redirection in
+        broken:*) run_into_broken_pipe "${redirection#broken:}" "$option" ;;
+        *) eval "\"\$velkor\" $option $redirection"; rc=$? ;;
+      esac
+      [ "$rc" -eq 1 ] || fail "$case_name: exit code $rc, not 1: $(err)"
+      [ "$(err)" = "velkor: write error: $says" ] || fail "$case_name: stderr does not say $says: $(err)"
+      [ "$(listing)" = "" ] || fail "$case_name: files left: $(listing)"
+    done <<'CASES'
+stdout closed|>&- 2>"$work/err"|Bad file descriptor
+stdout on a full device|>/dev/full 2>"$work/err"|No space left on device
+stdout a broken pipe|broken:1|Broken pipe
+CASES
+  done
   # With stderr closed, a file opened first must not take its number: the
   # note at the end would land in the WAV.
   case_name="stderr closed, the note kept out of the WAV"
@@ -249,7 +272,7 @@ options() {
     [ ! -s "$work/out" ] || fail "$case_name: wrote to standard output"
     [ "$(cat plain-file)" = x ] || fail "$case_name: plain-file changed"
     # In the program's words, never the parser's.
-    ! grep -qE 'At Most|required|not expected|not in \{| excludes ' "$work/err" || fail "$case_name: $(err)"
+    ! grep -qE 'At Most|required|not expected|not in \{| excludes |Could not convert|flag override' "$work/err" || fail "$case_name: $(err)"
     eval "expect_refused 'plain-file f' $words"
   done <"$(dirname "$0")/option_refusals.txt"
   # Leading zeros are decimal: 010 is ten.

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/cli/help_text.h"
 #include "app/cli/parser_messages.h"
+#include "app/cli/standard_output.h"
 #include "app/cli/value_checks.h"
 #include "app/output_table.h"
 #include "app/quoting/quoted.h"
@@ -97,6 +99,37 @@ class ParserOptions final : public OptionList {
   std::vector<CLI::Option*> otherFrontEnds_;
   std::vector<NamedPath> paths_;
 };
+
+// The flag a word gives a value ("--crt" of "--crt=0", "-h" of "-h=no" or
+// "-hx"), as it is written there; empty when it gives none.
+std::string_view flagGivenAValue(const CLI::App& app, std::string_view word) {
+  const bool isLong = word.starts_with("--");
+  std::string_view written;
+  if (isLong && word.find('=') != std::string_view::npos) {
+    written = word.substr(0, word.find('='));
+  } else if (!isLong && word.starts_with('-') && word.size() > 2) {
+    written = word.substr(0, 2);
+  } else {
+    return {};
+  }
+  const std::string name(written.substr(isLong ? 2 : 1));
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_items_expected_max() == 0 && (isLong ? option->check_lname(name) : option->check_sname(name))) {
+      return written;
+    }
+  }
+  return {};
+}
+
+// A flag is there or not: "--crt=0" or "--headless=false" would have it
+// given all the same, so a value after one is refused, as getopt refuses
+// it, for every flag alike (front ends', rows', --help and --version).
+void refuseValuesOnFlags(const CLI::App& app, int argc, char** argv) {
+  for (int at = 1; at < argc && std::string_view(argv[at]) != "--"; ++at) {
+    const std::string_view flag = flagGivenAValue(app, argv[at]);
+    if (!flag.empty()) throw OptionRefused(flag, "takes no value; give it alone, or leave it out");
+  }
+}
 
 // Each flag of a front end picks it, and excludes the others.
 std::vector<CLI::Option*> addFrontEndFlags(CLI::App& app, FrontEndKinds frontEnds) {
@@ -228,6 +261,7 @@ CommandLine parseCommandLine(int argc, char** argv, const CommandLineTables& tab
   describe(app, list, settings, parsed.given, tables);
   try {
     try {
+      refuseValuesOnFlags(app, argc, argv);
       app.parse(argc, argv);
       for (const CLI::Option* option : app.get_options()) {
         if (option->count() > 0) parsed.given.add(option->get_name());
@@ -240,9 +274,12 @@ CommandLine parseCommandLine(int argc, char** argv, const CommandLineTables& tab
       throw CLI::ValidationError(refused.option(), refused.message());
     }
   } catch (const CLI::ParseError& error) {
-    // --help and --version are "errors" that exit 0.
-    const int status = app.exit(error);
-    return {false, status == 0 ? 0 : kExitUsage, nullptr, {}};
+    // --help and --version are "errors" that exit 0; what they print is
+    // written whole or said lost.
+    std::ostringstream printed;
+    const int status = app.exit(error, printed);
+    if (status != 0) return {false, kExitUsage, nullptr, {}};
+    return {false, writeStandardOutput(printed.str()) ? 0 : kExitFailure, nullptr, {}};
   }
   parsed.run = true;
   return parsed;

@@ -44,7 +44,9 @@ constexpr std::array<std::array<std::string_view, 2>, 6> kExamples{{
 
 constexpr std::array<std::array<std::string_view, 2>, 4> kExitStatuses{{
     {"0", "The show came to its end, --frames stopped it, or the window was closed."},
-    {"1", "A failure while running: no display, a file that could not be written, or ffmpeg failed."},
+    {"1",
+     "A failure while running: no display, a file or standard output that could not be written, or ffmpeg "
+     "failed."},
     {"2",
      "The command line was refused: an unknown option, a bad value, options that do not go together, or an output "
      "that cannot be created. Nothing was run."},

@@ -33,7 +33,7 @@ void addRunOptions(OptionList& list, RunSettings& run) {
   list.excludes(kQuietOption, kProgressOption);
   list.parsed({kKeysOption, "LIST",
                "Scripted keys, headless or in the window: FRAME:KEY items apart by commas, KEY being space, enter,"
-               " escape, a-z or 0-9. The key goes down as that frame's picture starts and comes up " +
+               " escape, a-z or 0-9 in either case. The key goes down as that frame's picture starts and comes up " +
                    std::to_string(kKeyHoldFrames) + " frames later",
                OptionGroup::General},
               [&run](const std::string& script) { run.keys = parseKeyScript(script); });

@@ -7,7 +7,7 @@
 
 namespace velkor {
 
-// "space", "enter", "escape", "a".."z", "0".."9".
+// "space", "enter", "escape", "a".."z", "0".."9", in either case ("Space", "A").
 std::optional<std::uint8_t> scanCodeForKeyName(std::string_view name);
 
 }  // namespace velkor
