@@ -353,6 +353,57 @@ the frames' folder removed|rm -rf frames|cannot write frames: it was moved
 the frames' folder replaced|mv frames frames2; mkdir frames|cannot write frames: it was moved
 CASES
 
+  # A signal while the outputs are put in place, at every moment, leaves the
+  # old files as they were (bytes, inode, mode, links) and none of the new.
+  # The commit is held at a frame that leads to a FIFO nobody opens, once
+  # what comes before it has been renamed: the sounds (the FIFO is frame 1),
+  # or two frames after them too (frame 3). A signal sent first, during the
+  # run, makes the one at the moment the second.
+  local state
+  state() { find . -type f -printf '%P %i %m %n %s ' -exec cat {} \; | sort; }
+  # signal first | signal at the moment | exit code
+  while IFS='|' read -r signals first last code; do
+    for moment in "1|the sounds in place|test -f new.vgm" "3|two frames in place|[ \"\$(head -c 3 f/frame-000002.png)\" != old ]"; do
+      IFS='|' read -r fifo_frame moment_name in_place <<<"$moment"
+      case_name="$signals with $moment_name"
+      fresh
+      mkdir f
+      echo old >a.wav
+      chmod 640 a.wav
+      ln a.wav a-link
+      echo old >f/frame-000001.png
+      echo old >f/frame-000002.png
+      mkfifo pipe
+      ln -s ../pipe "f/frame-00000$fifo_frame.png"
+      local before
+      before=$(state)
+      local frames=5
+      [ -z "$first" ] || frames=1000000
+      "$velkor" --headless --frames "$frames" --wav a.wav --vgm new.vgm --png f --png-frames 1-3 \
+        >"$work/out" 2>"$work/err" &
+      local pid=$!
+      if [ -n "$first" ]; then
+        wait_for temporary_holds 100k
+        kill -s "$first" "$pid"
+      fi
+      wait_for eval "$in_place"
+      kill -s "$last" "$pid"
+      wait "$pid"
+      rc=$?
+      [ "$rc" -eq "$code" ] || fail "$case_name: exit code $rc, not $code: $(err)"
+      [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$case_name: not one line: $(err)"
+      [ "$(state)" = "$before" ] || fail "$case_name: the files changed: $(state)"
+      [ ! -e new.vgm ] || fail "$case_name: left a new file"
+      no_temporaries
+    done
+  done <<'CASES'
+Ctrl+\||QUIT|131
+Ctrl+C||INT|130
+SIGTERM||TERM|143
+a second signal|INT|TERM|143
+Ctrl+\ after Ctrl+C|INT|QUIT|131
+CASES
+
   # An ffmpeg of our own on PATH: it takes the frames and the sound (pipes 3
   # and 4), then does what the case says.
   mkdir -p "$work/tools"

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/files/commit_together.h"
+#include "app/process_end/process_end.h"
 #include "app/quoting/quoted.h"
 
 namespace velkor {
@@ -166,8 +167,13 @@ OutputFile::OutputFile(fs::path path, FileAccess access) : path_(std::move(path)
   checkOutputKind(path_, target_, access);
   struct stat status {};
   if (::stat(target_.c_str(), &status) == 0 && isStream(status)) {
-    // A blocking open: a FIFO waits for its reader, or for a signal.
-    descriptor_.fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    // A blocking open: a FIFO waits for its reader, or for a signal that
+    // ends the run.
+    while ((descriptor_.fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR &&
+           endingSignal() == 0) {
+    }
+    if (descriptor_.fd < 0 && errno == EINTR)
+      throw WaitInterrupted(failure(path_, "interrupted while waiting to open it").what());
     if (descriptor_.fd < 0) fail(errno);
   } else {
     folder_ = openFolder(target_.parent_path());

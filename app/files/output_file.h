@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 
@@ -68,9 +69,16 @@ int keepModeAndOwner(int fd, int folder, const std::string& name);
 // Whether `path` still names the folder `folder` is a descriptor of.
 bool stillAt(int folder, const std::filesystem::path& path);
 
+// A signal that ends the run came while a stream waited for its reader: the
+// run ends as that signal says, not as a failure.
+struct WaitInterrupted : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 class OutputFile {
  public:
-  // Throws std::runtime_error naming the path if it cannot be created.
+  // Throws std::runtime_error naming the path if it cannot be created
+  // (WaitInterrupted when a signal ends the wait for a stream's reader).
   explicit OutputFile(std::filesystem::path path, FileAccess access = FileAccess::Sequential);
   ~OutputFile();  // an output never committed is removed
   OutputFile(const OutputFile&) = delete;
