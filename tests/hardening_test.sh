@@ -360,7 +360,7 @@ CASES
   # or two frames after them too (frame 3). A signal sent first, during the
   # run, makes the one at the moment the second.
   local state
-  state() { find . -type f -printf '%P %i %m %n %s ' -exec cat {} \; | sort; }
+  state() { find . -type f -printf '%P %i %m %n %s\n' | sort; find . -type f -print0 | sort -z | xargs -0 cat | md5sum; }
   # signal first | signal at the moment | exit code
   while IFS='|' read -r signals first last code; do
     for moment in "1|the sounds in place|test -f new.vgm" "3|two frames in place|[ \"\$(head -c 3 f/frame-000002.png)\" != old ]"; do
@@ -371,8 +371,7 @@ CASES
       echo old >a.wav
       chmod 640 a.wav
       ln a.wav a-link
-      echo old >f/frame-000001.png
-      echo old >f/frame-000002.png
+      for frame in 1 2; do [ "$frame" = "$fifo_frame" ] || echo old >"f/frame-00000$frame.png"; done
       mkfifo pipe
       ln -s ../pipe "f/frame-00000$fifo_frame.png"
       local before

@@ -28,6 +28,19 @@ std::runtime_error failure(const fs::path& path, const std::string& what) {
   return std::runtime_error("cannot write " + shellQuoted(path.native()) + ": " + what);
 }
 
+}  // namespace
+
+std::string whyNotCreated(const fs::path& path, int error) {
+  std::error_code ignored;
+  const fs::path folder = path.parent_path();
+  if (error == ENOENT && !folder.empty() && !fs::exists(folder, ignored)) {
+    return "there is no folder " + shellQuoted(folder.native());
+  }
+  return std::strerror(error);
+}
+
+namespace {
+
 bool isStream(const struct stat& status) { return S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode); }
 
 // The stream writes through these, which keep the first error the system
@@ -177,10 +190,10 @@ OutputFile::OutputFile(fs::path path, FileAccess access) : path_(std::move(path)
     if (descriptor_.fd < 0) fail(errno);
   } else {
     folder_ = openFolder(target_.parent_path());
-    if (folder_.get() < 0) fail(errno);
+    if (folder_.get() < 0) throw failure(path_, whyNotCreated(path_, errno));
     const RunSignalsHeld held;
     Temporary temporary = createTemporary(target_.parent_path(), folder_.get());
-    if (temporary.fd < 0) fail(temporary.error);
+    if (temporary.fd < 0) throw failure(path_, whyNotCreated(path_, temporary.error));
     descriptor_.fd = temporary.fd;
     temporary_ = temporary.path.filename();
     listed_ = std::move(temporary.listed);

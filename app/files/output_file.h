@@ -66,6 +66,10 @@ Temporary createTemporary(const std::filesystem::path& folder, int folderFd = AT
 // Returns 0, or the error that left the permissions unset.
 int keepModeAndOwner(int fd, int folder, const std::string& name);
 
+// Why no file `path` can be created, given the system's `error`: a folder
+// that is missing is named.
+std::string whyNotCreated(const std::filesystem::path& path, int error);
+
 // Whether `path` still names the folder `folder` is a descriptor of.
 bool stillAt(int folder, const std::filesystem::path& path);
 

@@ -206,8 +206,10 @@ MadeFolders::MadeFolders(const std::filesystem::path& folder) {
     }
     return;
   }
+  fs::path innermost = fs::absolute(folder, error);
+  while (!innermost.has_filename() && innermost.has_relative_path()) innermost = innermost.parent_path();
   std::vector<fs::path> missing;
-  for (fs::path level = fs::absolute(folder, error); !level.empty() && !fs::exists(fs::symlink_status(level, error));
+  for (fs::path level = innermost; !level.empty() && !fs::exists(fs::symlink_status(level, error));
        level = level.parent_path()) {
     missing.push_back(level);
     if (level == level.parent_path()) break;
@@ -217,6 +219,8 @@ MadeFolders::MadeFolders(const std::filesystem::path& folder) {
   for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
     if (::mkdir(level->c_str(), 0777) != 0) {
       const int failed = errno;
+      // "new/." names one folder twice, as mkdir -p takes it.
+      if (failed == EEXIST && fs::is_directory(*level, error)) continue;
       remove();
       throw std::runtime_error("cannot create " + shellQuoted(folder.native()) + ": " + std::strerror(failed));
     }
