@@ -498,6 +498,34 @@ messages() {
   rc=$?
   [ "$rc" -eq 1 ] && grep -q "ffmpeg is not installed" "$work/err" || fail "$case_name: $rc $(err)"
   [ "$(listing)" = "" ] || fail "$case_name: created: $(listing)"
+  # Set-up that fails makes nothing, and names what it could not make.
+  # exit code | the message says | the run
+  while IFS='|' read -r case_name code says command; do
+    fresh
+    eval "$command"
+    [ "$rc" -eq "$code" ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -qF -- "$says" "$work/err" ||
+      fail "$case_name: $rc $(err)"
+    [ "$(listing)" = "" ] || fail "$case_name: created: $(listing)"
+  done <<'CASES'
+no folder for the film's temporary|1|/nonexistent|TMPDIR=/nonexistent run --headless --frames 2 --record a.mp4
+no display for the screenshots|1|no display|DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER=x11 run --screenshots shots
+folders 70 deep, past what a run lists|1|File name too long|run --headless --frames 2 --png "$(printf 'd/%.0s' $(seq 70))$(printf 'n%.0s' $(seq 300))"
+CASES
+  # What ffmpeg says is relayed by its end, however much it says.
+  case_name="ffmpeg's five-megabyte line"
+  fresh
+  mkdir -p "$work/tools"
+  printf '#!/bin/sh\nhead -c 5000000 /dev/zero | tr "\\\\0" x >&2; exit 1\n' >"$work/tools/ffmpeg"
+  chmod +x "$work/tools/ffmpeg"
+  PATH="$work/tools:$PATH" run --headless --frames 2 --record a.mp4
+  [ "$rc" -eq 1 ] && [ "$(wc -c <"$work/err")" -lt 1000 ] && grep -q ': \.\.\.xxx' "$work/err" ||
+    fail "$case_name: $rc $(head -c 300 "$work/err")"
+  [ "$(listing)" = "" ] || fail "$case_name: left: $(listing)"
+  # Frames as deep as the system allows.
+  case_name="a frame folder 70 deep"
+  fresh
+  run --headless --frames 2 --png "$(printf 'd/%.0s' $(seq 70))"
+  [ "$rc" -eq 0 ] && [ -f "$(printf 'd/%.0s' $(seq 70))frame-000002.png" ] || fail "$case_name: $rc $(err)"
   case_name="a WAV past 4 GiB"
   fresh
   run --headless --frames 500000 --wav a.wav --rate 192000

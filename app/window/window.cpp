@@ -281,13 +281,6 @@ class WindowFrontEnd : public FrontEnd {
 }  // namespace
 
 std::unique_ptr<FrontEnd> openWindow(const WindowSettings& window, const PictureLook& look) {
-  if (window.screenshots) {
-    try {
-      ensureWritableDirectory(*window.screenshots);
-    } catch (const std::runtime_error& error) {
-      throw ShowError(std::string(kScreenshotsOption), error.what());
-    }
-  }
   // Ctrl+C in the terminal ends the show as in a headless run, not SDL's way.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   std::unique_ptr<SdlScreen> screen;
@@ -298,6 +291,14 @@ std::unique_ptr<FrontEnd> openWindow(const WindowSettings& window, const Picture
   } catch (const std::runtime_error& error) {
     throw ShowError({}, std::string("no display available (") + error.what() +
                             "); run with --headless, or --headless --record FILE to record the show");
+  }
+  // Made once the window is there, so that a run with no display makes nothing.
+  if (window.screenshots) {
+    try {
+      ensureWritableDirectory(*window.screenshots);
+    } catch (const std::runtime_error& error) {
+      throw ShowError(std::string(kScreenshotsOption), error.what());
+    }
   }
   std::unique_ptr<AudioOutput> audio;
   try {
