@@ -248,6 +248,34 @@ void OutputFile::publish() {
   listed_ = ListedTemporary();
 }
 
+void checkMakeableDirectory(const fs::path& directory) {
+  std::error_code error;
+  if (fs::exists(directory, error)) {
+    if (!fs::is_directory(directory, error)) {
+      throw std::runtime_error("cannot write into " + shellQuoted(directory.native()) + ": not a directory");
+    }
+    if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      throw std::runtime_error("cannot write into " + shellQuoted(directory.native()) + ": " + std::strerror(errno));
+    }
+    return;
+  }
+  fs::path existing = fs::absolute(directory, error).parent_path();
+  while (!fs::exists(existing, error) && existing.has_relative_path()) existing = existing.parent_path();
+  if (!fs::is_directory(existing, error)) {
+    throw std::runtime_error("cannot create " + shellQuoted(directory.native()) + ": " +
+                             shellQuoted(existing.native()) + " is not a directory");
+  }
+  // Whether a folder can be made there: one is, under a temporary's name,
+  // and removed at once.
+  const RunSignalsHeld held;
+  const fs::path probe = existing / newTemporaryName();
+  const ListedTemporary listed(probe, TemporaryKind::MadeFolder);
+  if (::mkdir(probe.c_str(), 0700) != 0) {
+    throw std::runtime_error("cannot create " + shellQuoted(directory.native()) + ": " + std::strerror(errno));
+  }
+  ::rmdir(probe.c_str());
+}
+
 void ensureWritableDirectory(const fs::path& directory) {
   std::error_code error;
   if (fs::exists(directory, error) && !fs::is_directory(directory, error)) {

@@ -123,6 +123,10 @@ class OutputFile {
   bool finished_ = false;
 };
 
+// Fails with std::runtime_error unless `directory` is one files can be
+// created in, or one that can be made; makes nothing.
+void checkMakeableDirectory(const std::filesystem::path& directory);
+
 // Fails with std::runtime_error unless files can be created in `directory`,
 // creating it if it does not exist.
 void ensureWritableDirectory(const std::filesystem::path& directory);

@@ -281,6 +281,13 @@ class WindowFrontEnd : public FrontEnd {
 }  // namespace
 
 std::unique_ptr<FrontEnd> openWindow(const WindowSettings& window, const PictureLook& look) {
+  if (window.screenshots) {
+    try {
+      checkMakeableDirectory(*window.screenshots);
+    } catch (const std::runtime_error& error) {
+      throw ShowError(std::string(kScreenshotsOption), error.what());
+    }
+  }
   // Ctrl+C in the terminal ends the show as in a headless run, not SDL's way.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   std::unique_ptr<SdlScreen> screen;
