@@ -9,13 +9,14 @@
 #include "app/cli/command_line.h"
 #include "app/cli/help_text.h"
 #include "app/cli/standard_output.h"
+#include "app/files/output_file.h"
 #include "app/front_ends.h"
 #include "app/output_table.h"
 #include "app/quoting/quoted.h"
-#include "app/settings_sections.h"
-#include "app/show_settings.h"
 #include "app/run/interrupt_signals.h"
 #include "app/run/show_run.h"
+#include "app/settings_sections.h"
+#include "app/show_settings.h"
 #include "app/sound/song_export.h"
 
 namespace {
@@ -69,6 +70,11 @@ int runCommandLine(int argc, char** argv) {
         argc, argv, {velkor::outputKinds(), velkor::frontEndKinds(), velkor::settingsSections()}, settings);
     if (!commandLine.run) return commandLine.exitCode;
     return run(settings, commandLine);
+  } catch (const velkor::WaitInterrupted& error) {
+    // Nothing is put in place; the signal that cut the wait short says how
+    // the run ends.
+    std::fprintf(stderr, "velkor: %s\n", velkor::printable(error.what()).c_str());
+    return velkor::exitCodeFor(velkor::RunInterrupted{velkor::InterruptSignals::caught()});
   } catch (const velkor::ShowError& error) {
     // The run is over by now: its window is closed, its progress line ended.
     std::fprintf(stderr, "velkor: %s\n", velkor::printable(error.what()).c_str());

@@ -376,6 +376,56 @@ the frames' folder removed|rm -rf frames|cannot write frames: it was moved
 the frames' folder replaced|mv frames frames2; mkdir frames|cannot write frames: it was moved
 CASES
 
+  # A signal while the outputs are put in place, at every moment, leaves the
+  # old files as they were (bytes, inode, mode, links) and none of the new.
+  # The commit is held at a frame that leads to a FIFO nobody opens, once
+  # what comes before it has been renamed: the sounds (the FIFO is frame 1),
+  # or two frames after them too (frame 3). A signal sent first, during the
+  # run, makes the one at the moment the second.
+  local state
+  state() { find . -type f -printf '%P %i %m %n %s\n' | sort; find . -type f -print0 | sort -z | xargs -0 cat | md5sum; }
+  # signal first | signal at the moment | exit code
+  while IFS='|' read -r signals first last code; do
+    for moment in "1|the sounds in place|test -f new.vgm" "3|two frames in place|[ \"\$(head -c 3 f/frame-000002.png)\" != old ]"; do
+      IFS='|' read -r fifo_frame moment_name in_place <<<"$moment"
+      case_name="$signals with $moment_name"
+      fresh
+      mkdir f
+      echo old >a.wav
+      chmod 640 a.wav
+      ln a.wav a-link
+      for frame in 1 2; do [ "$frame" = "$fifo_frame" ] || echo old >"f/frame-00000$frame.png"; done
+      mkfifo pipe
+      ln -s ../pipe "f/frame-00000$fifo_frame.png"
+      local before
+      before=$(state)
+      local frames=5
+      [ -z "$first" ] || frames=1000000
+      "$velkor" --headless --frames "$frames" --wav a.wav --vgm new.vgm --png f --png-frames 1-3 \
+        >"$work/out" 2>"$work/err" &
+      local pid=$!
+      if [ -n "$first" ]; then
+        wait_for temporary_holds 100k
+        kill -s "$first" "$pid"
+      fi
+      wait_for eval "$in_place"
+      kill -s "$last" "$pid"
+      wait "$pid"
+      rc=$?
+      [ "$rc" -eq "$code" ] || fail "$case_name: exit code $rc, not $code: $(err)"
+      [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$case_name: not one line: $(err)"
+      [ "$(state)" = "$before" ] || fail "$case_name: the files changed: $(state)"
+      [ ! -e new.vgm ] || fail "$case_name: left a new file"
+      no_temporaries
+    done
+  done <<'CASES'
+Ctrl+\||QUIT|131
+Ctrl+C||INT|130
+SIGTERM||TERM|143
+a second signal|INT|TERM|143
+Ctrl+\ after Ctrl+C|INT|QUIT|131
+CASES
+
   # An ffmpeg of our own on PATH: it takes the frames and the sound (pipes 3
   # and 4), then does what the case says.
   mkdir -p "$work/tools"
@@ -471,6 +521,34 @@ messages() {
   rc=$?
   [ "$rc" -eq 1 ] && grep -q "ffmpeg is not installed" "$work/err" || fail "$case_name: $rc $(err)"
   [ "$(listing)" = "" ] || fail "$case_name: created: $(listing)"
+  # Set-up that fails makes nothing, and names what it could not make.
+  # exit code | the message says | the run
+  while IFS='|' read -r case_name code says command; do
+    fresh
+    eval "$command"
+    [ "$rc" -eq "$code" ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -qF -- "$says" "$work/err" ||
+      fail "$case_name: $rc $(err)"
+    [ "$(listing)" = "" ] || fail "$case_name: created: $(listing)"
+  done <<'CASES'
+no folder for the film's temporary|1|/nonexistent|TMPDIR=/nonexistent run --headless --frames 2 --record a.mp4
+no display for the screenshots|1|no display|DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER=x11 run --screenshots shots
+folders 70 deep, past what a run lists|1|File name too long|run --headless --frames 2 --png "$(printf 'd/%.0s' $(seq 70))$(printf 'n%.0s' $(seq 300))"
+CASES
+  # What ffmpeg says is relayed by its end, however much it says.
+  case_name="ffmpeg's five-megabyte line"
+  fresh
+  mkdir -p "$work/tools"
+  printf '#!/bin/sh\nhead -c 5000000 /dev/zero | tr "\\\\0" x >&2; exit 1\n' >"$work/tools/ffmpeg"
+  chmod +x "$work/tools/ffmpeg"
+  PATH="$work/tools:$PATH" run --headless --frames 2 --record a.mp4
+  [ "$rc" -eq 1 ] && [ "$(wc -c <"$work/err")" -lt 1000 ] && grep -q ': \.\.\.xxx' "$work/err" ||
+    fail "$case_name: $rc $(head -c 300 "$work/err")"
+  [ "$(listing)" = "" ] || fail "$case_name: left: $(listing)"
+  # Frames as deep as the system allows.
+  case_name="a frame folder 70 deep"
+  fresh
+  run --headless --frames 2 --png "$(printf 'd/%.0s' $(seq 70))"
+  [ "$rc" -eq 0 ] && [ -f "$(printf 'd/%.0s' $(seq 70))frame-000002.png" ] || fail "$case_name: $rc $(err)"
   case_name="a WAV past 4 GiB"
   fresh
   run --headless --frames 500000 --wav a.wav --rate 192000

@@ -15,6 +15,7 @@
 #include "app/files/output_file.h"
 #include "app/files/staged_folder.h"
 #include "app/files/temporary_files.h"
+#include "app/process_end/process_end.h"
 #include "tests/support.h"
 
 namespace velkor {
@@ -146,6 +147,32 @@ TEST(CommitTogether, KeepsAnyNumberOfReplacedFramesAndBringsThemAllBack) {
     }
     EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string>{});
   }
+}
+
+TEST(CommitTogether, AProcessEndedAtOnceTakesBackTheCommitItWasIn) {
+  // What a handler does for a second signal or SIGQUIT between two renames.
+  const TempDir dir;
+  write(dir / "old", "old");
+  fs::create_hard_link(dir / "old", dir / "other-link");
+  const ino_t oldInode = inodeOf(dir / "old");
+  fs::permissions(dir / "old", fs::perms::owner_read | fs::perms::owner_write);
+  auto replacing = finished(dir / "old", "replaced");
+  auto created = finished(dir / "new", "new");
+  auto waiting = finished(dir / "later", "later");
+  {
+    CommitTogether together;
+    replacing->publish();
+    created->publish();
+    runEmergencyCleanups();
+    EXPECT_EQ(readFile(dir / "old"), "old");
+    EXPECT_EQ(inodeOf(dir / "old"), oldInode);
+    EXPECT_EQ(fs::hard_link_count(dir / "old"), 2u);
+    EXPECT_EQ(fs::status(dir / "old").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(fs::exists(dir / "new"));
+  }
+  // Taken back once: the commit's own end finds nothing more to do.
+  EXPECT_EQ(readFile(dir / "old"), "old");
+  EXPECT_FALSE(fs::exists(dir / "later"));
 }
 
 TEST(Temporaries, FollowTheirFolderWhenItIsRenamed) {

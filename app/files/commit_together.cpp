@@ -1,6 +1,7 @@
 #include "app/files/commit_together.h"
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/files/temporary_files.h"
+#include "app/process_end/process_end.h"
 
 namespace velkor {
 
@@ -22,7 +24,9 @@ struct CommitTogether::Placed {
 
 // What an open commit has done, and for each folder it has put files in a
 // descriptor of its own and a private folder inside it that keeps the files
-// replaced there (one listed temporary however many files it holds).
+// replaced there (one listed temporary however many files it holds). It is
+// changed only with the run's signals held, so that a handler that takes it
+// back, reading it and making only system calls, finds it whole.
 struct CommitTogether::Journal {
   struct Folder {
     dev_t device;
@@ -34,6 +38,8 @@ struct CommitTogether::Journal {
   std::vector<Placed> placed;
   std::vector<Folder> folders;
   std::vector<std::string> made;  // outermost first
+  Journal* outer = nullptr;       // the commit open when this one opened
+  volatile std::sig_atomic_t takenBack = 0;
 };
 
 namespace {
@@ -41,6 +47,38 @@ namespace {
 constexpr int kCreateAttempts = 100;
 
 CommitTogether::Journal* openCommit = nullptr;
+
+// Puts back what `journal` holds, newest first: a new file is removed and a
+// replaced one comes back; then the folders made for them go, if empty.
+// Only system calls, as in a signal handler; done once.
+void takeBack(CommitTogether::Journal& journal) {
+  if (journal.takenBack != 0) return;
+  journal.takenBack = 1;
+  for (auto it = journal.placed.rbegin(); it != journal.placed.rend(); ++it) {
+    const int folder = it->folder->get();
+    if (!it->kept.empty()) {
+      ::renameat(folder, it->kept.c_str(), folder, it->name.c_str());
+    } else if (!it->replaced) {
+      ::unlinkat(folder, it->name.c_str(), 0);
+    }
+    // A file replaced that could not be kept stays replaced by the new one,
+    // which is complete.
+  }
+  for (const CommitTogether::Journal::Folder& folder : journal.folders) {
+    if (!folder.keeping.empty()) removeTemporaryFolder(folder.descriptor->get(), folder.keeping.c_str());
+  }
+  for (auto it = journal.made.rbegin(); it != journal.made.rend(); ++it) ::rmdir(it->c_str());
+}
+
+// A process ended at once takes back every commit open, innermost first,
+// before the temporaries (among them the folders that keep the old files)
+// are removed.
+void takeBackOpenCommits() {
+  for (CommitTogether::Journal* journal = openCommit; journal != nullptr; journal = journal->outer) takeBack(*journal);
+}
+
+[[maybe_unused]] const bool takenBackWhenAbandoned =
+    setEmergencyCleanup(EmergencyCleanup::TakeBackCommits, takeBackOpenCommits);
 
 CommitTogether::Journal::Folder* folderOf(int folder) {
   struct stat wanted {};
@@ -85,45 +123,45 @@ int renameNoted(int fromFolder, const std::string& from, int toFolder, const std
     const std::string kept = keeping + "/" + to;
     if (!keeping.empty() && ::linkat(fd, to.c_str(), fd, kept.c_str(), 0) == 0) placed.kept = kept;
   }
+  // Room for its note before the rename, which then cannot go unnoted.
+  std::vector<CommitTogether::Placed>& placedSoFar = openCommit->placed;
+  if (placedSoFar.size() == placedSoFar.capacity()) placedSoFar.reserve(2 * placedSoFar.size() + 1);
   if (::renameat(fromFolder, from.c_str(), fd, to.c_str()) != 0) {
     const int error = errno;
     if (!placed.kept.empty()) ::unlinkat(fd, placed.kept.c_str(), 0);
     return error;
   }
-  openCommit->placed.push_back(std::move(placed));
+  placedSoFar.push_back(std::move(placed));
   return 0;
 }
 
 }  // namespace
 
-CommitTogether::CommitTogether() : outer_(std::exchange(openCommit, new Journal)) {}
+CommitTogether::CommitTogether() {
+  auto journal = std::make_unique<Journal>();
+  const RunSignalsHeld held;
+  journal->outer = openCommit;
+  openCommit = journal_ = journal.release();
+}
 
 CommitTogether::~CommitTogether() {
-  const std::unique_ptr<Journal> journal(std::exchange(openCommit, outer_));
-  if (journal == nullptr) return;
   const RunSignalsHeld held;
-  for (auto it = journal->placed.rbegin(); it != journal->placed.rend(); ++it) {
-    const int folder = it->folder->get();
-    if (!it->kept.empty()) {
-      ::renameat(folder, it->kept.c_str(), folder, it->name.c_str());
-    } else if (!it->replaced) {
-      ::unlinkat(folder, it->name.c_str(), 0);
-    }
-    // A file replaced that could not be kept stays replaced by the new one,
-    // which is complete.
-  }
-  for (const Journal::Folder& folder : journal->folders) {
-    if (!folder.keeping.empty()) removeTemporaryFolder(folder.descriptor->get(), folder.keeping.c_str());
-  }
-  for (auto it = journal->made.rbegin(); it != journal->made.rend(); ++it) ::rmdir(it->c_str());
+  const std::unique_ptr<Journal> journal(close());
+  if (journal != nullptr) takeBack(*journal);
 }
 
 void CommitTogether::complete() {
-  const std::unique_ptr<Journal> journal(std::exchange(openCommit, outer_));
   const RunSignalsHeld held;
+  const std::unique_ptr<Journal> journal(close());
   for (const Journal::Folder& folder : journal->folders) {
     if (!folder.keeping.empty()) removeTemporaryFolder(folder.descriptor->get(), folder.keeping.c_str());
   }
+}
+
+CommitTogether::Journal* CommitTogether::close() {
+  // Commits are scoped: the one closed is the innermost open.
+  if (journal_ != nullptr) openCommit = journal_->outer;
+  return std::exchange(journal_, nullptr);
 }
 
 int renameIntoPlace(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
@@ -138,6 +176,7 @@ int renameIntoPlace(int fromFolder, const std::string& from, int toFolder, const
 }
 
 void keepMadeFolder(const std::string& path) {
+  const RunSignalsHeld held;
   if (openCommit != nullptr) openCommit->made.push_back(path);
 }
 

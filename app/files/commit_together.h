@@ -3,7 +3,9 @@
 // kept under a temporary name (a hard link). If the commit is not completed,
 // because a later output cannot be put in place, each is taken back, newest
 // first: a new file is removed and a replaced one comes back. Completing it
-// lets the replaced files go. Main thread only.
+// lets the replaced files go. A process ended at once meanwhile (a second
+// signal, SIGQUIT, a fault) takes it back too, as its first emergency
+// cleanup after the helpers are killed. Main thread only.
 #pragma once
 
 #include <string>
@@ -24,7 +26,10 @@ class CommitTogether {
   struct Journal;
 
  private:
-  Journal* outer_;
+  // Ends the commit: what it has done, for the caller to keep or take back.
+  Journal* close();
+
+  Journal* journal_ = nullptr;
 };
 
 // Renames `from` in the folder `fromFolder` over `to` in `toFolder`

@@ -1,6 +1,7 @@
 #include "app/files/output_checks.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -28,7 +29,7 @@ std::runtime_error failure(const fs::path& path, const std::string& why) {
 void probeFolder(const fs::path& path, const fs::path& folder) {
   const RunSignalsHeld held;
   const Temporary probe = createTemporary(folder);
-  if (probe.fd < 0) throw failure(path, std::strerror(probe.error));
+  if (probe.fd < 0) throw failure(path, whyNotCreated(path, probe.error));
   ::close(probe.fd);
   ::unlink(probe.path.c_str());
 }
@@ -61,8 +62,11 @@ class Claims {
 fs::path checkFrameFolder(const FrameFolderOutput& frames) {
   const fs::path& folder = *frames.folder;
   if (folder.empty()) throw std::runtime_error("an empty path names no folder");
-  const fs::path resolved = resolveOutputPath(folder);
   std::error_code error;
+  if (fs::absolute(folder, error).native().size() >= PATH_MAX) {
+    throw std::runtime_error("cannot create " + shellQuoted(folder.native()) + ": " + std::strerror(ENAMETOOLONG));
+  }
+  const fs::path resolved = resolveOutputPath(folder);
   const fs::file_status status = fs::status(resolved, error);
   if (fs::exists(status)) {
     if (!fs::is_directory(status))

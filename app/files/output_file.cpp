@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/files/commit_together.h"
+#include "app/process_end/process_end.h"
 #include "app/quoting/quoted.h"
 
 namespace velkor {
@@ -26,6 +27,19 @@ constexpr int kCreateAttempts = 100;
 std::runtime_error failure(const fs::path& path, const std::string& what) {
   return std::runtime_error("cannot write " + shellQuoted(path.native()) + ": " + what);
 }
+
+}  // namespace
+
+std::string whyNotCreated(const fs::path& path, int error) {
+  std::error_code ignored;
+  const fs::path folder = path.parent_path();
+  if (error == ENOENT && !folder.empty() && !fs::exists(folder, ignored)) {
+    return "there is no folder " + shellQuoted(folder.native());
+  }
+  return std::strerror(error);
+}
+
+namespace {
 
 bool isStream(const struct stat& status) { return S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode); }
 
@@ -166,15 +180,20 @@ OutputFile::OutputFile(fs::path path, FileAccess access) : path_(std::move(path)
   checkOutputKind(path_, target_, access);
   struct stat status {};
   if (::stat(target_.c_str(), &status) == 0 && isStream(status)) {
-    // A blocking open: a FIFO waits for its reader, or for a signal.
-    descriptor_.fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    // A blocking open: a FIFO waits for its reader, or for a signal that
+    // ends the run.
+    while ((descriptor_.fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR &&
+           endingSignal() == 0) {
+    }
+    if (descriptor_.fd < 0 && errno == EINTR)
+      throw WaitInterrupted(failure(path_, "interrupted while waiting to open it").what());
     if (descriptor_.fd < 0) fail(errno);
   } else {
     folder_ = openFolder(target_.parent_path());
-    if (folder_.get() < 0) fail(errno);
+    if (folder_.get() < 0) throw failure(path_, whyNotCreated(path_, errno));
     const RunSignalsHeld held;
     Temporary temporary = createTemporary(target_.parent_path(), folder_.get());
-    if (temporary.fd < 0) fail(temporary.error);
+    if (temporary.fd < 0) throw failure(path_, whyNotCreated(path_, temporary.error));
     descriptor_.fd = temporary.fd;
     temporary_ = temporary.path.filename();
     listed_ = std::move(temporary.listed);
@@ -227,6 +246,34 @@ void OutputFile::publish() {
   }
   temporary_.clear();
   listed_ = ListedTemporary();
+}
+
+void checkMakeableDirectory(const fs::path& directory) {
+  std::error_code error;
+  if (fs::exists(directory, error)) {
+    if (!fs::is_directory(directory, error)) {
+      throw std::runtime_error("cannot write into " + shellQuoted(directory.native()) + ": not a directory");
+    }
+    if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      throw std::runtime_error("cannot write into " + shellQuoted(directory.native()) + ": " + std::strerror(errno));
+    }
+    return;
+  }
+  fs::path existing = fs::absolute(directory, error).parent_path();
+  while (!fs::exists(existing, error) && existing.has_relative_path()) existing = existing.parent_path();
+  if (!fs::is_directory(existing, error)) {
+    throw std::runtime_error("cannot create " + shellQuoted(directory.native()) + ": " +
+                             shellQuoted(existing.native()) + " is not a directory");
+  }
+  // Whether a folder can be made there: one is, under a temporary's name,
+  // and removed at once.
+  const RunSignalsHeld held;
+  const fs::path probe = existing / newTemporaryName();
+  const ListedTemporary listed(probe, TemporaryKind::MadeFolder);
+  if (::mkdir(probe.c_str(), 0700) != 0) {
+    throw std::runtime_error("cannot create " + shellQuoted(directory.native()) + ": " + std::strerror(errno));
+  }
+  ::rmdir(probe.c_str());
 }
 
 void ensureWritableDirectory(const fs::path& directory) {

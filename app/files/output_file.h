@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 
@@ -65,12 +66,23 @@ Temporary createTemporary(const std::filesystem::path& folder, int folderFd = AT
 // Returns 0, or the error that left the permissions unset.
 int keepModeAndOwner(int fd, int folder, const std::string& name);
 
+// Why no file `path` can be created, given the system's `error`: a folder
+// that is missing is named.
+std::string whyNotCreated(const std::filesystem::path& path, int error);
+
 // Whether `path` still names the folder `folder` is a descriptor of.
 bool stillAt(int folder, const std::filesystem::path& path);
 
+// A signal that ends the run came while a stream waited for its reader: the
+// run ends as that signal says, not as a failure.
+struct WaitInterrupted : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 class OutputFile {
  public:
-  // Throws std::runtime_error naming the path if it cannot be created.
+  // Throws std::runtime_error naming the path if it cannot be created
+  // (WaitInterrupted when a signal ends the wait for a stream's reader).
   explicit OutputFile(std::filesystem::path path, FileAccess access = FileAccess::Sequential);
   ~OutputFile();  // an output never committed is removed
   OutputFile(const OutputFile&) = delete;
@@ -110,6 +122,10 @@ class OutputFile {
   std::FILE* stream_ = nullptr;
   bool finished_ = false;
 };
+
+// Fails with std::runtime_error unless `directory` is one files can be
+// created in, or one that can be made; makes nothing.
+void checkMakeableDirectory(const std::filesystem::path& directory);
 
 // Fails with std::runtime_error unless files can be created in `directory`,
 // creating it if it does not exist.

@@ -40,8 +40,7 @@ void copyInto(const fs::path& from, const fs::path& path) {
 
 }  // namespace
 
-StagedFolder::StagedFolder(fs::path folder) : folder_(std::move(folder)) {
-  makeFolders();
+StagedFolder::StagedFolder(fs::path folder) : folder_(std::move(folder)), made_(folder_) {
   folderFd_ = openFolder(folder_);
   if (folderFd_.get() < 0) throw failure(folder_, errno);
   const RunSignalsHeld held;
@@ -56,30 +55,6 @@ StagedFolder::StagedFolder(fs::path folder) : folder_(std::move(folder)) {
   listed_ = ListedTemporary(folderFd_.get(), staging_, TemporaryKind::Folder);
 }
 
-void StagedFolder::makeFolders() {
-  std::error_code error;
-  const fs::file_status status = fs::status(folder_, error);
-  if (fs::exists(status)) {
-    if (!fs::is_directory(status)) {
-      throw std::runtime_error("cannot write into " + shellQuoted(folder_.native()) + ": not a directory");
-    }
-    return;
-  }
-  std::vector<fs::path> missing;
-  for (fs::path level = fs::absolute(folder_, error); !level.empty() && !fs::exists(fs::symlink_status(level, error));
-       level = level.parent_path()) {
-    missing.push_back(level);
-    if (level == level.parent_path()) break;
-  }
-  for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
-    const RunSignalsHeld held;
-    if (::mkdir(level->c_str(), 0777) != 0) {
-      throw std::runtime_error("cannot create " + shellQuoted(folder_.native()) + ": " + std::strerror(errno));
-    }
-    made_.push_back({*level, ListedTemporary(*level, TemporaryKind::MadeFolder)});
-  }
-}
-
 void StagedFolder::removeStaging() {
   const RunSignalsHeld held;
   removeTemporaryFolder(folderFd_.get(), staging_.c_str());
@@ -89,11 +64,6 @@ void StagedFolder::removeStaging() {
 
 StagedFolder::~StagedFolder() {
   if (!staging_.empty()) removeStaging();
-  for (auto level = made_.rbegin(); level != made_.rend(); ++level) {
-    const RunSignalsHeld held;
-    ::rmdir(level->path.c_str());
-    level->listed = ListedTemporary();
-  }
 }
 
 void StagedFolder::add(const std::string& name, std::span<const std::uint8_t> bytes) {
@@ -149,11 +119,9 @@ void StagedFolder::publish() {
   }
   names_.clear();
   removeStaging();
-  for (MadeFolder& level : made_) {
-    keepMadeFolder(level.path);
-    level.listed = ListedTemporary();
-  }
-  made_.clear();
+  // Noted in the commit before they stop being temporaries.
+  for (const fs::path& level : made_.paths()) keepMadeFolder(level);
+  made_.keep();
 }
 
 }  // namespace velkor

@@ -36,15 +36,10 @@ class StagedFolder {
   bool published() const { return staging_.empty(); }
 
  private:
-  struct MadeFolder {
-    std::filesystem::path path;
-    ListedTemporary listed;
-  };
-  void makeFolders();
   void removeStaging();
 
   std::filesystem::path folder_;
-  std::vector<MadeFolder> made_;  // outermost first
+  MadeFolders made_;
   FolderDescriptor folderFd_;
   std::string staging_;  // its name in the folder
   ListedTemporary listed_;

@@ -6,15 +6,18 @@
 #include <climits>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "app/process_end/process_end.h"
+#include "app/quoting/quoted.h"
 
 namespace velkor {
 
@@ -31,6 +34,7 @@ struct Slot {
   std::atomic<int> state{kFree};
   TemporaryKind kind = TemporaryKind::File;
   int folder = AT_FDCWD;
+  int levels = 1;  // of a MadeFolder
   char path[PATH_MAX] = "";
 };
 
@@ -41,6 +45,19 @@ static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler
 // A process ended at once removes them all, after its helpers are killed.
 [[maybe_unused]] const bool removedWhenAbandoned =
     setEmergencyCleanup(EmergencyCleanup::RemoveTemporaries, removeAllTemporaries);
+
+// The folder a slot names and the levels above it made with it, innermost
+// first, each only if empty; only system calls, as in a signal handler.
+void removeMadeFolders(const Slot& slot) {
+  char path[PATH_MAX];
+  std::memcpy(path, slot.path, sizeof path);
+  for (int level = 0; level < slot.levels; ++level) {
+    if (::unlinkat(slot.folder, path, AT_REMOVEDIR) != 0) return;
+    char* const slash = std::strrchr(path, '/');
+    if (slash == nullptr || slash == path) return;
+    *slash = '\0';
+  }
+}
 
 }  // namespace
 
@@ -128,7 +145,13 @@ RunSignalsHeld::~RunSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nul
 ListedTemporary::ListedTemporary(const std::filesystem::path& path, TemporaryKind kind)
     : ListedTemporary(AT_FDCWD, path, kind) {}
 
-ListedTemporary::ListedTemporary(int folder, const std::filesystem::path& path, TemporaryKind kind) {
+ListedTemporary::ListedTemporary(int folder, const std::filesystem::path& path, TemporaryKind kind)
+    : ListedTemporary(folder, path, kind, 1) {}
+
+ListedTemporary::ListedTemporary(const std::filesystem::path& path, int levels)
+    : ListedTemporary(AT_FDCWD, path, TemporaryKind::MadeFolder, levels) {}
+
+ListedTemporary::ListedTemporary(int folder, const std::filesystem::path& path, TemporaryKind kind, int levels) {
   const std::string& name = path.native();
   if (name.size() >= PATH_MAX) throw std::runtime_error("the name is too long: " + name);
   for (int slot = 0; slot < kSlots; ++slot) {
@@ -138,6 +161,7 @@ ListedTemporary::ListedTemporary(int folder, const std::filesystem::path& path, 
     std::memcpy(slots[slot].path, name.c_str(), name.size() + 1);
     slots[slot].kind = kind;
     slots[slot].folder = folder;
+    slots[slot].levels = levels;
     slots[slot].state.store(kListed);
     slot_ = slot;
     return;
@@ -167,11 +191,73 @@ void removeAllTemporaries() {
   // least the innermost left.
   for (int pass = 0; pass < kSlots; ++pass) {
     for (Slot& slot : slots) {
-      if (slot.state.load() == kListed && slot.kind == TemporaryKind::MadeFolder) {
-        ::unlinkat(slot.folder, slot.path, AT_REMOVEDIR);
-      }
+      if (slot.state.load() == kListed && slot.kind == TemporaryKind::MadeFolder) removeMadeFolders(slot);
     }
   }
+}
+
+MadeFolders::MadeFolders(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(folder, error);
+  if (fs::exists(status)) {
+    if (!fs::is_directory(status)) {
+      throw std::runtime_error("cannot write into " + shellQuoted(folder.native()) + ": not a directory");
+    }
+    return;
+  }
+  fs::path innermost = fs::absolute(folder, error);
+  while (!innermost.has_filename() && innermost.has_relative_path()) innermost = innermost.parent_path();
+  std::vector<fs::path> missing;
+  for (fs::path level = innermost; !level.empty() && !fs::exists(fs::symlink_status(level, error));
+       level = level.parent_path()) {
+    missing.push_back(level);
+    if (level == level.parent_path()) break;
+  }
+  made_.reserve(missing.size());
+  const RunSignalsHeld held;
+  for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+    if (::mkdir(level->c_str(), 0777) != 0) {
+      const int failed = errno;
+      // "new/." names one folder twice, as mkdir -p takes it.
+      if (failed == EEXIST && fs::is_directory(*level, error)) continue;
+      remove();
+      throw std::runtime_error("cannot create " + shellQuoted(folder.native()) + ": " + std::strerror(failed));
+    }
+    made_.push_back(*level);
+    try {
+      listed_ = ListedTemporary(made_.back(), static_cast<int>(made_.size()));
+    } catch (const std::runtime_error&) {
+      remove();
+      throw;
+    }
+  }
+}
+
+MadeFolders::~MadeFolders() {
+  const RunSignalsHeld held;
+  remove();
+}
+
+MadeFolders::MadeFolders(MadeFolders&& other) noexcept
+    : made_(std::exchange(other.made_, {})), listed_(std::move(other.listed_)) {}
+
+MadeFolders& MadeFolders::operator=(MadeFolders&& other) noexcept {
+  std::swap(made_, other.made_);
+  std::swap(listed_, other.listed_);
+  return *this;
+}
+
+void MadeFolders::keep() {
+  const RunSignalsHeld held;
+  made_.clear();
+  listed_ = ListedTemporary();
+}
+
+void MadeFolders::remove() {
+  for (auto level = made_.rbegin(); level != made_.rend(); ++level) ::rmdir(level->c_str());
+  made_.clear();
+  listed_ = ListedTemporary();
 }
 
 }  // namespace velkor

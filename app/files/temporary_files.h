@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace velkor {
 
@@ -57,8 +58,8 @@ class FolderDescriptor {
 // get() and errno set when it cannot be.
 FolderDescriptor openFolder(const std::filesystem::path& folder);
 
-// A file; a folder with the files in it; a folder the run made for its
-// outputs, removed only if it is empty.
+// A file; a folder with the files in it; folders the run made for its
+// outputs, one in another, removed innermost first and only if empty.
 enum class TemporaryKind { File, Folder, MadeFolder };
 
 // A temporary file's name, or a temporary folder's with the files in it,
@@ -71,12 +72,41 @@ class ListedTemporary {
   ListedTemporary() = default;
   explicit ListedTemporary(const std::filesystem::path& path, TemporaryKind kind = TemporaryKind::File);
   ListedTemporary(int folder, const std::filesystem::path& name, TemporaryKind kind = TemporaryKind::File);
+  // The MadeFolder `path` and the `levels` - 1 folders above it.
+  ListedTemporary(const std::filesystem::path& path, int levels);
   ~ListedTemporary();
   ListedTemporary(ListedTemporary&& other) noexcept;
   ListedTemporary& operator=(ListedTemporary&& other) noexcept;
 
  private:
+  ListedTemporary(int folder, const std::filesystem::path& path, TemporaryKind kind, int levels);
+
   int slot_ = -1;
+};
+
+// The folders missing at and above `folder`, made as mkdir -p makes them
+// (with the run's signals held, and listed as they are), then removed
+// again, innermost first and only if empty, unless kept.
+class MadeFolders {
+ public:
+  MadeFolders() = default;
+  // Throws std::runtime_error naming `folder` when it is no folder or one
+  // of them cannot be made; none is left then.
+  explicit MadeFolders(const std::filesystem::path& folder);
+  ~MadeFolders();
+  MadeFolders(MadeFolders&& other) noexcept;
+  MadeFolders& operator=(MadeFolders&& other) noexcept;
+
+  // The folders made, outermost first.
+  const std::vector<std::filesystem::path>& paths() const { return made_; }
+  // From now on they stay.
+  void keep();
+
+ private:
+  void remove();
+
+  std::vector<std::filesystem::path> made_;
+  ListedTemporary listed_;
 };
 
 // A new unpredictable name for a temporary, ".velkor-" and eight letters:

@@ -1,5 +1,6 @@
 #include "app/film/child_process.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -20,6 +21,7 @@
 
 #include "app/files/temporary_files.h"
 #include "app/process_end/process_end.h"
+#include "app/quoting/quoted.h"
 
 extern char** environ;
 
@@ -116,16 +118,38 @@ std::string findProgram(const std::string& name) {
   failStart(reportAbove, errno);
 }
 
+// The folder for temporaries outside any output's folder: TMPDIR, else /tmp.
+std::string temporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+// A file with no name, for what the child says: gone with its descriptor.
+int openUnnamedTemporary() {
+  const std::string folder = temporaryFolder();
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+    // A file system without unnamed files: a named one, unlinked at once.
+    const RunSignalsHeld held;
+    const std::string name = folder + "/" + newTemporaryName();
+    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) ::unlink(name.c_str());
+  }
+  if (fd < 0) {
+    throw systemFailure("cannot make a temporary file in " + shellQuoted(folder) + " for what a helper says", errno);
+  }
+  return fd;
+}
+
+// At most this much of the child's last line is relayed, its end.
+constexpr std::size_t kLastLineBytes = 300;
+constexpr std::string_view kCut = "...";
+
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments, int pipeCount, const std::vector<int>& files) {
   if (pipeCount + static_cast<int>(files.size()) > kMostSources) throw std::logic_error("too many pipes and files");
-  std::FILE* output = std::tmpfile();
-  if (output == nullptr) throw systemFailure("cannot make a temporary file for what it says", errno);
-  output_ = ::fcntl(::fileno(output), F_DUPFD_CLOEXEC, 0);
-  const int error = errno;
-  std::fclose(output);
-  if (output_ < 0) throw systemFailure("cannot make a temporary file for what it says", error);
+  output_ = openUnnamedTemporary();
   std::vector<int> readEnds;
   try {
     start(arguments, pipeCount, files, readEnds);
@@ -252,17 +276,27 @@ bool ChildProcess::hasSaidAnything() const {
 }
 
 std::string ChildProcess::lastLine() const {
-  std::string text;
-  char buffer[4096];
-  for (off_t at = 0;;) {
-    const ssize_t n = ::pread(output_, buffer, sizeof buffer, at);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    at += n;
+  // Only the end of what it said is read: past the line's own end, its
+  // newlines, there is room for a line to be cut at most.
+  struct stat status {};
+  if (::fstat(output_, &status) != 0) return {};
+  char tail[4 * kLastLineBytes];
+  const off_t from = std::max<off_t>(0, status.st_size - static_cast<off_t>(sizeof tail));
+  ssize_t n;
+  while ((n = ::pread(output_, tail, sizeof tail, from)) < 0 && errno == EINTR) {
   }
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  std::string_view text(tail, n > 0 ? static_cast<std::size_t>(n) : 0);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
   const std::size_t newline = text.find_last_of("\r\n");
-  return newline == std::string::npos ? text : text.substr(newline + 1);
+  bool cut = newline == std::string_view::npos && from > 0;
+  if (newline != std::string_view::npos) text.remove_prefix(newline + 1);
+  if (text.size() > kLastLineBytes) {
+    text.remove_prefix(text.size() - kLastLineBytes);
+    cut = true;
+  }
+  // Cut at a character, not inside one.
+  while (cut && !text.empty() && (static_cast<unsigned char>(text.front()) & 0xC0) == 0x80) text.remove_prefix(1);
+  return cut ? std::string(kCut) + std::string(text) : std::string(text);
 }
 
 void killAllChildren() {

@@ -4,8 +4,8 @@
 // should velkor die first, and a run abandoned at once ends every helper's
 // group. The child reads pipes written by us at descriptors 3, 4, ..., then
 // finds the files handed to it; its standard input is /dev/null, and its
-// standard output and error go to a private temporary file that is read
-// back to explain a failure.
+// standard output and error go to a private temporary file with no name (in
+// TMPDIR, else /tmp), whose end is read back to explain a failure.
 #pragma once
 
 #include <sys/types.h>
@@ -46,7 +46,8 @@ class ChildProcess {
   bool hasEnded();
   // Whether the child has written anything to its standard output or error.
   bool hasSaidAnything() const;
-  // The last line the child wrote, which for most tools says why they failed.
+  // The last line the child wrote, which for most tools says why they failed:
+  // its last few hundred bytes at most, "..." before them where it was cut.
   std::string lastLine() const;
 
  private:

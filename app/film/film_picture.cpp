@@ -84,8 +84,7 @@ std::vector<RowSpan> FilmPicture::showCrt(const Frame& frame) {
   const int first = whole ? 0 : crt_->firstRowMade();
   const int end = whole ? fit_.height : crt_->endRowMade();
   if (whole) {
-    paintBorders({rgb_.data(), shape_.size.width, shape_.size},
-                 fit_);
+    paintBorders({rgb_.data(), shape_.size.width, shape_.size}, fit_);
     painted_ = true;
   }
   for (int row = first; row < end; ++row) {
@@ -136,7 +135,8 @@ void FilmPicture::convertRows(int first, int end) {
   // Chroma: one pair for every 2 x 2 film pixels, from their mean colour.
   const std::uint32_t chromaWidth = width / 2;
   std::uint8_t* const bluePlane = planes_.data() + std::size_t{width} * static_cast<std::size_t>(shape_.size.height);
-  std::uint8_t* const redPlane = bluePlane + std::size_t{chromaWidth} * static_cast<std::size_t>(shape_.size.height / 2);
+  std::uint8_t* const redPlane =
+      bluePlane + std::size_t{chromaWidth} * static_cast<std::size_t>(shape_.size.height / 2);
   for (auto pair = static_cast<std::uint32_t>(first) / 2; pair < (static_cast<std::uint32_t>(end) + 1) / 2; ++pair) {
     const std::uint32_t* upper = rgb + std::size_t{2 * pair} * width;
     const std::uint32_t* lower = upper + width;

@@ -3,10 +3,10 @@
 // frame boundary, a window holding its last screen or paused), and the way
 // to end it at once, for a second signal, a fault or a display gone away.
 // Ending at once runs the emergency cleanups the rooms that own the
-// process's leftovers set here (the helper programs killed, then the
-// temporary files removed), so that a room below them, a front end, can end
-// the process without seeing those rooms. Every function here is safe in a
-// signal handler: no heap, no locks.
+// process's leftovers set here (the helper programs killed, then a commit
+// half done taken back, then the temporary files removed), so that a room
+// below them, a front end, can end the process without seeing those rooms.
+// Every function here is safe in a signal handler: no heap, no locks.
 #pragma once
 
 namespace velkor {
@@ -19,8 +19,9 @@ int endingSignal();
 bool noteEndingSignal(int signal);
 
 // The emergency cleanups, run in this order: the helper programs are killed
-// before the files they write are removed.
-enum class EmergencyCleanup { KillHelpers, RemoveTemporaries, kCount };
+// before the files they write are removed, and a commit half done is taken
+// back while the old files it keeps are still there.
+enum class EmergencyCleanup { KillHelpers, TakeBackCommits, RemoveTemporaries, kCount };
 
 // Sets the cleanup run for `step`; done once, as the program starts, by the
 // room that owns it (true, for the initialiser of a constant there).

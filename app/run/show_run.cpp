@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/files/commit_together.h"
+#include "app/files/output_file.h"
 #include "app/run/console_echo.h"
 #include "app/run/interrupt_signals.h"
 #include "app/run/progress_line.h"
@@ -77,6 +78,8 @@ ShowRun::Playing::Playing(const RunSettings& run, const SoundSettings& sound, st
       outputs_.push_back({order.target, order.make(machine_.opl())});
     } catch (const ShowError&) {
       throw;
+    } catch (const WaitInterrupted&) {
+      throw;
     } catch (const std::runtime_error& error) {
       throw ShowError({}, error.what());
     }
@@ -97,8 +100,7 @@ ShowOutcome ShowRun::Playing::play(FrontEnd& frontEnd) {
     machine_.scheduleKeyEvent(event);
   }
   if (frameLimit_ && !run_.quiet) {
-    progress_.emplace(stderr, watchWholeShow ? std::min(*frameLimit_, wholeShowFrames()) : *frameLimit_,
-                      run_.progress);
+    progress_.emplace(stderr, watchWholeShow ? std::min(*frameLimit_, wholeShowFrames()) : *frameLimit_, run_.progress);
   }
 
   frontEnd_ = &frontEnd;
@@ -120,6 +122,8 @@ ShowOutcome ShowRun::Playing::play(FrontEnd& frontEnd) {
     }
     return outcome;
   } catch (const ShowError&) {
+    throw;
+  } catch (const WaitInterrupted&) {
     throw;
   } catch (const std::runtime_error& error) {
     throw ShowError({}, error.what());

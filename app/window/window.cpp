@@ -283,7 +283,7 @@ class WindowFrontEnd : public FrontEnd {
 std::unique_ptr<FrontEnd> openWindow(const WindowSettings& window, const PictureLook& look) {
   if (window.screenshots) {
     try {
-      ensureWritableDirectory(*window.screenshots);
+      checkMakeableDirectory(*window.screenshots);
     } catch (const std::runtime_error& error) {
       throw ShowError(std::string(kScreenshotsOption), error.what());
     }
@@ -298,6 +298,14 @@ std::unique_ptr<FrontEnd> openWindow(const WindowSettings& window, const Picture
   } catch (const std::runtime_error& error) {
     throw ShowError({}, std::string("no display available (") + error.what() +
                             "); run with --headless, or --headless --record FILE to record the show");
+  }
+  // Made once the window is there, so that a run with no display makes nothing.
+  if (window.screenshots) {
+    try {
+      ensureWritableDirectory(*window.screenshots);
+    } catch (const std::runtime_error& error) {
+      throw ShowError(std::string(kScreenshotsOption), error.what());
+    }
   }
   std::unique_ptr<AudioOutput> audio;
   try {
