@@ -240,7 +240,7 @@ CASES
   kill -INT "$pid"
   wait "$pid"
   rc=$?
-  [ "$rc" -eq 130 ] && [ -p p.d00 ] && grep -q "Interrupted" "$work/err" || fail "$case_name: $rc $(err)"
+  [ "$rc" -eq 130 ] && [ -p p.d00 ] && grep -q "interrupted while waiting to open it" "$work/err" || fail "$case_name: $rc $(err)"
   # What was once the temporary name, planted as a link to a victim: the
   # link is never followed, whatever the process number.
   case_name="a planted link at a predictable name"
