@@ -6,7 +6,8 @@
 # at the default size, the size for video sites, sizes that are no whole
 # multiple, letterboxed 16:9 and --integer-scale. Lossless films, so that what
 # is measured is the film's picture, not the encoder's loss; nearest scaling
-# must fail the same measure.
+# must fail the same measure. Then the lossy films as people get them: the
+# WebM's text as crisp as the MP4's.
 # Usage: picture_shares_test.sh VELKOR LINE_SHARES
 set -euo pipefail
 
@@ -23,12 +24,16 @@ keys=700:space,800:enter,900:enter,1000:enter
 graphics=650
 text=1140
 limit=0.15
+# A lossy film's 4:2:0 colour alone, coded losslessly, comes to 0.21 on the
+# rows of the title screen (half a row of 2.4 given to its neighbour).
+lossy_limit=0.25
 
-# measure FILM FRAME X Y WIDTH HEIGHT: the shares of film frame FRAME, whose
-# picture lies at X, Y, WIDTH x HEIGHT; prints line_shares' line, fails as it does.
+# measure LIMIT FILM FRAME X Y WIDTH HEIGHT: the shares of film frame FRAME,
+# whose picture lies at X, Y, WIDTH x HEIGHT, within LIMIT of the mean;
+# prints line_shares' line, fails as it does.
 measure() {
-  local film=$1 frame=$2
-  shift 2
+  local limit=$1 film=$2 frame=$3
+  shift 3
   ffmpeg -nostdin -v error -y -i "$film" -vf "select=eq(n\\,$((frame - 1)))" -frames:v 1 "$work/film.ppm"
   convert "$work/frames/frame-$(printf %06d "$frame").png" "$work/frame.ppm"
   "$line_shares" "$work/frame.ppm" "$work/film.ppm" "$@" "$limit"
@@ -42,7 +47,7 @@ while IFS='|' read -r size options place; do
     --record "$work/film.mp4" --lossless ${size:+--film-size $size} $options </dev/null >/dev/null
   for frame in "$graphics" "$text"; do
     # shellcheck disable=SC2086
-    shares=$(measure "$work/film.mp4" "$frame" $place) ||
+    shares=$(measure "$limit" "$work/film.mp4" "$frame" $place) ||
       fail "film ${size:-default} $options, frame $frame: $shares"
     echo "film ${size:-1600x1200 (default)} $options, frame $frame: $shares"
   done
@@ -59,7 +64,21 @@ CASES
 rm -rf "$work/frames"
 "$velkor" --headless --quiet --frames "$graphics" --png "$work/frames" --png-frames "$graphics" \
   --record "$work/film.mp4" --lossless --film-size 960x720 --scaling nearest </dev/null
-if shares=$(measure "$work/film.mp4" "$graphics" 0 0 960 720); then
+if shares=$(measure "$limit" "$work/film.mp4" "$graphics" 0 0 960 720); then
   fail "a nearest film passes the measure: $shares"
 fi
 echo "film 960x720 nearest, frame $graphics: $shares"
+
+# The lossy films at 1280x960 (2.4 rows a scan line, text mode's columns 1.78
+# pixels wide), both held to the figures the MP4 meets: a WebM of VP9 that
+# smears the text's columns fails them.
+rm -rf "$work/frames"
+"$velkor" --headless --quiet --keys "$keys" --png "$work/frames" --png-frames "$graphics,$text" \
+  --record "$work/film.mp4" --film-size 1280x960 </dev/null >/dev/null
+"$velkor" --headless --quiet --keys "$keys" --record "$work/film.webm" --film-size 1280x960 </dev/null >/dev/null
+for film in film.mp4 film.webm; do
+  for frame in "$graphics" "$text"; do
+    shares=$(measure "$lossy_limit" "$work/$film" "$frame" 0 0 1280 960) || fail "$film 1280x960, frame $frame: $shares"
+    echo "$film 1280x960, frame $frame: $shares"
+  done
+done

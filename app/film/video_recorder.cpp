@@ -42,7 +42,13 @@ std::vector<std::string> encoderArguments(FilmFormat format) {
   } else if (format.lossless) {
     add({"-c:v", "libx264rgb", "-preset", "ultrafast", "-qp", "0", "-c:a", "alac"});
   } else if (format.kind == FilmKind::WebM) {
-    add({"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-crf", "30", "-b:v", "0"});
+    // libvpx's real-time speed 6, tuned for screen content, at CRF 10 keeps
+    // the text's pixel columns as crisp as the H.264 film's at about 1.3 times
+    // its size, in about the show's own time; faster speeds or higher CRFs
+    // smear the columns, and the "good" deadline takes four times as long for
+    // larger files.
+    add({"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "6", "-tune-content", "screen", "-row-mt", "1",
+         "-crf", "10", "-b:v", "0"});
     arguments.insert(arguments.end(), studioColour.begin(), studioColour.end());
     add({"-c:a", "libopus", "-b:a", "160k"});
   } else {
