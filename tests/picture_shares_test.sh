@@ -29,7 +29,7 @@ limit=0.15
 measure() {
   local film=$1 frame=$2
   shift 2
-  ffmpeg -nostdin -v error -y -i "$film" -vf "select=eq(n\\,$((frame - 1)))" -frames:v 1 "$work/film.ppm"
+  limited 120 ffmpeg -nostdin -v error -y -i "$film" -vf "select=eq(n\\,$((frame - 1)))" -frames:v 1 "$work/film.ppm"
   convert "$work/frames/frame-$(printf %06d "$frame").png" "$work/frame.ppm"
   "$line_shares" "$work/frame.ppm" "$work/film.ppm" "$@" "$limit"
 }
@@ -38,7 +38,7 @@ measure() {
 while IFS='|' read -r size options place; do
   rm -rf "$work/frames"
   # shellcheck disable=SC2086  # the options are words
-  "$velkor" --headless --quiet --keys "$keys" --png "$work/frames" --png-frames "$graphics,$text" \
+  limited 300 "$velkor" --headless --quiet --keys "$keys" --png "$work/frames" --png-frames "$graphics,$text" \
     --record "$work/film.mp4" --lossless ${size:+--film-size $size} $options </dev/null >/dev/null
   for frame in "$graphics" "$text"; do
     # shellcheck disable=SC2086
@@ -57,7 +57,7 @@ CASES
 
 # Nearest neighbour at 1.8 rows a line fails the measure.
 rm -rf "$work/frames"
-"$velkor" --headless --quiet --frames "$graphics" --png "$work/frames" --png-frames "$graphics" \
+limited 300 "$velkor" --headless --quiet --frames "$graphics" --png "$work/frames" --png-frames "$graphics" \
   --record "$work/film.mp4" --lossless --film-size 960x720 --scaling nearest </dev/null
 if shares=$(measure "$work/film.mp4" "$graphics" 0 0 960 720); then
   fail "a nearest film passes the measure: $shares"
