@@ -16,10 +16,12 @@ jobs="$(nproc)"
 # Each phase is headed by the time the suite has taken so far.
 phase() { echo "== $* (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
 
-# The sanitizer build leaves out the benchmarks, which no test runs.
+# The sanitizer build leaves out the benchmarks, which no test runs, and
+# keeps only the line tables of debug information, which its reports need.
 fuzz_targets=(velkor_fuzz_command_line velkor_fuzz_song_text)
 later_builds() {
-  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKOR_SANITIZE=ON -DVELKOR_BENCHMARKS=OFF
+  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKOR_SANITIZE=ON -DVELKOR_BENCHMARKS=OFF \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   cmake --build build-sanitize
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELKOR_FUZZ=ON \
     -DVELKOR_BENCHMARKS=OFF
