@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   zlib1g-dev libpng-dev libcli11-dev libsdl2-dev libasound2-dev libx11-dev libxext-dev libadplug-dev libbinio-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-data

@@ -5,28 +5,61 @@
 # (headless, WebKitGTK on a virtual display); the same suite built
 # with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/;
 # then each fuzz target for VELKOR_FUZZ_SECONDS (default 25) in build-fuzz/.
+# The sanitizer and fuzz builds are made in the background, at a lower
+# priority, while the tests before them run: those wait on windows and
+# browsers playing the show in real time, and leave the processors idle.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs="$(nproc)"
 
-echo "== tests"
+# Each phase is headed by the time the suite has taken so far.
+phase() { echo "== $* (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
+
+# The sanitizer build leaves out the benchmarks, which no test runs, and
+# keeps only the line tables of debug information, which its reports need.
+fuzz_targets=(velkor_fuzz_command_line velkor_fuzz_song_text)
+later_builds() {
+  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKOR_SANITIZE=ON -DVELKOR_BENCHMARKS=OFF \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+  cmake --build build-sanitize
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELKOR_FUZZ=ON \
+    -DVELKOR_BENCHMARKS=OFF
+  cmake --build build-fuzz --target "${fuzz_targets[@]}"
+}
+later_log=build/later-builds.log
+# A job of its own (its own process group), so that a suite that stops
+# early can end the builds with it.
+set -m
+(
+  renice -n 10 "$BASHPID" >/dev/null
+  later_builds
+) </dev/null >"$later_log" 2>&1 &
+later_pid=$!
+set +m
+trap 'kill -- -"$later_pid" 2>/dev/null || true' EXIT
+
+phase "tests"
 ctest --test-dir build --output-on-failure -j "$jobs" --label-exclude web
 
-echo "== the page: its WebAssembly against the native program, then in Chromium, Firefox ESR and WebKitGTK"
+phase "the page: its WebAssembly against the native program, then in Chromium, Firefox ESR and WebKitGTK"
 scripts/web.sh
 ctest --test-dir build --output-on-failure --label-regex web
 
-echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKOR_SANITIZE=ON
-cmake --build build-sanitize
+phase "the sanitizer and fuzz builds, made meanwhile"
+if ! wait "$later_pid"; then
+  tail -n 60 "$later_log"
+  echo "the sanitizer or fuzz build failed; all it said is in $later_log" >&2
+  exit 1
+fi
+echo "built (all they said is in $later_log)"
+
+phase "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --label-exclude web
 
-echo "== fuzzing the command-line parsers and the song compiler"
+phase "fuzzing the command-line parsers and the song compiler"
 fuzz_seconds="${VELKOR_FUZZ_SECONDS:-25}"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELKOR_FUZZ=ON
-cmake --build build-fuzz --target velkor_fuzz_command_line velkor_fuzz_song_text
 for target in command_line song_text; do
   # New inputs go to a working corpus in build-fuzz; the committed seeds and
   # regressions are only read.
@@ -45,3 +78,4 @@ for target in command_line song_text; do
     exit 1
   fi
 done
+phase "done"

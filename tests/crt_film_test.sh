@@ -18,10 +18,10 @@ need_tools ffmpeg convert
 # Frames of the noise screen and of the title screen's frame loop, at a
 # film size the 4:3 picture does not fill: 640 x 360, the picture 480 x 360.
 last=420
-"$velkor" --headless --quiet --frames "$last" --crt --film-size 640x360 --lossless --record "$work/film.mkv" \
+limited 300 "$velkor" --headless --quiet --frames "$last" --crt --film-size 640x360 --lossless --record "$work/film.mkv" \
   --png "$work/frames" --png-frames 200,"$last"
 for frame in 200 "$last"; do
-  ffmpeg -v error -i "$work/film.mkv" -vf "select=eq(n\,$((frame - 1)))" -frames:v 1 "$work/film-$frame.ppm"
+  limited 120 ffmpeg -v error -i "$work/film.mkv" -vf "select=eq(n\,$((frame - 1)))" -frames:v 1 "$work/film-$frame.ppm"
   convert "$work/frames/frame-$(printf %06d "$frame").png" "$work/frame.ppm"
   # The reference compares the picture's rectangle; around it the film is black.
   "$reference" "$work/frame.ppm" "$work/film-$frame.ppm" 80 0 480 360 0 ||

@@ -14,6 +14,14 @@ rule=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
+# shellcheck source=tests/poll.sh
+. "$(dirname "$0")/poll.sh"
+# Each run of velkor has a limit of its own, which only catches a hang: a
+# minute, or as much longer as the build is slower.
+run_seconds=60
+run_limit=$((run_seconds * test_slowness))
+# timeout by its path: some cases run with a PATH of their own.
+limit=("$(command -v timeout)" --kill-after=10 "$run_limit")
 dialogue="--keys 700:space,800:enter,900:enter,1000:enter"
 
 fail() {
@@ -21,8 +29,22 @@ fail() {
   failures=$((failures + 1))
 }
 
+# Each case is named as it passes, so that a test stopped from outside still
+# shows how far it came.
+passed_case=""
+failures_before=0
+case_started=$SECONDS
+note_passed() {
+  [ -n "$passed_case" ] && [ "$failures" -eq "$failures_before" ] &&
+    echo "passed: $passed_case ($((SECONDS - case_started)) s)"
+  passed_case=${case_name:-}
+  failures_before=$failures
+  case_started=$SECONDS
+}
+
 # A fresh empty folder for each case, made the current one.
 fresh() {
+  note_passed
   rm -rf "$work/case"
   mkdir "$work/case"
   cd "$work/case" || exit 1
@@ -31,7 +53,17 @@ fresh() {
 # run ARGS...: velkor's exit code in $rc, its output in out and err (kept
 # beside the case's folder, so that they are no files of the case).
 run() {
-  "$velkor" "$@" >"$work/out" 2>"$work/err"
+  "${limit[@]}" "$velkor" "$@" >"$work/out" 2>"$work/err"
+  rc=$?
+}
+
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# reap PID: the exit code of a run started in the background, in $rc; one
+# still going after its limit is killed, and fails the case.
+reap() {
+  poll "$run_seconds" ended "$1" || { fail "$case_name: still running after $run_limit s"; kill -KILL "$1"; }
+  wait "$1"
   rc=$?
 }
 
@@ -71,10 +103,8 @@ whole_wav() {
     [ "$((44 + data + 8 + info))" -eq "$size" ] || fail "$case_name: $1 is not a whole WAV file"
 }
 
-# shellcheck source=tests/poll.sh
-. "$(dirname "$0")/poll.sh"
-# Polls until the command succeeds, for at most a minute.
-wait_for() { poll 60 "$@" || { fail "$case_name: gave up waiting for: $*"; return 1; }; }
+# Polls until the command succeeds, for at most a run's limit.
+wait_for() { poll "$run_seconds" "$@" || { fail "$case_name: gave up waiting for: $*"; return 1; }; }
 
 # Whether one of the run's temporary files has grown past a size.
 temporary_holds() { [ -n "$(find . -name '.velkor-*' -size "+$1")" ]; }
@@ -133,7 +163,7 @@ signal.signal(signal.SIGPIPE, signal.SIG_DFL)
 r, w = os.pipe()
 os.close(r)
 os.dup2(w, int(sys.argv[1]))
-os.execv(sys.argv[2], sys.argv[2:])' "$fd" "$velkor" "$@" >>"$work/out" 2>>"$work/err"
+os.execv(sys.argv[2], sys.argv[2:])' "$fd" "${limit[@]}" "$velkor" "$@" >>"$work/out" 2>>"$work/err"
   rc=$?
 }
 
@@ -145,7 +175,7 @@ streams() {
     : >"$work/err"
     case $redirection in
       broken:*) run_into_broken_pipe "${redirection#broken:}" --headless $dialogue --wav a.wav ;;
-      *) eval "\"\$velkor\" --headless $dialogue --wav a.wav $redirection"; rc=$? ;;
+      *) eval "\"\${limit[@]}\" \"\$velkor\" --headless $dialogue --wav a.wav $redirection"; rc=$? ;;
     esac
     [ "$rc" -eq "$code" ] || fail "$case_name: exit code $rc, not $code: $(err)"
     [ -z "$says" ] || grep -qF -- "$says" "$work/err" || fail "$case_name: stderr does not say $says: $(err)"
@@ -186,7 +216,7 @@ CASES
   # note at the end would land in the WAV.
   case_name="stderr closed, the note kept out of the WAV"
   fresh
-  "$velkor" --headless --frames 3 --wav a.wav 2>&-
+  "${limit[@]}" "$velkor" --headless --frames 3 --wav a.wav 2>&-
   whole_wav a.wav
   ! grep -q "velkor: " a.wav || fail "$case_name: a message went into a.wav"
 }
@@ -225,7 +255,7 @@ CASES
   case_name="the export into a FIFO"
   fresh
   mkfifo p.d00
-  timeout 60 cat p.d00 >got &
+  "${limit[@]}" cat p.d00 >got &
   run --export-song p.d00
   wait
   [ "$rc" -eq 0 ] && [ -p p.d00 ] && cmp -s got "$work/song.d00" || fail "$case_name: $rc $(err)"
@@ -238,15 +268,14 @@ CASES
   asleep() { grep -q '^State:.*S' "/proc/$pid/status"; }
   wait_for asleep
   kill -INT "$pid"
-  wait "$pid"
-  rc=$?
+  reap "$pid"
   [ "$rc" -eq 130 ] && [ -p p.d00 ] && grep -q "interrupted while waiting to open it" "$work/err" || fail "$case_name: $rc $(err)"
   # What was once the temporary name, planted as a link to a victim: the
   # link is never followed, whatever the process number.
   case_name="a planted link at a predictable name"
   fresh
   echo victim >v
-  bash -c 'for n in $(seq $$ $(($$ + 50))); do ln -s v "s.d00.part-$n"; done; exec "$0" --export-song s.d00' "$velkor"
+  "${limit[@]}" bash -c 'for n in $(seq $$ $(($$ + 50))); do ln -s v "s.d00.part-$n"; done; exec "$0" --export-song s.d00' "$velkor"
   grep -qx victim v && cmp -s s.d00 "$work/song.d00" || fail "$case_name: the victim was written"
   # A block device is never written (as root, a node of our own).
   case_name="a block device"
@@ -300,8 +329,7 @@ ends() {
     local pid=$!
     wait_for temporary_holds 200k
     kill -s "$signal" "$pid"
-    wait "$pid"
-    rc=$?
+    reap "$pid"
     local code=$((128 + $(kill -l "$signal")))
     [ "$rc" -eq "$code" ] || fail "$case_name: exit code $rc, not $code: $(err)"
     if [ "$how" = told ]; then
@@ -357,8 +385,7 @@ CASES
     wait_for temporary_holds 100k
     eval "$deed"
     kill -INT "$pid"
-    wait "$pid"
-    rc=$?
+    reap "$pid"
     [ "$rc" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -qF -- "$says" "$work/err" ||
       fail "$case_name: $rc $(err)"
     for old in a*/old.wav frames*/frame-000001.png; do
@@ -438,7 +465,7 @@ CASES
   while IFS='|' read -r case_name script code says; do
     fresh
     fake_ffmpeg "$script"
-    PATH="$work/tools:$PATH" "$velkor" --headless --frames 300 --film-size 320x240 --wav a.wav --record a.mp4 \
+    PATH="$work/tools:$PATH" "${limit[@]}" "$velkor" --headless --frames 300 --film-size 320x240 --wav a.wav --record a.mp4 \
       >"$work/out" 2>"$work/err"
     rc=$?
     [ "$rc" -eq "$code" ] && grep -qF -- "$says" "$work/err" || fail "$case_name: $rc $(err)"
@@ -465,8 +492,7 @@ CASES
   kill -INT "$pid"
   wait_for test -s "$work/ffmpeg-pid"
   kill -TERM "$pid"
-  wait "$pid"
-  rc=$?
+  reap "$pid"
   [ "$rc" -eq 143 ] && grep -q "second signal" "$work/err" || fail "$case_name: $rc $(err)"
   [ "$(listing)" = "f d" ] || fail "$case_name: left: $(listing)"
   ffmpeg_gone() { ! kill -0 "$(cat "$work/ffmpeg-pid")" 2>/dev/null; }
@@ -479,7 +505,7 @@ CASES
   if can_unshare; then
     mkdir full
     unshare_mount sh -c 'mount -t tmpfs -o size=64k tmpfs full && exec "$@"' sh \
-      "$velkor" --headless --frames 4000 --wav a.wav --vgm full/a.vgm --png f --png-frames 1-3 \
+      "${limit[@]}" "$velkor" --headless --frames 4000 --wav a.wav --vgm full/a.vgm --png f --png-frames 1-3 \
       >"$work/out" 2>"$work/err"
     rc=$?
     [ "$rc" -eq 1 ] && [ "$(listing)" = "full d" ] || fail "$case_name: $rc, $(listing) $(err)"
@@ -501,8 +527,7 @@ CASES
     pid=$!
     wait_for temporary_holds 100k
     kill "$xvfb"
-    wait "$pid"
-    rc=$?
+    reap "$pid"
     [ "$rc" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "display went away" "$work/err" ||
       fail "$case_name: $rc $(err)"
     [ "$(listing)" = "" ] || fail "$case_name: left: $(listing)"
@@ -516,7 +541,7 @@ messages() {
   case_name="a set-up failure"
   fresh
   mkdir "$work/no-tools"
-  PATH="$work/no-tools" "$velkor" --headless --frames 5 --png new/frames --wav a.wav --record a.mp4 \
+  PATH="$work/no-tools" "${limit[@]}" "$velkor" --headless --frames 5 --png new/frames --wav a.wav --record a.mp4 \
     >"$work/out" 2>"$work/err"
   rc=$?
   [ "$rc" -eq 1 ] && grep -q "ffmpeg is not installed" "$work/err" || fail "$case_name: $rc $(err)"
@@ -561,7 +586,7 @@ CASES
       case_name="a full disk under $output"
       mkdir -p full
       unshare_mount sh -c 'mount -t tmpfs -o size=64k tmpfs full && exec "$@"' sh \
-        "$velkor" --headless --frames 4000 $output >"$work/out" 2>"$work/err"
+        "${limit[@]}" "$velkor" --headless --frames 4000 $output >"$work/out" 2>"$work/err"
       rc=$?
       [ "$rc" -eq 1 ] && grep -q "No space left on device" "$work/err" || fail "$case_name: $rc $(err)"
     done
@@ -586,8 +611,9 @@ keeps_modes() {
   # As root the owner can be kept too; as anyone else only the bits.
   [ "$(id -u)" -eq 0 ] && owner=nobody:nogroup
   # the file | set-up | the options that write it
-  while IFS='|' read -r case_name file setup arguments; do
+  while IFS='|' read -r what file setup arguments; do
     for mode in 600 640 444 751 4755; do
+      case_name="$what, mode $mode"
       fresh
       mkdir -p "$(dirname "$file")"
       eval "$setup"
@@ -598,23 +624,24 @@ keeps_modes() {
       local before
       before=$(stat -c '%a %U:%G' "$file")
       PATH="$work/tools:$PATH" eval "run $arguments"
-      [ "$rc" -eq 0 ] || fail "$case_name, $mode: exit code $rc: $(err)"
+      [ "$rc" -eq 0 ] || fail "$case_name: exit code $rc: $(err)"
       [ "$(stat -c '%a %U:%G' "$file")" = "$before" ] ||
-        fail "$case_name, $mode: $(stat -c '%a %U:%G' "$file") is not $before"
-      [ "$(cat other-link)" = old ] || fail "$case_name, $mode: the other hard link changed"
-      ! cmp -s "$file" other-link || fail "$case_name, $mode: not written"
+        fail "$case_name: $(stat -c '%a %U:%G' "$file") is not $before"
+      [ "$(cat other-link)" = old ] || fail "$case_name: the other hard link changed"
+      ! cmp -s "$file" other-link || fail "$case_name: not written"
       no_temporaries
     done
     # A new file follows the umask.
     for mask in 022 027 077; do
+      case_name="$what, umask $mask"
       fresh
       mkdir -p "$(dirname "$file")"
       eval "$setup"
       (umask "$mask"; PATH="$work/tools:$PATH" eval "run $arguments"; exit "$rc")
       rc=$?
-      [ "$rc" -eq 0 ] || fail "$case_name, umask $mask: exit code $rc: $(err)"
+      [ "$rc" -eq 0 ] || fail "$case_name: exit code $rc: $(err)"
       [ "$(stat -c %a "$file")" = "$(printf '%o' $((0666 & ~0$mask)))" ] ||
-        fail "$case_name, umask $mask: mode $(stat -c %a "$file")"
+        fail "$case_name: mode $(stat -c %a "$file")"
     done
   done
 }
@@ -757,7 +784,7 @@ one_clean_line() {
 run_on_terminal() {
   local kind=$1
   shift
-  TERM=$kind python3 -c '
+  TERM=$kind "${limit[@]}" python3 -c '
 import os, pty, sys
 out = open(sys.argv[1], "wb")
 def read(fd):
@@ -803,7 +830,7 @@ CASES
   case_name="ffmpeg's plain line"
   fresh
   printf '#!/bin/sh\necho "Unknown encoder: x264 (try again)" >&2; exit 1\n' >"$work/tools/ffmpeg"
-  PATH="$work/tools:$PATH" "$velkor" --headless --frames 2 --record a.mp4 >"$work/out" 2>"$work/err"
+  PATH="$work/tools:$PATH" "${limit[@]}" "$velkor" --headless --frames 2 --record a.mp4 >"$work/out" 2>"$work/err"
   one_clean_line ": Unknown encoder: x264 (try again)"
 
   # A terminal that takes no escape sequences gets none from the progress
@@ -825,6 +852,8 @@ TERM=xterm|xterm|yes
 CASES
 }
 
-"$velkor" --export-song "$work/song.d00" || exit 1
+"${limit[@]}" "$velkor" --export-song "$work/song.d00" || exit 1
 "$rule"
+case_name=""
+note_passed
 [ "$failures" -eq 0 ] || exit 1

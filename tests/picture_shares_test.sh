@@ -34,7 +34,7 @@ lossy_limit=0.25
 measure() {
   local limit=$1 film=$2 frame=$3
   shift 3
-  ffmpeg -nostdin -v error -y -i "$film" -vf "select=eq(n\\,$((frame - 1)))" -frames:v 1 "$work/film.ppm"
+  limited 120 ffmpeg -nostdin -v error -y -i "$film" -vf "select=eq(n\\,$((frame - 1)))" -frames:v 1 "$work/film.ppm"
   convert "$work/frames/frame-$(printf %06d "$frame").png" "$work/frame.ppm"
   "$line_shares" "$work/frame.ppm" "$work/film.ppm" "$@" "$limit"
 }
@@ -43,7 +43,7 @@ measure() {
 while IFS='|' read -r size options place; do
   rm -rf "$work/frames"
   # shellcheck disable=SC2086  # the options are words
-  "$velkor" --headless --quiet --keys "$keys" --png "$work/frames" --png-frames "$graphics,$text" \
+  limited 300 "$velkor" --headless --quiet --keys "$keys" --png "$work/frames" --png-frames "$graphics,$text" \
     --record "$work/film.mp4" --lossless ${size:+--film-size $size} $options </dev/null >/dev/null
   for frame in "$graphics" "$text"; do
     # shellcheck disable=SC2086
@@ -62,7 +62,7 @@ CASES
 
 # Nearest neighbour at 1.8 rows a line fails the measure.
 rm -rf "$work/frames"
-"$velkor" --headless --quiet --frames "$graphics" --png "$work/frames" --png-frames "$graphics" \
+limited 300 "$velkor" --headless --quiet --frames "$graphics" --png "$work/frames" --png-frames "$graphics" \
   --record "$work/film.mp4" --lossless --film-size 960x720 --scaling nearest </dev/null
 if shares=$(measure "$limit" "$work/film.mp4" "$graphics" 0 0 960 720); then
   fail "a nearest film passes the measure: $shares"
@@ -73,9 +73,9 @@ echo "film 960x720 nearest, frame $graphics: $shares"
 # pixels wide), both held to the figures the MP4 meets: a WebM of VP9 that
 # smears the text's columns fails them.
 rm -rf "$work/frames"
-"$velkor" --headless --quiet --keys "$keys" --png "$work/frames" --png-frames "$graphics,$text" \
+limited 300 "$velkor" --headless --quiet --keys "$keys" --png "$work/frames" --png-frames "$graphics,$text" \
   --record "$work/film.mp4" --film-size 1280x960 </dev/null >/dev/null
-"$velkor" --headless --quiet --keys "$keys" --record "$work/film.webm" --film-size 1280x960 </dev/null >/dev/null
+limited 300 "$velkor" --headless --quiet --keys "$keys" --record "$work/film.webm" --film-size 1280x960 </dev/null >/dev/null
 for film in film.mp4 film.webm; do
   for frame in "$graphics" "$text"; do
     shares=$(measure "$lossy_limit" "$work/$film" "$frame" 0 0 1280 960) || fail "$film 1280x960, frame $frame: $shares"

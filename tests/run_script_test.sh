@@ -9,6 +9,8 @@ velkor=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
+# shellcheck source=tests/test_support.sh
+. "$(dirname "$0")/test_support.sh"
 mkdir -p "$work/repository/scripts" "$work/repository/build/app"
 cp "$(dirname "$0")/../scripts/run.sh" "$work/repository/scripts/"
 printf '#!/bin/sh\n' >"$work/repository/scripts/setup.sh"
@@ -19,13 +21,15 @@ ln -s "$velkor" "$work/repository/build/app/velkor"
 while IFS='|' read -r case_name arguments expected; do
   rm -rf "$work/here"
   mkdir "$work/here"
-  (cd "$work/here" && eval "env -u DISPLAY -u WAYLAND_DISPLAY '$work/repository/scripts/run.sh' $arguments") \
+  (cd "$work/here" && eval "limited 120 env -u DISPLAY -u WAYLAND_DISPLAY '$work/repository/scripts/run.sh' $arguments") \
     >"$work/out" 2>"$work/err"
   rc=$?
   listing=$(cd "$work/here" && find . -mindepth 1 -printf '%P\n' | sort | tr '\n' ' ')
   if [ "$rc" -ne 0 ] || [ "$listing" != "$expected" ]; then
     echo "FAIL: $case_name: exit code $rc, files: $listing; $(cat "$work/err")" >&2
     failures=$((failures + 1))
+  else
+    echo "passed: $case_name"
   fi
   [ -z "$(ls "$work/repository" | grep -v '^scripts$\|^build$')" ] ||
     { echo "FAIL: $case_name: files in the repository" >&2; failures=$((failures + 1)); }

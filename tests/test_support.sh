@@ -4,6 +4,18 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+# limited SECONDS COMMAND...: runs the command, ended should it run longer
+# than SECONDS (times VELKOR_TEST_SLOWNESS, which a slower build sets): each
+# run has a limit of its own, which only catches a hang.
+limited() {
+  local seconds=$(($1 * ${VELKOR_TEST_SLOWNESS:-1}))
+  shift
+  timeout --kill-after=10 "$seconds" "$@" || {
+    local status=$?
+    [ "$status" -ne 124 ] || echo "FAIL: still running after $seconds s: $*" >&2
+    return "$status"
+  }
+}
 # need_tools TOOL...: skipped unless every TOOL is installed.
 need_tools() {
   local tool

@@ -33,7 +33,7 @@ virtual_display main 1280x1024x24
 show_windows_on_display
 
 # The reference: a frame of the loop rendered headless (320 x 400).
-"$velkor" --headless --frames 700 --png "$work/reference" --png-frames 700 2>/dev/null
+limited 120 "$velkor" --headless --frames 700 --png "$work/reference" --png-frames 700 2>/dev/null
 convert "$work/reference/frame-000700.png" "$work/reference.ppm"
 
 # What the screenshot must show, checked against the reference.
@@ -310,6 +310,7 @@ watch_the_show() {
   velkor_pid=""
   [ "$status" -eq 0 ] || fail "$1: velkor ended with $status: $(cat "$run.stderr")"
   [ "$(cat "$run.stdout")" = "$expected" ] || fail "$1: stdout is not the dialogue and the credit line: $(cat "$run.stdout")"
+  echo "passed: $1, the show watched in a window"
 }
 
 expected="VELKOR'98 TRAINED BY GLIMMEX
@@ -460,6 +461,7 @@ shows_without_shared_memory() {
   velkor_pid=""
   [ "$status" -eq 0 ] || fail "$1: Escape ended velkor with $status: $(cat "$run.stderr")"
   [ ! -s "$run.stderr" ] || fail "$1: velkor said: $(cat "$run.stderr")"
+  echo "passed: $1, the show in a window all the same"
 }
 virtual_display no-shm 1280x1024x24 -extension MIT-SHM
 shows_without_shared_memory "without MIT-SHM"
@@ -489,6 +491,7 @@ status=0
 wait "$velkor_pid" || status=$?
 velkor_pid=""
 [ "$status" -eq 0 ] || fail "closing the window ended velkor with $status: $(cat "$work/closed.stderr")"
+echo "passed: closing the window"
 
 # Escape ends the program at once too, with exit code 0 and nothing more of the show.
 # This run has no sound device (ALSA with no configuration at all): velkor's

@@ -57,6 +57,10 @@ let keyBytes = [];
 let waiting = null;  // resolves the program's wait for room to run ahead
 let keysHeld = new Set();  // page keys held, whose release goes nowhere
 let pausedByViewer = false;
+// What this run showed when, for the page's tests to read afterwards:
+// [page time s, show time s, frame shown, going by the sound's clock], one
+// as the run starts and one whenever the frame shown or the clock changes.
+let shownTrace = [];
 
 // The show's clock in seconds: each run's starts as the wall clock's and
 // goes on as the sound's once it plays. Both stand still while the page is
@@ -351,6 +355,10 @@ function draw() {
     shown.frame = last.number;
     shown.mode = last.frameWidth === kGraphicsWidth ? "graphics" : "text";
   }
+  const last = shownTrace[shownTrace.length - 1];
+  if (last[2] !== shown.frame || last[3] !== !clock.useWall) {
+    shownTrace.push([performance.now() / 1000, now, shown.frame, !clock.useWall]);
+  }
   if (!shown.ended && shown.frame === finalFrame) showEnd();
   pump();
 }
@@ -370,6 +378,7 @@ async function play() {
   if (audio && audio.feed) audio.feed.port.postMessage({ reset: run });
   if (audio) audio.begun = false;
   clock.reset();
+  shownTrace = [[performance.now() / 1000, 0, 0, false]];
   running = true;
   exitCode = await module.ccall("velkor_play", "number", ["string", "string", "number"],
                                 [params.get("opl") || "", params.get("keys") || "", clock.rate], { async: true });
@@ -489,5 +498,6 @@ document.addEventListener("visibilitychange", updatePause);
 Object.defineProperty(window, "velkor", {
   value: Object.freeze({
     state: () => ({ ...shown, audio: audio ? audio.context.state : "none", crt: !crtCanvas.hidden }),
+    trace: () => shownTrace.map((entry) => [...entry]),
   }),
 });

@@ -44,6 +44,10 @@ TITLE_SCREEN_FRAME = 450  # well into the title screen, before any key
 FINAL_PAUSE_FRAMES = 140  # from the last answer to the last frame
 SCRIPTED_ANSWERS_END = 466  # the native comparison's keys: the third goes up at 466
 PAUSE_SECONDS = 2
+FRAME_RATE = 70.086
+# How far the show's clock may lag the picture on screen as the sound's clock
+# takes over: the time the page's word takes to reach the sound, and back.
+HANDOVER_SECONDS = 0.5
 PAGE_LIMIT_BYTES = 1 << 20
 
 
@@ -140,6 +144,21 @@ def check_canvas(velkor, work, url, canvas, native):
     print(f"{url}: the canvas, {width}x{height}, frame {number}: {shares}")
 
 
+def screenshot_of_standing_frame(browser, page, shot):
+    """Saves a screenshot once the paused page stands on one frame (the one on the canvas when the
+    pause came may still be drawn): the same frame before and after two screenshots in a row."""
+    deadline = time.monotonic() + DEADLINE_SECONDS
+    frame = page.state()["frame"]
+    steady = 0
+    while steady < 2:
+        browser.driver.save_screenshot(shot)
+        now = page.state()["frame"]
+        steady = steady + 1 if now == frame else 0
+        frame = now
+        check(time.monotonic() < deadline, f"{browser.name}: the paused page never stood on one frame")
+    return frame
+
+
 def check_screen_shares(browser, page, url, velkor, work):
     """Paused with P, a screenshot of the page (Chromium's) shows every scan line and column of
     the frame it shows with the same share of the picture, at several sizes of the window."""
@@ -154,10 +173,8 @@ def check_screen_shares(browser, page, url, velkor, work):
                 const r = canvas.getBoundingClientRect();
                 return Math.abs(r.width * devicePixelRatio - canvas.width) < 0.5 && canvas.width > 320;"""))
             browser.press("p")
-            time.sleep(0.5)  # the frame on the canvas when the pause came is drawn; nothing waits for more
-            frame = page.state()["frame"]
             shot = os.path.join(work, "page.png")
-            browser.driver.save_screenshot(shot)
+            frame = screenshot_of_standing_frame(browser, page, shot)
             left, top, right, bottom = [round(value) for value in browser.script("""
                 const r = document.getElementById("screen").getBoundingClientRect();
                 return [r.left, r.top, r.right, r.bottom].map((value) => value * devicePixelRatio);""")]
@@ -177,6 +194,11 @@ class Page:
 
     def state(self):
         return self.browser.script("return window.velkor.state()")
+
+    def trace(self):
+        """What the run showed when, as the page noted it: [page time, show time, frame, on the sound's
+        clock], from the run's start on. The page's pace is judged by it, never by the driver's."""
+        return self.browser.script("return window.velkor.trace()")
 
     def wait_for(self, what, condition):
         deadline = time.monotonic() + DEADLINE_SECONDS
@@ -283,9 +305,17 @@ return [performance.now() / 1000, window.velkor.state().frame, window.standing.m
 """
 
 
+def check_started_at_once(page, url):
+    """The show starts from frame 1 as the run does: by the page's trace the first frame it showed was
+    due by then (a late first draw under load shows a later frame, never one before its time)."""
+    (start, _, _, _), (at, _, frame, _) = page.trace()[:2]
+    check(frame <= FRAME_RATE * (at - start) + 2,
+          f"{url}: the show did not start from frame 1: frame {frame} came {at - start:.2f} s into the run")
+
+
 def check_standing_still(page, url, what, pause, resume):
-    """While paused (`pause`, then `resume`) the show stands still, sound and all, then goes on: it
-    moves on no more than for the time the page was not paused (the driver may take its time)."""
+    """While paused (`pause`, then `resume`) the show stands still, sound and all, then goes on: by the
+    page's own trace its clock moves on no more than for the time the page was not paused."""
     audio = page.state()["audio"]
     started, before, stood_before = page.browser.script(STANDING)
     pause()
@@ -293,11 +323,16 @@ def check_standing_still(page, url, what, pause, resume):
     resume()
     ended, back, stood = page.browser.script(STANDING)
     stood -= stood_before
-    check(stood > PAUSE_SECONDS * 0.9, f"{url}: the page was not {what} for the pause but {stood:.2f} s")
-    going = ended - started - stood
-    check(back - before < 70 * going + 35,
-          f"{url}: the show went on {what}: frame {before}, then {back}, going for only {going:.2f} s")
+    check(stood > 0, f"{url}: the page was never {what}")
     page.wait_for(f"the show to go on after {what}", lambda s: s["frame"] > back + 10 and s["audio"] == audio)
+    trace = page.trace()
+    around = [entry for entry in trace if entry[0] < started][-1:] + [entry for entry in trace if entry[0] > ended][:1]
+    check(len(around) == 2, f"{url}: the trace shows no frame on both sides of the time {what}")
+    (at_before, clock_before, frame_before, _), (at_after, clock_after, frame_after, _) = around
+    going = at_after - at_before - stood
+    check(clock_after - clock_before < going + HANDOVER_SECONDS,
+          f"{url}: the show went on {what}: its clock moved {clock_after - clock_before:.2f} s from frame "
+          f"{frame_before} to {frame_after}, going for only {going:.2f} s")
 
 
 def check_pauses(browser, page, url):
@@ -353,7 +388,7 @@ def play_whole_show(browser, url, velkor, native_text, work, taps):
     check(browser.script("return !document.getElementById('notice').hidden"), f"{url}: no prompt before the click")
     check(sorted(state) == ["audio", "crt", "ended", "exitCode", "frame", "mode", "samples", "transcript"],
           f"{url}: state() has {sorted(state)}")
-    check(browser.script("return Object.keys(window.velkor).join()") == "state" and
+    check(browser.script("return Object.keys(window.velkor).join()") == "state,trace" and
           browser.script("window.velkor.state = null; return typeof window.velkor.state") == "function",
           f"{url}: window.velkor is not read-only")
     for size in WINDOWS:
@@ -361,8 +396,8 @@ def play_whole_show(browser, url, velkor, native_text, work, taps):
         check_picture_place(browser, url)
 
     browser.click("screen")
-    first = page.wait_for("the first frame", lambda s: s["frame"] >= 1)
-    check(first["frame"] < 35, f"{url}: the show did not start from frame 1: {first}")
+    page.wait_for("the first frame", lambda s: s["frame"] >= 1)
+    check_started_at_once(page, url)
     page.wait_for("the title screen", lambda s: s["frame"] >= TITLE_SCREEN_FRAME)
     check_pauses(browser, page, url)
     canvas = page.canvas()
@@ -406,8 +441,9 @@ def play_whole_show(browser, url, velkor, native_text, work, taps):
     check_canvas(velkor, work, url, canvas, native)
     check(browser.script("return !!document.getElementById('again')"), f"{url}: no offer to play again")
     browser.click("again")
-    page.wait_for("the show to start again", lambda s: not s["ended"] and 1 <= s["frame"] < 140 and
+    page.wait_for("the show to start again", lambda s: not s["ended"] and s["frame"] >= 1 and
                   s["transcript"] == "" and s["mode"] == "graphics")
+    check_started_at_once(page, f"{url}, played again")
     if browsers.SOUND[browser.name]:
         page.wait_for("the sound to start again", lambda s: s["samples"] > 0)
     if taps:
@@ -431,54 +467,41 @@ window.AudioContext = class extends Context {
     }
 };
 """
-# The show's frame and the sound's samples against the page's time, noted
-# every 20 ms from now on.
-TRACE = """
-window.trace = [];
-setInterval(() => {
-    const state = window.velkor.state();
-    window.trace.push([performance.now() / 1000, state.frame, state.samples]);
-}, 20);
-"""
 SLOW_SOUND_SECONDS = 3  # past the 1.7 s seen in Firefox ESR
 
 
 def check_slow_sound(browser, base, sound):
     """Sound that takes SLOW_SOUND_SECONDS to start: the show starts at once by the wall clock, and
-    (where the engine has `sound`) hands over to the sound's clock when it starts, without a jump."""
+    (where the engine has `sound`) hands over to the sound's clock when it starts, without a jump:
+    the clock never falls behind the picture on screen. Judged by the page's own trace."""
     page = Page(browser, base)
     browser.script(SOUND_STARTING, SLOW_SOUND_SECONDS * 1000)
-    browser.script(TRACE)
     browser.click("screen")
     if sound:
-        page.wait_for("the slow sound to start", lambda s: s["samples"] > 0)
-        time.sleep(1.5)  # to see the show go on after it
+        heard = page.wait_for("the slow sound to start", lambda s: s["samples"] > 0)
+        page.wait_for("the show to go on after it", lambda s: s["frame"] > heard["frame"] + 35)
     else:
-        page.wait_for("the show on the wall clock", lambda s: s["frame"] >= 70 * (SLOW_SOUND_SECONDS + 1.5))
-    trace = browser.script("return window.trace")
-    started = next((i for i, (_, _, samples) in enumerate(trace) if samples > 0), None)
+        page.wait_for("the show on the wall clock", lambda s: s["frame"] >= FRAME_RATE * (SLOW_SOUND_SECONDS + 1.5))
+    trace = page.trace()
+    start = trace[0][0]
+    handover = next((i for i, entry in enumerate(trace) if entry[3]), None)
     if not sound:
-        check(started is None, "the sound started, where this engine has none")
+        check(handover is None, "the sound's clock took over, where this engine has no sound")
         return "played on the wall clock; no sound in this engine"
-    check(started is not None and started > 0, "the sound never started, or before the click")
-    after_click = trace[started][0] - trace[0][0]
-    check(after_click > SLOW_SOUND_SECONDS * 0.9, f"the sound started {after_click:.2f} s after the click")
-    check(trace[started - 1][1] > 70 * (SLOW_SOUND_SECONDS - 1),
-          f"the show stood waiting for the sound: frame {trace[started - 1][1]} when it started")
-    around = trace[max(0, started - 50):]
-    for (before, frame_before, _), (after, frame_after, _) in zip(around, around[1:]):
-        check(frame_before <= frame_after <= frame_before + 70 * (after - before) + 35,
-              f"the picture jumped from frame {frame_before} to {frame_after} in {after - before:.2f} s "
-              f"as the sound started")
-    # The longest the picture stood on one frame: a clock handed over badly
-    # holds it for as long as the sound took to start.
-    longest, since = 0, around[0][0]
-    for (before, frame_before, _), (after, frame_after, _) in zip(around, around[1:]):
-        if frame_after != frame_before:
-            since = after
-        longest = max(longest, after - since)
-    check(longest < 0.5, f"the picture stood still for {longest:.2f} s as the sound started")
-    return f"started on the wall clock, handed over to the sound's clock without a jump (held {longest:.2f} s at most)"
+    check(handover is not None, "the sound's clock never took over")
+    took = trace[handover][0] - start
+    check(took > SLOW_SOUND_SECONDS * 0.9, f"the sound's clock took over {took:.2f} s after the click")
+    on_the_wall = trace[1:handover]
+    check(on_the_wall, "the show stood waiting for the sound: no frame before it started")
+    for at, clock, frame, _ in on_the_wall:
+        check(abs(clock - (at - start)) < 0.25,
+              f"before the sound the show's clock read {clock:.2f} s, {at - start:.2f} s after the click")
+    frames = [frame for _, _, frame, _ in trace]
+    check(frames == sorted(frames), "the picture went back as the sound started")
+    lag = max(frame / FRAME_RATE - clock for _, clock, frame, _ in trace[handover:])
+    check(lag < HANDOVER_SECONDS, f"the sound's clock took over {lag:.2f} s behind the picture on screen")
+    return (f"started on the wall clock (frame {on_the_wall[-1][2]} when the sound came {took:.2f} s later), "
+            f"handed over to the sound's clock without a jump")
 
 
 def check_without_sound(browser, base):

@@ -11,6 +11,8 @@ module="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 here="$(dirname "$0")"
+# shellcheck source=tests/test_support.sh
+. "$here/../test_support.sh"
 export NODE_PATH=/usr/share/nodejs
 
 runs=(
@@ -22,8 +24,8 @@ for run in "${runs[@]}"; do
   native="$work/native"
   rm -rf "$native"
   mkdir -p "$native"
-  "$velkor" --headless --quiet --keys "$keys" --png "$native" --opl "$emulator" --rate "$rate" \
+  limited 300 "$velkor" --headless --quiet --keys "$keys" --png "$native" --opl "$emulator" --rate "$rate" \
     --wav "$native/song.wav" --vgm "$native/song.vgm" >"$native/stdout.txt"
   echo "keys $keys, $emulator at $rate Hz:"
-  node "$here/exactness.js" "$module" "$native" "$keys" "$emulator" "$rate"
+  limited 600 node "$here/exactness.js" "$module" "$native" "$keys" "$emulator" "$rate"
 done
