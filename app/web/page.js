@@ -375,9 +375,11 @@ function fitsPage(image) {
 // show's next frames come at the new size anyway.
 function refitStanding() {
   if (!shownImage || !(pausedByViewer || shown.ended) || fitsPage(shownImage)) return;
+  // Called straight, not through ccall, which would take the sleeping run's
+  // promise for this call's.
   const remake = (number) => {
     remade = null;
-    module.ccall("velkor_remake", "number", ["number"], [number]);
+    module._velkor_remake(number);
     return remade;
   };
   for (const picture of pictures) {
