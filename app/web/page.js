@@ -119,8 +119,11 @@ function showNotice(...parts) {
 
 // The canvases' name for a screen reader, which says what to do now.
 function labelScreen(label) {
-  for (const screen of [canvas, crtCanvas]) screen.setAttribute("aria-label", `velkor, a party invitation intro of 1998: ${label}`);
+  for (const screen of [canvas, crtCanvas]) {
+    screen.setAttribute("aria-label", `velkor, a party invitation intro of 1998: ${label}`);
+  }
 }
+labelScreen("click, tap or press a key to start the show with sound");
 
 // The console text as it comes, put into the page's log (which a screen
 // reader reads as it grows) at most once an animation frame.
@@ -211,6 +214,7 @@ function wakeSound() {
   audio.context.resume().catch(() => {});
   clearTimeout(soundWatch);
   soundWatch = setTimeout(() => {
+    if (!audio) return;
     // An engine that tells that the sound may play is not holding it back: there is no device.
     const allowed = navigator.getAutoplayPolicy && navigator.getAutoplayPolicy(audio.context) === "allowed";
     soundNote.hidden = !running || pausedByViewer || allowed || audio.context.state === "running";
@@ -260,7 +264,8 @@ const page = {
     // that changed are kept: the picture shown takes them in turn.
     const rows = takeRows(width * height * 4);
     rows.set(rgba.subarray(top * width * 4, bottom * width * 4));
-    pictures.push({ number, end: clock.queued / clock.rate, width, height, frameWidth, frameHeight, top, bottom, rows });
+    pictures.push({ number, end: clock.queued / clock.rate, width, height, frameWidth, frameHeight, top, bottom,
+                    rows });
     lastMade = number;
     if (roomAhead()) return undefined;
     return new Promise((resolve) => {

@@ -190,8 +190,8 @@ class PageFrontEnd : public FrontEnd {
     const CanvasRows changed = picture_.take(frame);
     crtTables_.update(frame);
     pageFrame(static_cast<double>(frame.number), picture_.width(), picture_.height(), picture_.bytes(), changed.top,
-              changed.bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2),
-              static_cast<int>(frame.width), static_cast<int>(frame.height));
+              changed.bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2), static_cast<int>(frame.width),
+              static_cast<int>(frame.height));
     std::uint8_t keys[kKeyRoom];
     const int count = pageTakeKeys(keys, kKeyRoom);
     typed.insert(typed.end(), keys, keys + count);

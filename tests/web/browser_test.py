@@ -452,7 +452,10 @@ def play_whole_show(browser, url, velkor, native_text, work, taps):
         browser.press("tab")
         focused = browser.script("return document.activeElement.id")
         check(focused == "again", f"{url}: Tab after the end reaches {focused!r}, not Play again")
-        browser.press("enter")
+        if browser.keys_press_buttons:
+            browser.press("enter")
+        else:
+            browser.click("again")
     page.wait_for("the show to start again", lambda s: not s["ended"] and 1 <= s["frame"] < 140 and
                   s["transcript"] == "" and s["mode"] == "graphics")
     if browsers.SOUND[browser.name]:
