@@ -25,8 +25,9 @@ const kWallRate = 48000;
 // (Firefox, WebKit) keep 128.
 const kRenderQuantum = 512;
 // How long the sound may take to start before the page says that the
-// browser holds it back (Firefox with a sound server takes up to 1.7 s).
-const kSoundHeldMs = 2500;
+// browser holds it back: well past the 1.7 s Firefox with a sound server
+// takes, and the 3 s of the test of a slow start.
+const kSoundHeldMs = 4000;
 
 const params = new URLSearchParams(location.search);
 const canvas = document.getElementById("screen");
