@@ -1,10 +1,11 @@
 // The page's sound: plays the synthesiser's samples (16-bit stereo,
 // interleaved, at the context's rate) at their places in the show and tells
 // the page where it is, which is the clock the show runs by once the sound
-// has started. Each run of the show starts on the wall clock: as soon as the
-// sound runs, the feed asks the page where the show is and begins there,
-// however long the sound took to start. When it runs dry it plays silence
-// and its place stands still, so the picture waits for the sound.
+// has started. Each run of the show, and each going on after a pause, starts
+// on the wall clock: as soon as the sound runs, the feed asks the page where
+// the show is and begins there, however long the sound took to start. When it
+// runs dry it plays silence and its place stands still, so the picture waits
+// for the sound.
 
 // How often, in sample frames played, the feed tells the page where it is
 // (46 ms at 44.1 kHz): the page's clock goes on by the context's time between.
@@ -15,7 +16,7 @@ class VelkorFeed extends AudioWorkletProcessor {
     super();
     this.chunks = [];  // { samples, at }: `at` is the show's sample frame of the first
     this.position = null;  // the show's sample frame played next; null: not begun
-    this.run = 0;  // which run of the show the page is on
+    this.leg = 0;  // which leg of the sound the page is on: a run of the show, or its part after a pause
     this.asked = false;
     this.unreported = 0;  // sample frames played since the last report
     this.dry = false;
@@ -27,8 +28,13 @@ class VelkorFeed extends AudioWorkletProcessor {
         this.position = message.from;
         this.report(this.position);
       } else if ("reset" in message) {
-        this.run = message.reset;
+        this.leg = message.reset;
         this.chunks = [];
+        this.position = null;
+        this.asked = false;
+      } else if ("again" in message) {
+        // The show goes on after a pause: its sound begins again where the show is by then.
+        this.leg = message.again;
         this.position = null;
         this.asked = false;
       }
@@ -36,14 +42,14 @@ class VelkorFeed extends AudioWorkletProcessor {
   }
 
   report(played) {
-    this.port.postMessage({ run: this.run, played, time: currentTime });
+    this.port.postMessage({ leg: this.leg, played, time: currentTime });
     this.unreported = 0;
   }
 
   process(inputs, outputs) {
     const [left, right] = outputs[0];
     if (this.position === null) {
-      if (!this.asked) this.port.postMessage({ begin: this.run });
+      if (!this.asked) this.port.postMessage({ begin: this.leg });
       this.asked = true;
       return true;
     }

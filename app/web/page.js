@@ -7,7 +7,8 @@
 // in the CRT look (crt_webgl.js), which C turns on and off. The picture is
 // scaled sharp by the program to the screen's own pixels and shown one to
 // one; ?scaling=nearest shows the frames as they are, scaled by the browser
-// pixel by pixel.
+// pixel by pixel. A show that stands (paused, or ended) and finds the page's
+// size changed has the module make the frames it holds again for it.
 
 // How far, in seconds of show, the program may run ahead of what is heard:
 // enough that the sound never runs dry between two animation frames.
@@ -23,11 +24,17 @@ const kWallRate = 48000;
 // 44.1 kHz) shorter than an animation frame's. Engines that cannot choose
 // (Firefox, WebKit) keep 128.
 const kRenderQuantum = 512;
+// How long the sound may take to start before the page says that the
+// browser holds it back: well past the 1.7 s Firefox with a sound server
+// takes, and the 3 s of the test of a slow start.
+const kSoundHeldMs = 4000;
 
 const params = new URLSearchParams(location.search);
 const canvas = document.getElementById("screen");
 const context2d = canvas.getContext("2d", { alpha: false });
 const notice = document.getElementById("notice");
+const soundNote = document.getElementById("sound-note");
+const consoleLog = document.getElementById("console");
 const sharp = params.get("scaling") !== "nearest";
 const crtCanvas = document.getElementById("crt");
 let crtScreen;  // made when the look is first asked for; null where it cannot be had
@@ -41,7 +48,10 @@ const shown = { frame: 0, mode: "graphics", samples: 0, ended: false, exitCode: 
 // { context, volume, feed, begun } once there is a context; feed once its
 // worklet is loaded; begun once the feed has been told where to begin.
 let audio = null;
-let run = 0;  // which run of the show: what the sound says of an earlier one is stale
+// Which leg of the sound: each run of the show starts one, and so does each
+// pause; what the sound says of an earlier leg is stale.
+let leg = 0;
+let soundWatch = null;  // the timer that looks whether the sound has started
 let unheard = [];  // sound made before the feed began: { samples, at } from `at` (sample frames) on
 let lastPointer = null;  // the kind of pointer last pressed: "mouse", "touch" or "pen"
 let module = null;
@@ -61,10 +71,14 @@ let pausedByViewer = false;
 // [page time s, show time s, frame shown, going by the sound's clock], one
 // as the run starts and one whenever the frame shown or the clock changes.
 let shownTrace = [];
+let runErrors = [];  // what the program wrote to its standard error in this run
+let remade = null;  // the picture the module has just made again (velkor_remake)
 
 // The show's clock in seconds: each run's starts as the wall clock's and
-// goes on as the sound's once it plays. Both stand still while the page is
-// hidden or paused.
+// goes on as the sound's once it plays. It stands still while the page is
+// hidden or paused, and goes on after that by the wall clock again until the
+// sound, begun afresh where the show is, plays: a context may take a second
+// to resume.
 const clock = {
   queued: 0,  // sample frames made
   played: 0,  // as last reported, at context time `reportedAt`
@@ -82,13 +96,12 @@ const clock = {
     return this.wallBase + (performance.now() - this.wallStart) / 1000;
   },
   stand() {
-    if (this.useWall && this.wallStart !== null) {
-      this.wallBase = this.now();
-      this.wallStart = null;
-    }
+    this.wallBase = this.now();
+    this.wallStart = null;
+    this.useWall = true;
   },
   go() {
-    if (this.useWall && this.wallStart === null) this.wallStart = performance.now();
+    if (this.wallStart === null) this.wallStart = performance.now();
   },
   // The sound reports that it was at sample frame `played` at context time `time`.
   heard(played, time) {
@@ -104,9 +117,34 @@ const clock = {
   },
 };
 
-function showNotice(html) {
-  notice.innerHTML = html;
+function showNotice(...parts) {
+  notice.replaceChildren(...parts);
   notice.hidden = false;
+}
+
+// The canvases' name for a screen reader, which says what to do now.
+function labelScreen(label) {
+  for (const screen of [canvas, crtCanvas]) {
+    screen.setAttribute("aria-label", `velkor, a party invitation intro of 1998: ${label}`);
+  }
+}
+labelScreen("click, tap or press a key to start the show with sound");
+
+// The console text as it comes, put into the page's log (which a screen
+// reader reads as it grows) at most once an animation frame.
+let unlogged = "";
+function logConsole() {
+  if (!unlogged) return;
+  const lines = unlogged.split("\n");
+  unlogged = "";
+  let line = consoleLog.lastElementChild;
+  lines.forEach((text, index) => {
+    if (index > 0 || !line) {
+      line = document.createElement("p");
+      consoleLog.append(line);
+    }
+    line.textContent += text;
+  });
 }
 
 // Hands the chunks' samples over to the feed (they are no longer the page's).
@@ -121,14 +159,14 @@ function handToFeed(chunks) {
 // so the picture goes on without a jump, however long the sound took.
 function fromFeed(message) {
   if ("begin" in message) {
-    if (message.begin !== run) return;
+    if (message.begin !== leg) return;
     audio.feed.port.postMessage({ from: Math.round(clock.now() * clock.rate) });
     audio.begun = true;
     handToFeed(unheard);
     unheard = [];
     return;
   }
-  if (message.run !== run) return;
+  if (message.leg !== leg) return;
   clock.heard(message.played, message.time);
   pump();
 }
@@ -152,12 +190,15 @@ function startSound() {
   }
   audio = { context, volume: new GainNode(context), feed: null, begun: false };
   clock.rate = context.sampleRate;
+  context.addEventListener("statechange", () => {
+    if (context.state === "running") soundNote.hidden = true;
+  });
   const start = async () => {
     // A data URL: a page opened from a file may not load blob URLs into a worklet.
     await context.audioWorklet.addModule(`data:text/javascript,${encodeURIComponent(audioFeedSource)}`);
     const feed = new AudioWorkletNode(context, "velkor-feed", { numberOfInputs: 0, outputChannelCount: [2] });
     feed.port.onmessage = (event) => fromFeed(event.data);
-    feed.port.postMessage({ reset: run });
+    feed.port.postMessage({ reset: leg });
     feed.connect(audio.volume).connect(context.destination);
     audio.feed = feed;
   };
@@ -167,6 +208,22 @@ function startSound() {
     context.close().catch(() => {});
   });
   updatePause();
+}
+
+// Asks the sound to start, where it has not: a browser lets it only in the
+// handler of an event that shows that the viewer is there (a click, a key,
+// the end of a tap; not the start of one), and may hold it back even then.
+// Says so on the page where it has not started a while after.
+function wakeSound() {
+  if (!audio || audio.context.state === "running" || pausedByViewer || document.hidden) return;
+  audio.context.resume().catch(() => {});
+  clearTimeout(soundWatch);
+  soundWatch = setTimeout(() => {
+    if (!audio) return;
+    // An engine that tells that the sound may play is not holding it back: there is no device.
+    const allowed = navigator.getAutoplayPolicy && navigator.getAutoplayPolicy(audio.context) === "allowed";
+    soundNote.hidden = !running || pausedByViewer || allowed || audio.context.state === "running";
+  }, kSoundHeldMs);
 }
 
 // A buffer of `length` bytes, a whole picture's; the spares of another size go.
@@ -195,7 +252,7 @@ function pump() {
 
 const page = {
   // Rows [top, bottom) of the picture differ from the frame made before it.
-  frame(number, width, height, rgba, top, bottom, samples, frameWidth) {
+  frame(number, width, height, rgba, top, bottom, samples, frameWidth, frameHeight) {
     if (samples.length) {
       const chunk = { samples: samples.slice(), at: clock.queued };
       clock.queued += samples.length / 2;
@@ -212,7 +269,8 @@ const page = {
     // that changed are kept: the picture shown takes them in turn.
     const rows = takeRows(width * height * 4);
     rows.set(rgba.subarray(top * width * 4, bottom * width * 4));
-    pictures.push({ number, end: clock.queued / clock.rate, width, height, frameWidth, top, bottom, rows });
+    pictures.push({ number, end: clock.queued / clock.rate, width, height, frameWidth, frameHeight, top, bottom,
+                    rows });
     lastMade = number;
     if (roomAhead()) return undefined;
     return new Promise((resolve) => {
@@ -231,6 +289,13 @@ const page = {
   },
   takeKeys(room) {
     return keyBytes.splice(0, room);
+  },
+  // The frames the module keeps to make again: from the one on screen on.
+  oldestHeld() {
+    return shown.frame;
+  },
+  remade(number, width, height, rgba, frameWidth, frameHeight) {
+    remade = { number, width, height, rgba, frameWidth, frameHeight };
   },
   // The size the CRT look is wanted at, and the module's tables for it.
   crtSize() {
@@ -308,6 +373,41 @@ window.addEventListener("resize", () => {
   if (placedOnScreenPixels) placeCanvas(true);
 });
 
+// Whether `image` is the picture the page wants now: scaled to its size, or
+// the frame itself, with the CRT look's tables where that is on.
+function fitsPage(image) {
+  const [width, height] = page.screenSize() ?? [image.frameWidth, image.frameHeight];
+  return image.width === width && image.height === height && (!crtOn() || crtScreen.ready(image));
+}
+
+// A show that stands (paused, or ended) has the module make the frame on
+// screen and those made ahead again for the page as it is now: a playing
+// show's next frames come at the new size anyway.
+function refitStanding() {
+  if (!shownImage || !(pausedByViewer || shown.ended) || fitsPage(shownImage)) return;
+  // Called straight, not through ccall, which would take the sleeping run's
+  // promise for this call's.
+  const remake = (number) => {
+    remade = null;
+    module._velkor_remake(number);
+    return remade;
+  };
+  for (const picture of pictures) {
+    const made = remake(picture.number);
+    if (made) {
+      Object.assign(picture, { width: made.width, height: made.height, top: 0, bottom: made.height, rows: made.rgba,
+                               frameWidth: made.frameWidth, frameHeight: made.frameHeight });
+    }
+  }
+  const made = remake(shown.frame);
+  if (!made) return;
+  shownImage = new ImageData(made.rgba, made.width, made.height);
+  shownImage.frameWidth = made.frameWidth;
+  shownImage.frameHeight = made.frameHeight;
+  repaint = true;
+  showImage(shownImage, 0, made.height);
+}
+
 function toggleCrt() {
   crtWanted = !crtWanted;
   if (shownImage) showImage(shownImage, 0, 0);
@@ -316,15 +416,22 @@ function toggleCrt() {
 function showEnd() {
   shown.ended = true;
   shown.exitCode = exitCode;
+  soundNote.hidden = true;
   if (exitCode !== 0) {
-    showNotice(`The show could not run (exit code ${exitCode}).`);
+    const reason = runErrors.length ? `: ${runErrors.join(" ")}` : "";
+    showNotice(`The show could not run (exit code ${exitCode})${reason}`);
+    labelScreen("the show could not run");
     return;
   }
-  showNotice('<button id="again">Play again</button>');
-  document.getElementById("again").onclick = (event) => {
+  const again = document.createElement("button");
+  again.id = "again";
+  again.textContent = "Play again";
+  again.onclick = (event) => {
     event.stopPropagation();
     play();
   };
+  showNotice(again);
+  labelScreen("the show has ended; the button below it plays it again");
 }
 
 function draw() {
@@ -346,6 +453,7 @@ function draw() {
       }
       shownImage.data.set(rows.subarray(0, (picture.bottom - picture.top) * width * 4), picture.top * width * 4);
       shownImage.frameWidth = picture.frameWidth;
+      shownImage.frameHeight = picture.frameHeight;
       top = Math.min(top, picture.top);
       bottom = Math.max(bottom, picture.bottom);
       spareRows.push(rows);
@@ -360,6 +468,8 @@ function draw() {
     shownTrace.push([performance.now() / 1000, now, shown.frame, !clock.useWall]);
   }
   if (!shown.ended && shown.frame === finalFrame) showEnd();
+  refitStanding();
+  logConsole();
   pump();
 }
 
@@ -372,10 +482,14 @@ async function play() {
   finalFrame = -1;
   exitCode = null;
   keyBytes = [];
+  runErrors = [];
+  unlogged = "";
+  consoleLog.replaceChildren();
+  labelScreen("the show plays; Space ends the title screen and its music, any other key answers, P pauses, M mutes");
   // Every run starts on the wall clock, and its sound begins afresh.
-  ++run;
+  ++leg;
   unheard = [];
-  if (audio && audio.feed) audio.feed.port.postMessage({ reset: run });
+  if (audio && audio.feed) audio.feed.port.postMessage({ reset: leg });
   if (audio) audio.begun = false;
   clock.reset();
   shownTrace = [[performance.now() / 1000, 0, 0, false]];
@@ -387,15 +501,19 @@ async function play() {
 }
 
 // Picture, program and sound stand still together while the page is hidden
-// or the viewer has paused it.
+// or the viewer has paused it. Going on, the show does not wait for the
+// sound: the wall clock carries it until the sound begins again where the
+// show is.
 function updatePause() {
   if (document.hidden || pausedByViewer) {
+    ++leg;
     clock.stand();
     if (audio) audio.context.suspend().catch(() => {});
   } else {
     clock.go();
+    if (audio && audio.feed) audio.feed.port.postMessage({ again: leg });
     // A context that will not start only leaves the show on the wall clock.
-    if (audio) audio.context.resume().catch(() => {});
+    wakeSound();
   }
 }
 
@@ -427,12 +545,18 @@ async function start() {
     module = await loadVelkor({
       page,
       stdout: (byte) => {
-        shown.transcript += String.fromCharCode(byte);
+        const text = String.fromCharCode(byte);
+        shown.transcript += text;
+        unlogged += text;
       },
-      printErr: (line) => console.warn(line),
+      printErr: (line) => {
+        runErrors.push(line);
+        console.warn(line);
+      },
     });
   } catch (error) {
     showNotice(`This browser cannot run the show (${error.message}).`);
+    labelScreen("this browser cannot run the show");
     return;
   }
   requestAnimationFrame(draw);
@@ -463,6 +587,8 @@ document.addEventListener("keydown", (event) => {
     document.exitFullscreen();
     return;
   }
+  // Keys go to the show while it runs; else to the page (Tab to the button, Enter to press it).
+  if (!running) return;
   const bytes = set1Bytes(event.code, false);
   if (bytes.length) {
     event.preventDefault();
@@ -470,24 +596,28 @@ document.addEventListener("keydown", (event) => {
   }
 });
 document.addEventListener("keyup", (event) => {
-  if (keysHeld.delete(event.code)) return;
+  if (keysHeld.delete(event.code) || !running) return;
   const bytes = set1Bytes(event.code, true);
   if (bytes.length) {
     event.preventDefault();
     sendKey(bytes);
   }
 });
+// A tap on one of the page's buttons is no space bar.
+const tapsShow = (event) => event.pointerType === "touch" && !event.target.closest("button");
 document.addEventListener("pointerdown", (event) => {
   lastPointer = event.pointerType;
   if (!started) {
     start();
-  } else if (event.pointerType === "touch" && event.target.id !== "again") {
+  } else if (tapsShow(event)) {
     sendKey(set1Bytes("Space", false));
   }
 });
 document.addEventListener("pointerup", (event) => {
-  if (started && event.pointerType === "touch" && event.target.id !== "again") sendKey(set1Bytes("Space", true));
+  if (started && tapsShow(event)) sendKey(set1Bytes("Space", true));
 });
+// The events in whose handlers a browser lets the sound start.
+for (const type of ["pointerup", "touchend", "click", "keydown"]) document.addEventListener(type, wakeSound);
 // Two quick taps (two answers on a touch screen) make a double click too:
 // only a mouse's toggles full screen.
 document.addEventListener("dblclick", () => {

@@ -8,12 +8,16 @@
 // frame scaled sharp to the size the page shows it at in the screen's own
 // pixels, as the window and the films scale it, or where the page asks for
 // none (nearest scaling, which the browser does; the CRT look; node) the
-// frame itself.
+// frame itself. While the show stands (paused, or ended) the page may ask
+// for a frame it holds again, made for the page's size as it is now
+// (velkor_remake): the frames it may still show are kept, past the run's end.
 #include <emscripten.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <limits>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -38,10 +42,19 @@ namespace {
 // picture before, its sound (interleaved stereo) and the frame's own width
 // to the page; returns once the page wants the next frame.
 EM_ASYNC_JS(void, pageFrame, (double number, int width, int height, const std::uint8_t* rgba, int top, int bottom,
-                              const std::int16_t* samples, int sampleFrames, int frameWidth), {
+                              const std::int16_t* samples, int sampleFrames, int frameWidth, int frameHeight), {
   await Module.page.frame(number, width, height, HEAPU8.subarray(rgba, rgba + width * height * 4), top, bottom,
-                          HEAP16.subarray(samples >> 1, (samples >> 1) + sampleFrames * 2), frameWidth);
+                          HEAP16.subarray(samples >> 1, (samples >> 1) + sampleFrames * 2), frameWidth, frameHeight);
 });
+// Frame `number`'s whole picture made again, for the page to show in place of the one it holds.
+EM_JS(void, pageRemade, (double number, int width, int height, const std::uint8_t* rgba, int frameWidth,
+                         int frameHeight), {
+  Module.page.remade(number, width, height, new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)),
+                     frameWidth, frameHeight);
+});
+// Whether the page asks for frames again (then it names the oldest it holds); the exactness test's does not.
+EM_JS(int, pageRemakes, (), { return Module.page.remade ? 1 : 0; });
+EM_JS(double, pageOldestHeld, (), { return Module.page.oldestHeld(); });
 // The picture's size in the screen's pixels into size[0], size[1]; false
 // where the page takes the frames as they are.
 EM_JS(int, pageScreenSize, (int* size), {
@@ -67,30 +80,14 @@ namespace {
 
 constexpr int kKeyRoom = 64;
 
-class PageFrontEnd : public FrontEnd {
+// A frame's picture as the page shows it, in the canvas's bytes: scaled
+// sharp to the size the page asks for in the screen's pixels, or the frame
+// itself where it asks for none. Each picture after the first is made from
+// the rows that changed.
+class PagePicture {
  public:
-  explicit PageFrontEnd(unsigned sampleRate) : sampleRate_(sampleRate) {}
-
-  std::optional<unsigned> liveSampleRate() const override { return sampleRate_; }
-
-  bool frameDone(const Frame& frame, std::span<const std::int16_t> liveSound,
-                 std::vector<std::uint8_t>& typed) override {
-    const CanvasRows changed = toCanvas(frame);
-    crtTables_.update(frame);
-    pageFrame(static_cast<double>(frame.number), static_cast<int>(shown_.width), static_cast<int>(shown_.height),
-              canvas_.bytes(), changed.top, changed.bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2),
-              static_cast<int>(frame.width));
-    std::uint8_t keys[kKeyRoom];
-    const int count = pageTakeKeys(keys, kKeyRoom);
-    typed.insert(typed.end(), keys, keys + count);
-    return true;
-  }
-
- private:
-  // Puts on the canvas's bytes the frame scaled to the page's size in the
-  // screen's pixels, converting the rows the scaler wrote, or the frame
-  // itself, converting the rows that changed. Returns those rows.
-  CanvasRows toCanvas(const Frame& frame) {
+  // Makes `frame`'s picture; returns the rows in which it differs from the one before.
+  CanvasRows take(const Frame& frame) {
     int size[2];
     if (!pageScreenSize(size) || size[0] <= 0 || size[1] <= 0) {
       sourceRows_.forget();
@@ -116,14 +113,96 @@ class PageFrontEnd : public FrontEnd {
     return canvas_.takeChanged(shown_, written);
   }
 
-  unsigned sampleRate_;
+  int width() const { return static_cast<int>(shown_.width); }
+  int height() const { return static_cast<int>(shown_.height); }
+  const std::uint8_t* bytes() const { return canvas_.bytes(); }
+
+ private:
   CanvasPicture canvas_;
-  PageCrtTables crtTables_;
   ChangedRows sourceRows_;  // of the frames, for the scaler
   PictureScaler scaler_;
   std::vector<std::uint32_t> scaled_;  // the picture at the page's size, 0x00RRGGBB
   PictureSize scaledSize_;
   Frame shown_;  // what goes on the canvas
+};
+
+// Copies of the frames the page holds: the one on screen and those made ahead of it.
+class KeptFrames {
+ public:
+  void keep(const Frame& frame) {
+    Kept kept{frame.number, frame.width, frame.height, frame.end, {}};
+    if (!spare_.empty()) {
+      kept.pixels = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    kept.pixels.assign(frame.pixels.begin(), frame.pixels.end());
+    frames_.push_back(std::move(kept));
+  }
+
+  void forgetBefore(double number) {
+    while (!frames_.empty() && static_cast<double>(frames_.front().number) < number) {
+      spare_.push_back(std::move(frames_.front().pixels));
+      frames_.pop_front();
+    }
+  }
+
+  void forgetAll() { forgetBefore(std::numeric_limits<double>::infinity()); }
+
+  std::optional<Frame> find(double number) const {
+    for (const Kept& kept : frames_) {
+      if (static_cast<double>(kept.number) == number) {
+        return Frame{kept.number, kept.width, kept.height, kept.pixels, kept.end};
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  struct Kept {
+    std::uint64_t number;
+    std::uint32_t width;
+    std::uint32_t height;
+    DotTime end;
+    std::vector<std::uint32_t> pixels;
+  };
+  std::deque<Kept> frames_;
+  std::vector<std::vector<std::uint32_t>> spare_;
+};
+
+// The page's frames outlive the run that made them: the last screen stays, to be made again.
+KeptFrames& keptFrames() {
+  static KeptFrames frames;
+  return frames;
+}
+
+class PageFrontEnd : public FrontEnd {
+ public:
+  explicit PageFrontEnd(unsigned sampleRate) : sampleRate_(sampleRate), remakes_(pageRemakes() != 0) {}
+
+  std::optional<unsigned> liveSampleRate() const override { return sampleRate_; }
+
+  bool frameDone(const Frame& frame, std::span<const std::int16_t> liveSound,
+                 std::vector<std::uint8_t>& typed) override {
+    if (remakes_) {
+      keptFrames().forgetBefore(pageOldestHeld());
+      keptFrames().keep(frame);
+    }
+    const CanvasRows changed = picture_.take(frame);
+    crtTables_.update(frame);
+    pageFrame(static_cast<double>(frame.number), picture_.width(), picture_.height(), picture_.bytes(), changed.top,
+              changed.bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2), static_cast<int>(frame.width),
+              static_cast<int>(frame.height));
+    std::uint8_t keys[kKeyRoom];
+    const int count = pageTakeKeys(keys, kKeyRoom);
+    typed.insert(typed.end(), keys, keys + count);
+    return true;
+  }
+
+ private:
+  unsigned sampleRate_;
+  bool remakes_;
+  PagePicture picture_;
+  PageCrtTables crtTables_;
 };
 
 }  // namespace
@@ -137,6 +216,7 @@ class PageFrontEnd : public FrontEnd {
 // setting is bad (the reason goes to stderr).
 extern "C" EMSCRIPTEN_KEEPALIVE int velkor_play(const char* emulatorName, const char* keyScript, int sampleRate) {
   using namespace velkor;
+  keptFrames().forgetAll();
   RunSettings run;
   SoundSettings sound;
   if (*emulatorName != '\0') {
@@ -163,4 +243,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE int velkor_play(const char* emulatorName, const 
     std::fprintf(stderr, "velkor: %s\n", error.what());
     return 1;
   }
+}
+
+// Makes the picture of frame `number`, which the page holds, again for the
+// page as it is now (its size, or the CRT look's tables) and hands it over
+// whole. Returns 0 where the frame is not kept.
+extern "C" EMSCRIPTEN_KEEPALIVE int velkor_remake(double number) {
+  using namespace velkor;
+  const std::optional<Frame> frame = keptFrames().find(number);
+  if (!frame) return 0;
+  PagePicture picture;
+  picture.take(*frame);
+  PageCrtTables crtTables;
+  crtTables.update(*frame);
+  pageRemade(number, picture.width(), picture.height(), picture.bytes(), static_cast<int>(frame->width),
+             static_cast<int>(frame->height));
+  return 1;
 }

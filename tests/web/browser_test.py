@@ -12,13 +12,18 @@ click asking for full screen (and, where the browser grants it, another
 leaving it), the space bar and three answers as keys (from the server: the
 space bar a tap on the picture and the first two answers two quick taps,
 which must not ask for full screen), the console text against the native
-program's, and the end (ended, exit code 0, the final text screen against the
-native one, playing again). Also: an unknown ?opl= or a bad ?keys= ends at
-once with exit code 2, ?opl=nuked plays, the show plays in silence without
-Web Audio or with sound that never starts, with sound where the context
-refuses the render quantum the page asks for, and with sound that starts only
-seconds after the click it plays at once by the wall clock and hands over to
-the sound's clock without a jump in the picture.
+program's, also as the page's log for a screen reader, and the end (ended,
+exit code 0, the final text screen against the native one, playing again:
+from the file by Tab and Enter). Paused, and after the end, a new window size
+gets the picture made again at the largest 4:3 that fits. Also: an unknown
+?opl= or a bad ?keys= ends at once with exit code 2 and says why, ?opl=nuked
+plays, the show plays in silence without Web Audio or with sound that never
+starts (which the page says it holds back, where the browser does), with
+sound where the context refuses the render quantum the page asks for, and
+with sound that starts only seconds after the click it plays at once by the
+wall clock and hands over to the sound's clock without a jump in the picture;
+going on after a pause does not wait for a context that resumes slowly; a
+finger's tap starts the sound where the driver taps.
 """
 
 import base64
@@ -335,6 +340,31 @@ def check_standing_still(page, url, what, pause, resume):
           f"{frame_before} to {frame_after}, going for only {going:.2f} s")
 
 
+# Whether the canvas shows the largest 4:3 that fits, in the middle, and
+# (scaled sharp) in the screen's own pixels.
+FITS = """
+const canvas = document.getElementById("screen");
+const r = canvas.getBoundingClientRect();
+const fit = Math.min(innerWidth, innerHeight * 4 / 3);
+const sharp = !location.search.includes("scaling=nearest");
+return Math.abs(r.width - fit) < 1 && Math.abs(r.height - fit * 3 / 4) < 1 &&
+    Math.abs(r.left - (innerWidth - r.width) / 2) < 1 && Math.abs(r.top - (innerHeight - r.height) / 2) < 1 &&
+    (!sharp || Math.abs(r.width * devicePixelRatio - canvas.width) < 0.5);
+"""
+# Taller than 4:3: a window size none of the others has.
+REFIT_WINDOW = (700, 900)
+
+
+def check_refit(browser, page, url, velkor, work, native, what):
+    """While the show stands (`what`: paused, or ended), a new window size gets the frame shown made
+    again at the largest 4:3 that fits, against `native` (the frame shown), and so does the old size."""
+    for size in [REFIT_WINDOW, WINDOWS[-1]]:
+        browser.set_size(*size)
+        page.wait_for(f"the picture {what} to fit {size}", lambda s: browser.script(FITS))
+        check_picture_place(browser, url)
+        check_canvas(velkor, work, url, page.canvas(), native)
+
+
 def check_pauses(browser, page, url):
     check_standing_still(page, url, "in the background", browser.hide, browser.show)
     check_standing_still(page, url, "paused with P", lambda: browser.press("p"), lambda: browser.press("p"))
@@ -388,6 +418,8 @@ def play_whole_show(browser, url, velkor, native_text, work, taps):
     check(browser.script("return !document.getElementById('notice').hidden"), f"{url}: no prompt before the click")
     check(sorted(state) == ["audio", "crt", "ended", "exitCode", "frame", "mode", "samples", "transcript"],
           f"{url}: state() has {sorted(state)}")
+    label = browser.script("return document.getElementById('screen').getAttribute('aria-label')")
+    check(label and "velkor" in label and "to start the show" in label, f"{url}: the canvas is labelled {label!r}")
     check(browser.script("return Object.keys(window.velkor).join()") == "state,trace" and
           browser.script("window.velkor.state = null; return typeof window.velkor.state") == "function",
           f"{url}: window.velkor is not read-only")
@@ -400,8 +432,13 @@ def play_whole_show(browser, url, velkor, native_text, work, taps):
     check_started_at_once(page, url)
     page.wait_for("the title screen", lambda s: s["frame"] >= TITLE_SCREEN_FRAME)
     check_pauses(browser, page, url)
+    check(browser.script("return document.getElementById('sound-note').hidden"),
+          f"{url}: the page says the sound is held back, with {page.state()['audio']} sound")
     canvas = page.canvas()
     check_canvas(velkor, work, url, canvas, native_frame(velkor, canvas[0], work))
+    browser.press("p")
+    check_refit(browser, page, url, velkor, work, native_frame(velkor, page.state()["frame"], work), "paused")
+    browser.press("p")
     if browser.name == "chromium" and "scaling=nearest" not in url:
         check_screen_shares(browser, page, url, velkor, work)
     full_screen = check_double_click(browser, page, url)
@@ -428,6 +465,9 @@ def play_whole_show(browser, url, velkor, native_text, work, taps):
     check(end["mode"] == "text", f"{url}: the show ended in {end['mode']} mode")
     check(end["transcript"] == native_text,
           f"{url}: console text {end['transcript']!r}, native {native_text!r}")
+    page.wait_for("the console text in the page's log", lambda s: browser.script(CONSOLE_LOG) == native_text)
+    check(browser.script("return document.getElementById('console').getAttribute('role')") == "log",
+          f"{url}: the console text is in no log")
     check(end["audio"] != "running" or end["samples"] > 0, f"{url}: the sound plays but was handed no samples")
     canvas = page.canvas()
     number = canvas[0]
@@ -439,8 +479,18 @@ def play_whole_show(browser, url, velkor, native_text, work, taps):
     native = native_frame(velkor, number, work, f"420:space,440:enter,460:enter,{last_answer}:enter")
     check(native[:2] == (720, 400), f"{url}: the native final screen is {native[:2]}")
     check_canvas(velkor, work, url, canvas, native)
+    check_refit(browser, page, url, velkor, work, native, "ended")
     check(browser.script("return !!document.getElementById('again')"), f"{url}: no offer to play again")
-    browser.click("again")
+    if taps:
+        browser.click("again")
+    else:
+        browser.press("tab")
+        focused = browser.script("return document.activeElement.id")
+        check(focused == "again", f"{url}: Tab after the end reaches {focused!r}, not Play again")
+        if browser.keys_press_buttons:
+            browser.press("enter")
+        else:
+            browser.click("again")
     page.wait_for("the show to start again", lambda s: not s["ended"] and s["frame"] >= 1 and
                   s["transcript"] == "" and s["mode"] == "graphics")
     check_started_at_once(page, f"{url}, played again")
@@ -449,6 +499,12 @@ def play_whole_show(browser, url, velkor, native_text, work, taps):
     if taps:
         taps_made += " (taps from the driver)" if browser.touch else " (taps emulated by script)"
     return end, f"double click: full screen {full_screen}{taps_made}"
+
+
+# The console text as the page's log holds it, a line to an element.
+CONSOLE_LOG = """
+return [...document.getElementById("console").children].map((line) => line.textContent).join("\\n");
+"""
 
 
 # The sound's context as a browser makes it, but starting only when `resume`
@@ -468,6 +524,14 @@ window.AudioContext = class extends Context {
 };
 """
 SLOW_SOUND_SECONDS = 3  # past the 1.7 s seen in Firefox ESR
+SLOW_RESUME_SECONDS = 1.5  # as Firefox ESR with a sound server takes at worst
+# When P went down, noted from now on.
+P_PRESSES = """
+window.pPresses = [];
+document.addEventListener("keydown", (event) => {
+    if (event.code === "KeyP" && !event.repeat) window.pPresses.push(performance.now() / 1000);
+}, true);
+"""
 
 
 def check_slow_sound(browser, base, sound):
@@ -504,15 +568,64 @@ def check_slow_sound(browser, base, sound):
             f"handed over to the sound's clock without a jump")
 
 
+# A browser whose rules hold the sound back until the viewer acts, where it says so.
+SOUND_HELD = "if (navigator.getAutoplayPolicy) navigator.getAutoplayPolicy = () => 'disallowed';"
+SOUND_NOTE = "const note = document.getElementById('sound-note'); return note.hidden ? null : note.textContent;"
+
+
+def check_slow_resume(browser, base):
+    """A context that takes SLOW_RESUME_SECONDS for every resume: going on after P, the show's clock
+    goes on at once, by the wall clock, and without a jump as the sound comes back. Judged by the
+    page's own trace: before the fix the clock stood until the context had resumed."""
+    page = Page(browser, base)
+    browser.script(SOUND_STARTING, SLOW_RESUME_SECONDS * 1000)
+    browser.script(P_PRESSES)
+    browser.click("screen")
+    page.wait_for("the show to play", lambda s: s["frame"] >= FRAME_RATE * (SLOW_RESUME_SECONDS + 1))
+    browser.press("p")
+    time.sleep(PAUSE_SECONDS)  # long enough to see the picture stand, not for anything to happen
+    browser.press("p")
+    page.wait_for("the sound to have come back", lambda s: browser.script(
+        "return performance.now() / 1000 - window.pPresses[1]") > SLOW_RESUME_SECONDS + 1)
+    trace = page.trace()
+    paused, going_on = browser.script("return window.pPresses")
+    before = [entry for entry in trace if entry[0] <= paused]
+    check(before, "the trace shows no frame before the pause")
+    at, clock, _, _ = before[-1]
+    stood_at = clock + (paused - at)  # the show's clock as P held it
+    after = [entry for entry in trace if entry[0] > going_on]
+    check(after, "the trace shows no frame after going on")
+    lag = max((entry[0] - going_on) - (entry[1] - stood_at) for entry in after)
+    check(lag < HANDOVER_SECONDS, f"after P went on the show's clock fell {lag:.2f} s behind the wall clock")
+    frames = [entry[2] for entry in after]
+    check(frames == sorted(frames), "the picture went back as the sound came back")
+    return f"the show's clock went on at once after P (at most {max(lag, 0):.2f} s behind), the sound back later"
+
+
+def check_touch_sound(browser, base):
+    """A finger's tap starts the show and its sound: a touch's start is no activation, its end is."""
+    page = Page(browser, base)
+    browser.tap("screen")
+    page.wait_for("the sound after a tap", lambda s: s["audio"] == "running" and s["samples"] > 0)
+
+
 def check_without_sound(browser, base):
-    """No Web Audio at all, or sound that never starts: the show plays in silence by the wall clock."""
-    for what, script in [("no AudioContext", "window.AudioContext = undefined;"),
-                         ("a context that never starts", SOUND_STARTING)]:
+    """No Web Audio at all, or sound that never starts: the show plays in silence by the wall clock.
+    Where there is sound to start, the page says that the browser holds it back, and how to start it."""
+    for what, script, held in [("no AudioContext", "window.AudioContext = undefined;", False),
+                               ("a context that never starts", SOUND_STARTING + SOUND_HELD, True)]:
         page = Page(browser, base)
         browser.script(script, None)
         browser.click("screen")
         state = page.wait_for(f"the show with {what}", lambda s: s["frame"] >= 140)
         check(state["audio"] != "running" and state["samples"] == 0, f"{what}: {state}")
+        if held:
+            page.wait_for("the page to say the sound is held back", lambda s: browser.script(SOUND_NOTE))
+            note = browser.script(SOUND_NOTE)
+            check("Start the sound" in note, f"{what}: the page says {note!r}")
+        else:
+            page.wait_for("the show to go on", lambda s: s["frame"] >= 140 + 70 * 3)
+            check(browser.script(SOUND_NOTE) is None, f"{what}: the page says {browser.script(SOUND_NOTE)!r}")
 
 
 # A browser that knows the render quantum's hint but refuses the page's.
@@ -538,14 +651,15 @@ def check_refused_hint(browser, base, sound):
 
 
 def check_emulator_choice(browser, base):
-    page = Page(browser, base + "?opl=bogus")
-    browser.click("screen")
-    end = page.wait_for("an unknown emulator to end the run", lambda s: s["ended"])
-    check(end["exitCode"] == 2 and end["frame"] == 0, f"?opl=bogus: {end}")
-    page = Page(browser, base + "?keys=700:spacebar")
-    browser.click("screen")
-    end = page.wait_for("a bad key script to end the run", lambda s: s["ended"])
-    check(end["exitCode"] == 2 and end["frame"] == 0, f"?keys=700:spacebar: {end}")
+    """Refused settings end the run at once with exit code 2, and the page says why."""
+    for query, reason in [("?opl=<b>bogus</b>", 'opl: no emulator "<b>bogus</b>" (nuked, woody'),
+                          ("?keys=700:spacebar", "keys: ")]:
+        page = Page(browser, base + query)
+        browser.click("screen")
+        end = page.wait_for(f"{query} to end the run", lambda s: s["ended"])
+        check(end["exitCode"] == 2 and end["frame"] == 0, f"{query}: {end}")
+        notice = browser.script("return document.getElementById('notice').textContent")
+        check("exit code 2" in notice and reason in notice, f"{query}: the page says {notice!r}")
     page = Page(browser, base + "?opl=nuked")
     browser.click("screen")
     page.wait_for("the show with Nuked OPL3", lambda s: s["frame"] >= 100)
@@ -570,6 +684,10 @@ def test_engine(engine, urls, velkor, native_text, work):
                 print(f"{engine}: where the render quantum's hint is refused, the show plays with the default")
                 print(f"{engine}: sound that starts slowly: "
                       f"{check_slow_sound(browser, url, end['samples'] > 0)}")
+                print(f"{engine}: a context that resumes slowly: {check_slow_resume(browser, url)}")
+                if browser.touch and end["samples"] > 0:
+                    check_touch_sound(browser, url)
+                    print(f"{engine}: a tap starts the sound")
         finally:
             browser.quit()
 

@@ -16,6 +16,8 @@ pixels), and hides the page behind another (a background tab,
 or a minimised window where tabs do not hide). `touch` tells whether the
 engine's driver can tap; where it cannot, `tap` sends the pointer events a
 finger sends from a script instead (not trusted, which the page does not ask).
+`keys_press_buttons` tells whether the driver's Enter presses the button that
+has the focus.
 """
 
 import json
@@ -40,8 +42,8 @@ TAP_HELD_SECONDS = 0.05
 BETWEEN_TAPS_SECONDS = 0.12  # two taps this close make a double click
 
 # Key names as the test uses them, for Selenium and for puppeteer.
-SELENIUM_KEYS = {"space": Keys.SPACE, "enter": Keys.ENTER, "p": "p", "c": "c"}
-PUPPETEER_KEYS = {"space": " ", "enter": "Enter", "p": "KeyP", "c": "KeyC"}
+SELENIUM_KEYS = {"space": Keys.SPACE, "enter": Keys.ENTER, "tab": Keys.TAB, "p": "p", "c": "c"}
+PUPPETEER_KEYS = {"space": " ", "enter": "Enter", "tab": "Tab", "p": "KeyP", "c": "KeyC"}
 
 # A finger's taps from a script, for engines whose driver cannot tap: the
 # events a browser sends for quick taps on an element, the double click of
@@ -64,6 +66,7 @@ for (let tap = 1; tap <= arguments[1]; ++tap) {
 class Browser:
     name = ""
     touch = False
+    keys_press_buttons = True
 
     def open(self, url):
         raise NotImplementedError
@@ -224,8 +227,10 @@ class WebKit(SeleniumBrowser):
 
 
 class Firefox(Browser):
+    """puppeteer's keys over WebDriver BiDi reach a focused button but do not press it, on any page."""
     name = "firefox"
     touch = True
+    keys_press_buttons = False
 
     def __init__(self, work):
         self.process = subprocess.Popen(["node", os.path.join(HERE, "firefox_driver.mjs")], cwd=HERE,

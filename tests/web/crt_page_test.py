@@ -8,7 +8,7 @@ SwiftShader, WebKitGTK through Mesa on its virtual display), ?crt=1 shows the
 look: the show is paused in the title screen and the page's screenshot
 compared with the reference of the native frame `state().frame` names, at the
 canvas's size, within a few levels; C turns the look off and on again; in a
-larger window the canvas is the larger picture, compared again. Where it
+larger window, still paused, the canvas is the larger picture, compared again. Where it
 offers none (headless Firefox ESR; Chromium with --disable-3d-apis, tried in
 every run), ?crt=1 leaves the sharp picture: the look's canvas stays hidden
 and the screenshot shows every scan line and column of the frame with the
@@ -118,14 +118,11 @@ def check_look(browser, url, velkor, reference, work):
     browser.press("c")
     wait_for(browser, "C to turn the look on again", lambda s: s["crt"])
     agrees_within_deadline(browser, velkor, reference, work, "after C twice")
-    # A larger window: the look comes at the canvas's new size once the show goes on.
+    # A larger window, still paused: the look comes at the canvas's new size.
     browser.set_size(*LARGER_WINDOW)
-    browser.press("p")
     wait_for(browser, "the look at the larger size", lambda s: s["crt"] and browser.script(
         "const c = document.getElementById('crt');"
         "return c.width === Math.round(c.getBoundingClientRect().width * devicePixelRatio) && c.width > 900"))
-    browser.press("p")
-    stand_still(browser)
     agrees_within_deadline(browser, velkor, reference, work, "in a larger window")
 
 
