@@ -177,6 +177,8 @@ bool PngEncoder::indexColours(const Frame& frame) {
 }
 
 std::span<const std::uint8_t> PngEncoder::encode(const Frame& frame) {
+  // libpng refuses it too, but only after its rows would have been read.
+  if (frame.width == 0 || frame.height == 0) throw std::runtime_error("a frame of no pixels makes no picture");
   const bool indexed = indexColours(frame);
   if (!indexed) row_.resize(std::size_t{frame.width} * 3);
   file_.clear();
