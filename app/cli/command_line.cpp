@@ -147,12 +147,12 @@ std::vector<CLI::Option*> addFrontEndFlags(CLI::App& app, FrontEndKinds frontEnd
   return flags;
 }
 
-const FrontEndKind& chosenFrontEnd(const CLI::App& app, FrontEndKinds frontEnds) {
+const FrontEndKind& chosenFrontEnd(const GivenOptions& given, FrontEndKinds frontEnds) {
   const FrontEndKind* unflagged = nullptr;
   for (const FrontEndKind& kind : frontEnds) {
     if (kind.flag.empty()) {
       unflagged = &kind;
-    } else if (app.get_option(std::string(kind.flag))->count() > 0) {
+    } else if (given.given(kind.flag)) {
       return kind;
     }
   }
@@ -266,7 +266,7 @@ CommandLine parseCommandLine(int argc, char** argv, const CommandLineTables& tab
       for (const CLI::Option* option : app.get_options()) {
         if (option->count() > 0) parsed.given.add(option->get_name());
       }
-      parsed.frontEnd = &chosenFrontEnd(app, tables.frontEnds);
+      parsed.frontEnd = &chosenFrontEnd(parsed.given, tables.frontEnds);
       settings.run.viewer = parsed.frontEnd->viewer;
       refuseEmptyPaths(parsed.given, tables.outputs, list);
       checkCombinations(parsed.given, settings, *parsed.frontEnd, tables);

@@ -1,10 +1,27 @@
 #include "app/window/window_settings.h"
 
+#include <array>
+#include <string>
+#include <vector>
+
 namespace velkor {
 
 namespace {
 
 constexpr unsigned kLargestScale = 16;
+
+// The shapes, by the names --aspect gives them.
+struct AspectName {
+  const char* name;
+  PictureAspect aspect;
+};
+constexpr std::array<AspectName, 2> kAspects{{{"4:3", PictureAspect::Monitor}, {"square", PictureAspect::Square}}};
+
+std::vector<std::string> aspectNames() {
+  std::vector<std::string> names;
+  for (const AspectName& shape : kAspects) names.emplace_back(shape.name);
+  return names;
+}
 
 }  // namespace
 
@@ -21,8 +38,7 @@ void addWindowOptions(OptionList& list, WindowSettings& window) {
       {"--aspect", "SHAPE",
        withDefault("Picture shape: 4:3, as on a VGA monitor, or square, the raw 320x400 or 720x400 grid", "4:3"),
        OptionGroup::Window, true},
-      {"4:3", "square"},
-      [&window](std::size_t index) { window.aspect = index == 1 ? PictureAspect::Square : PictureAspect::Monitor; });
+      aspectNames(), [&window](std::size_t index) { window.aspect = kAspects[index].aspect; });
   list.path({kScreenshotsOption, "DIR",
              withDefault("Where F12 saves the frame on screen, as velkor-frame-000001.png and on",
                          "the current directory"),
