@@ -29,6 +29,7 @@ std::uint16_t Bios::readKey() {
   if (!wereEnabled) machine_.cli();
   const std::uint16_t keystroke = buffer_[head_];
   head_ = (head_ + 1) % kBufferSlots;
+  ++keystrokesTaken_;
   return keystroke;
 }
 

@@ -26,6 +26,8 @@ class Bios {
   // INT 16h 00h: scan code in the high byte, character in the low byte.
   std::uint16_t readKey();
   bool keystrokeWaiting() const { return head_ != tail_; }
+  // How many keystrokes INT 16h has handed to the program so far.
+  std::uint64_t keystrokesTaken() const { return keystrokesTaken_; }
 
   // INT 09h: the controller has a new byte at port 60h.
   void keyboardInterrupt(std::uint8_t scanCode);
@@ -37,6 +39,7 @@ class Bios {
   std::array<std::uint16_t, kBufferSlots> buffer_{};
   std::size_t head_ = 0;
   std::size_t tail_ = 0;
+  std::uint64_t keystrokesTaken_ = 0;
 };
 
 // The character a set-1 make code types, unshifted; 0 for keys that type none.

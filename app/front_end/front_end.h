@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/front_end/player.h"
 #include "platform/vga/frame.h"
 
 namespace velkor {
@@ -63,6 +64,10 @@ class FrontEnd {
   // The rate of the live sound it plays, if it plays any; asked once, as
   // the run starts.
   virtual std::optional<unsigned> liveSampleRate() const { return std::nullopt; }
+
+  // The run as a player, for the front end to seek in and show; given once,
+  // as the run starts, and valid while it plays.
+  virtual void attachPlayer(Player& /*player*/) {}
 
   // Whether it looks at the picture of frame `number`, asked as the frame
   // before it ends; the machine builds no picture that nobody looks at, and

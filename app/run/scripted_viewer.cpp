@@ -1,24 +1,15 @@
 #include "app/run/scripted_viewer.h"
 
-#include "app/sound/song_pass.h"
-#include "data/show_timeline.h"
 #include "platform/set1_scan_codes.h"
 
 namespace velkor {
 
-namespace {
-
-constexpr std::uint64_t kAnswerDelayFrames = 140;
-
-}  // namespace
-
 std::vector<ScriptedKey> wholeShowViewer() {
-  // The space bar goes down as the frame after the song's last pass starts.
-  const std::uint64_t space = kFirstLoopFrame + kSongPassFrames;
-  return {{space, set1::kSpace},
-          {space + kAnswerDelayFrames, set1::kEnter},
-          {space + 2 * kAnswerDelayFrames, set1::kEnter},
-          {space + 3 * kAnswerDelayFrames, set1::kEnter}};
+  std::vector<ScriptedKey> keys{{kStandardSpaceFrame, set1::kSpace}};
+  for (int answer = 1; answer <= kDialogueQuestions; ++answer) {
+    keys.push_back({kStandardSpaceFrame + answer * kAnswerDelayFrames, set1::kEnter});
+  }
+  return keys;
 }
 
 std::uint64_t wholeShowFrames() {

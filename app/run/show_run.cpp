@@ -17,6 +17,7 @@
 #include "app/run/interrupt_signals.h"
 #include "app/run/progress_line.h"
 #include "app/run/scripted_viewer.h"
+#include "app/run/show_timeline.h"
 #include "app/sound/opl_synth.h"
 #include "intro/intro_sequence.h"
 #include "music/music_player.h"
@@ -26,7 +27,27 @@
 
 namespace velkor {
 
-class ShowRun::Playing final : private MachineHost {
+namespace {
+
+// The machine with the program's music player on it: what a seek back makes
+// anew, to play the show again from its start.
+struct ShowMachine {
+  ShowMachine(MachineHost* host, ConsoleListener* console) : machine(host), music(machine) {
+    machine.dos().setListener(console);
+  }
+  Machine machine;
+  MusicPlayer music;
+};
+
+// Thrown out of the program when a seek goes back: the show starts again,
+// to be played up to `frame`.
+struct PlayAgain {
+  std::uint64_t frame = 1;
+};
+
+}  // namespace
+
+class ShowRun::Playing final : private MachineHost, private ConsoleListener, private Player {
  public:
   Playing(const RunSettings& run, const SoundSettings& sound, std::vector<OutputOrder> outputs);
   ShowOutcome play(FrontEnd& frontEnd);
@@ -38,9 +59,25 @@ class ShowRun::Playing final : private MachineHost {
   };
 
   void frameDone(const Frame& frame) override;
+  void consoleText(std::string_view text) override;
+  const TimelineView& timeline() const override { return timelineView_; }
+  bool canSeek() const override { return outputs_.empty(); }
+  void seek(std::uint64_t frame) override { seekTarget_ = frame; }
+
+  Machine& machine() { return show_->machine; }
+  std::unique_ptr<ShowMachine> newShowMachine() {
+    return std::make_unique<ShowMachine>(static_cast<MachineHost*>(this), static_cast<ConsoleListener*>(this));
+  }
+  void startSound();
+  void scheduleKeys();
+  // Makes the seek asked for: on from here, or from the start again.
+  void startSeek();
+  void playAgainFor(std::uint64_t frame);
+  bool makingWay() const { return lastFrame_ + 1 < showFrom_; }
   void askForPicture(std::uint64_t number);
   [[noreturn]] void stop(RunEnd end);
   ShowOutcome playToEnd();
+  ShowOutcome playOnce();
   void holdFinalScreen();
   std::vector<std::filesystem::path> commitFiles();
 
@@ -48,16 +85,23 @@ class ShowRun::Playing final : private MachineHost {
   SoundSettings sound_;
   std::optional<std::uint64_t> frameLimit_;
   InterruptSignals interrupts_;
-  Machine machine_;
   ConsoleEcho echo_;
-  MusicPlayer music_;
+  std::unique_ptr<ShowMachine> show_;
   std::vector<MadeOutput> outputs_;
+  std::optional<unsigned> liveRate_;
   std::optional<OplSynth> liveSound_;
   std::optional<ProgressLine> progress_;
   FrontEnd* frontEnd_ = nullptr;  // while playing
   std::vector<std::int16_t> liveSamples_;
   std::vector<std::uint8_t> typed_;
   std::deque<std::uint8_t> pendingKeys_;
+  std::vector<KeyEvent> scriptedKeys_;
+  ShowTimeline timeline_;
+  TimelineView timelineView_;
+  std::optional<std::uint64_t> seekTarget_;
+  // The first frame handed on since the show started again: the frames
+  // before it only make the way to a seek's frame.
+  std::uint64_t showFrom_ = 1;
   std::uint64_t lastFrame_ = 0;
   Frame lastPicture_;
   RunEnd stoppedFor_ = RunEnd::FrameLimit;
@@ -71,11 +115,14 @@ ShowRun::~ShowRun() = default;
 ShowOutcome ShowRun::play(FrontEnd& frontEnd) { return playing_->play(frontEnd); }
 
 ShowRun::Playing::Playing(const RunSettings& run, const SoundSettings& sound, std::vector<OutputOrder> outputs)
-    : run_(run), sound_(sound), frameLimit_(frameLimit(run)), machine_(this), echo_(stdout), music_(machine_) {
-  machine_.dos().setListener(&echo_);
+    : run_(run),
+      sound_(sound),
+      frameLimit_(frameLimit(run)),
+      echo_(stdout),
+      show_(newShowMachine()) {
   for (OutputOrder& order : outputs) {
     try {
-      outputs_.push_back({order.target, order.make(machine_.opl())});
+      outputs_.push_back({order.target, order.make(machine().opl())});
     } catch (const ShowError&) {
       throw;
     } catch (const WaitInterrupted&) {
@@ -86,19 +133,29 @@ ShowRun::Playing::Playing(const RunSettings& run, const SoundSettings& sound, st
   }
 }
 
+void ShowRun::Playing::startSound() {
+  if (!liveRate_) return;
+  try {
+    liveSound_.emplace(sound_.emulator.value_or(kDefaultLiveEmulator), *liveRate_);
+  } catch (const std::runtime_error& error) {
+    throw ShowError({}, error.what());
+  }
+  machine().opl().addListener(&*liveSound_);
+}
+
+void ShowRun::Playing::scheduleKeys() {
+  for (const KeyEvent& event : scriptedKeys_) machine().scheduleKeyEvent(event);
+  for (const KeyEvent& event : timeline_.keys()) machine().scheduleKeyEvent(event);
+}
+
 ShowOutcome ShowRun::Playing::play(FrontEnd& frontEnd) {
-  if (const std::optional<unsigned> rate = frontEnd.liveSampleRate()) {
-    try {
-      liveSound_.emplace(sound_.emulator.value_or(kDefaultLiveEmulator), *rate);
-    } catch (const std::runtime_error& error) {
-      throw ShowError({}, error.what());
-    }
-    machine_.opl().addListener(&*liveSound_);
-  }
+  liveRate_ = frontEnd.liveSampleRate();
+  startSound();
   const bool watchWholeShow = run_.viewer == Viewer::Scripted && run_.keys.empty();
-  for (const KeyEvent& event : keyEventsFor(watchWholeShow ? wholeShowViewer() : run_.keys)) {
-    machine_.scheduleKeyEvent(event);
-  }
+  scriptedKeys_ = keyEventsFor(watchWholeShow ? wholeShowViewer() : run_.keys);
+  scheduleKeys();
+  timelineView_ = timeline_.view(1);
+  frontEnd.attachPlayer(*this);
   if (frameLimit_ && !run_.quiet) {
     progress_.emplace(stderr, watchWholeShow ? std::min(*frameLimit_, wholeShowFrames()) : *frameLimit_, run_.progress);
   }
@@ -108,10 +165,9 @@ ShowOutcome ShowRun::Playing::play(FrontEnd& frontEnd) {
     FrontEnd*& frontEnd;
     ~Watched() { frontEnd = nullptr; }
   } watched{frontEnd_};
-  askForPicture(machine_.frameNumber());
+  askForPicture(machine().frameNumber());
   try {
     ShowOutcome outcome = playToEnd();
-    if (outcome.end == RunEnd::ProgramExited) holdFinalScreen();
     if (progress_) progress_->finish(lastFrame_);
     progress_.reset();
     outcome.committed = commitFiles();
@@ -131,14 +187,30 @@ ShowOutcome ShowRun::Playing::play(FrontEnd& frontEnd) {
 }
 
 ShowOutcome ShowRun::Playing::playToEnd() {
+  // A seek back plays the show again; one asked while the last screen is
+  // held plays it again as well.
+  for (;;) {
+    try {
+      ShowOutcome outcome = playOnce();
+      if (outcome.end != RunEnd::ProgramExited) return outcome;
+      holdFinalScreen();
+      if (!seekTarget_) return outcome;
+      playAgainFor(*seekTarget_);
+    } catch (const PlayAgain& again) {
+      playAgainFor(again.frame);
+    }
+  }
+}
+
+ShowOutcome ShowRun::Playing::playOnce() {
   try {
     try {
-      runIntroSequence(machine_, music_);
+      runIntroSequence(machine(), show_->music);
     } catch (const ProgramExit& exit) {
       // Show what the program left on screen before the run ends. That frame
       // is out whole even if the run would have stopped after it.
       try {
-        machine_.finishFrame();
+        machine().finishFrame();
       } catch (const MachineStop&) {
       } catch (const RunInterrupted&) {
       }
@@ -151,10 +223,44 @@ ShowOutcome ShowRun::Playing::playToEnd() {
   }
 }
 
+void ShowRun::Playing::playAgainFor(std::uint64_t frame) {
+  seekTarget_.reset();
+  liveSound_.reset();  // before the new chip: some emulators make one chip at a time
+  show_.reset();
+  show_ = newShowMachine();
+  timeline_.restartFor(frame);
+  startSound();
+  scheduleKeys();
+  lastFrame_ = 0;
+  showFrom_ = frame;
+  askForPicture(1);
+}
+
+void ShowRun::Playing::startSeek() {
+  const std::uint64_t target = std::clamp<std::uint64_t>(*seekTarget_, 1, timelineView_.lastFrame);
+  seekTarget_.reset();
+  pendingKeys_.clear();
+  typed_.clear();
+  if (target <= lastFrame_) throw PlayAgain{target};
+  // On from here: the standard viewer presses what it would have pressed
+  // on the way, and those keys count as pressed.
+  for (const KeyEvent& event : keyEventsFor(timeline_.standardKeysThrough(target))) {
+    timeline_.recordKey(event);
+    machine().scheduleKeyEvent(event);
+  }
+  showFrom_ = target;
+}
+
+void ShowRun::Playing::consoleText(std::string_view text) {
+  // The way to a seek's frame goes over text already shown.
+  if (!makingWay()) echo_.consoleText(text);
+}
+
 void ShowRun::Playing::holdFinalScreen() {
   const std::uint64_t frames = static_cast<std::uint64_t>(kFinalScreenHold.count()) * kDotClockHz /
                                (std::chrono::milliseconds::period::den * VideoTiming::kDotsPerFrame);
   for (MadeOutput& made : outputs_) made.output->holdFinalScreen(lastPicture_, frames);
+  timelineView_ = timeline_.view(lastPicture_.number);
   frontEnd_->holdFinalScreen(lastPicture_, kFinalScreenHold);
 }
 
@@ -163,7 +269,7 @@ std::vector<std::filesystem::path> ShowRun::Playing::commitFiles() {
   // their names or none does: a run that fails on one leaves none that
   // looks like a finished run.
   CommitTogether together;
-  for (MadeOutput& made : outputs_) made.output->finish(machine_.clock().now());
+  for (MadeOutput& made : outputs_) made.output->finish(machine().clock().now());
   std::vector<std::filesystem::path> committed;
   for (MadeOutput& made : outputs_) {
     made.output->publish();
@@ -175,23 +281,35 @@ std::vector<std::filesystem::path> ShowRun::Playing::commitFiles() {
 }
 
 void ShowRun::Playing::frameDone(const Frame& frame) {
+  Machine& pc = machine();
   lastFrame_ = frame.number;
-  lastPicture_ = frame;
-  for (MadeOutput& made : outputs_) made.output->frameDone(frame);
+  timeline_.observe({frame.number, pc.interruptsEnabled(), pc.bios().keystrokesTaken(),
+                     pc.adapter().mode() == VgaAdapter::kTextMode});
   liveSamples_.clear();
   if (liveSound_) liveSound_->renderUntil(frame.end, liveSamples_);
+  if (frame.number < showFrom_) {
+    askForPicture(frame.number + 1);
+    InterruptSignals::throwIfCaught();
+    return;
+  }
+  lastPicture_ = frame;
+  for (MadeOutput& made : outputs_) made.output->frameDone(frame);
+  timelineView_ = timeline_.view(frame.number);
   const bool open = frontEnd_->frameDone(frame, liveSamples_, typed_);
-  askForPicture(frame.number + 1);
   // Each frame is out whole before a signal, the viewer or the frame limit
   // ends the run.
   InterruptSignals::throwIfCaught();
   if (!open) stop(RunEnd::ViewerClosed);
+  if (seekTarget_ && canSeek()) startSeek();
+  seekTarget_.reset();
+  askForPicture(frame.number + 1);
   pendingKeys_.insert(pendingKeys_.end(), typed_.begin(), typed_.end());
   typed_.clear();
   // One key byte per frame, so that the frame loop's single read of the
   // port sees every byte of a quick press and release.
   if (!pendingKeys_.empty()) {
-    machine_.keyEvent(pendingKeys_.front());
+    timeline_.recordKey({pc.clock().now(), pendingKeys_.front()});
+    pc.keyEvent(pendingKeys_.front());
     pendingKeys_.pop_front();
   }
   if (progress_) progress_->update(frame.number);
@@ -199,10 +317,11 @@ void ShowRun::Playing::frameDone(const Frame& frame) {
 }
 
 void ShowRun::Playing::askForPicture(std::uint64_t number) {
-  const bool wanted = frontEnd_->wantsPicture(number) ||
-                      std::any_of(outputs_.begin(), outputs_.end(),
-                                  [number](const MadeOutput& made) { return made.output->wantsPicture(number); });
-  machine_.adapter().setPicturesWanted(wanted);
+  const bool wanted = number >= showFrom_ &&
+                      (frontEnd_->wantsPicture(number) ||
+                       std::any_of(outputs_.begin(), outputs_.end(),
+                                   [number](const MadeOutput& made) { return made.output->wantsPicture(number); }));
+  machine().adapter().setPicturesWanted(wanted);
 }
 
 void ShowRun::Playing::stop(RunEnd end) {
