@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,15 +45,19 @@ class PlayerFrontEnd : public FrontEnd {
   // Run while the last screen is held; may seek.
   std::function<void(Player&)> onHold;
   std::uint64_t closeAfter = 40'000;  // a run that goes wrong still ends
+  // The frames whose picture is kept; all where empty.
+  std::set<std::uint64_t> pictured;
   std::vector<std::pair<std::uint64_t, Shown>> shown;
   Player* player = nullptr;
 
   std::optional<unsigned> liveSampleRate() const override { return kLiveRate; }
   void attachPlayer(Player& attached) override { player = &attached; }
+  bool wantsPicture(std::uint64_t number) const override { return pictured.empty() || pictured.contains(number); }
 
   bool frameDone(const Frame& frame, std::span<const std::int16_t> liveSound,
                  std::vector<std::uint8_t>& typed) override {
-    shown.push_back({frame.number, {pictureHash(frame), {liveSound.begin(), liveSound.end()}}});
+    const bool kept = pictured.empty() || pictured.contains(frame.number);
+    shown.push_back({frame.number, {kept ? pictureHash(frame) : 0, {liveSound.begin(), liveSound.end()}}});
     if (const auto keys = typedAt.find(frame.number); keys != typedAt.end()) {
       typed.insert(typed.end(), keys->second.begin(), keys->second.end());
     }
@@ -65,12 +70,13 @@ class PlayerFrontEnd : public FrontEnd {
 };
 
 // The straight run along the standard viewer's timeline: every frame, by number.
-std::map<std::uint64_t, Shown> straightRun(OplEmulator emulator) {
+std::map<std::uint64_t, Shown> straightRun(OplEmulator emulator, const std::set<std::uint64_t>& pictured) {
   RunSettings run;
   run.keys = wholeShowViewer();
   SoundSettings sound;
   sound.emulator = emulator;
   PlayerFrontEnd person;
+  person.pictured = pictured;
   ShowRun(run, sound).play(person);
   std::map<std::uint64_t, Shown> frames;
   for (auto& [number, shown] : person.shown) frames.emplace(number, std::move(shown));
@@ -89,10 +95,18 @@ const std::vector<std::uint64_t> kMoments{150,
 // seek run would not press.
 constexpr std::uint64_t kFramesCompared = 12;
 
+std::set<std::uint64_t> framesCompared() {
+  std::set<std::uint64_t> frames;
+  for (const std::uint64_t moment : kMoments) {
+    for (std::uint64_t offset = 0; offset < kFramesCompared; ++offset) frames.insert(moment + offset);
+  }
+  return frames;
+}
+
 TEST(Player, ASeekLandsOnTheStraightRunsFrameAndSoundForEveryEmulatorBothWays) {
   for (const OplEmulatorKind& kind : oplEmulators()) {
     SCOPED_TRACE(std::string(kind.name));
-    const std::map<std::uint64_t, Shown> straight = straightRun(kind.emulator);
+    const std::map<std::uint64_t, Shown> straight = straightRun(kind.emulator, framesCompared());
     // Forward through the moments from near the start, then back through
     // them from the end.
     std::vector<std::uint64_t> targets = kMoments;
@@ -101,6 +115,8 @@ TEST(Player, ASeekLandsOnTheStraightRunsFrameAndSoundForEveryEmulatorBothWays) {
     std::uint64_t landedAt = 0;
     std::vector<std::uint64_t> landings;
     PlayerFrontEnd person;
+    person.pictured = framesCompared();
+    person.pictured.insert(5);
     const auto seekNext = [&](Player& player) {
       landedAt = targets[next++];
       landings.push_back(person.shown.size());

@@ -18,7 +18,7 @@
 #include "app/run/progress_line.h"
 #include "app/run/scripted_viewer.h"
 #include "app/run/show_timeline.h"
-#include "app/sound/opl_synth.h"
+#include "app/sound/live_sound.h"
 #include "intro/intro_sequence.h"
 #include "music/music_player.h"
 #include "platform/machine.h"
@@ -69,6 +69,8 @@ class ShowRun::Playing final : private MachineHost, private ConsoleListener, pri
     return std::make_unique<ShowMachine>(static_cast<MachineHost*>(this), static_cast<ConsoleListener*>(this));
   }
   void startSound();
+  // The live sound, for a machine made anew.
+  void listenAgain();
   void scheduleKeys();
   // Makes the seek asked for: on from here, or from the start again.
   void startSeek();
@@ -89,7 +91,7 @@ class ShowRun::Playing final : private MachineHost, private ConsoleListener, pri
   std::unique_ptr<ShowMachine> show_;
   std::vector<MadeOutput> outputs_;
   std::optional<unsigned> liveRate_;
-  std::optional<OplSynth> liveSound_;
+  std::optional<LiveSound> liveSound_;
   std::optional<ProgressLine> progress_;
   FrontEnd* frontEnd_ = nullptr;  // while playing
   std::vector<std::int16_t> liveSamples_;
@@ -140,6 +142,12 @@ void ShowRun::Playing::startSound() {
   } catch (const std::runtime_error& error) {
     throw ShowError({}, error.what());
   }
+  machine().opl().addListener(&*liveSound_);
+}
+
+void ShowRun::Playing::listenAgain() {
+  if (!liveSound_) return;
+  liveSound_->startAgain();
   machine().opl().addListener(&*liveSound_);
 }
 
@@ -225,11 +233,10 @@ ShowOutcome ShowRun::Playing::playOnce() {
 
 void ShowRun::Playing::playAgainFor(std::uint64_t frame) {
   seekTarget_.reset();
-  liveSound_.reset();  // before the new chip: some emulators make one chip at a time
   show_.reset();
   show_ = newShowMachine();
   timeline_.restartFor(frame);
-  startSound();
+  listenAgain();
   scheduleKeys();
   lastFrame_ = 0;
   showFrom_ = frame;
@@ -243,10 +250,13 @@ void ShowRun::Playing::startSeek() {
   typed_.clear();
   if (target <= lastFrame_) throw PlayAgain{target};
   // On from here: the standard viewer presses what it would have pressed
-  // on the way, and those keys count as pressed.
-  for (const KeyEvent& event : keyEventsFor(timeline_.standardKeysThrough(target))) {
-    timeline_.recordKey(event);
-    machine().scheduleKeyEvent(event);
+  // on the way, and those keys count as pressed. Where the command line's
+  // keys are the viewer, they alone press.
+  if (scriptedKeys_.empty()) {
+    for (const KeyEvent& event : keyEventsFor(timeline_.standardKeysThrough(target))) {
+      timeline_.recordKey(event);
+      machine().scheduleKeyEvent(event);
+    }
   }
   showFrom_ = target;
 }
@@ -286,12 +296,13 @@ void ShowRun::Playing::frameDone(const Frame& frame) {
   timeline_.observe({frame.number, pc.interruptsEnabled(), pc.bios().keystrokesTaken(),
                      pc.adapter().mode() == VgaAdapter::kTextMode});
   liveSamples_.clear();
-  if (liveSound_) liveSound_->renderUntil(frame.end, liveSamples_);
   if (frame.number < showFrom_) {
+    if (liveSound_) liveSound_->passOver(frame.number, frame.end);
     askForPicture(frame.number + 1);
     InterruptSignals::throwIfCaught();
     return;
   }
+  if (liveSound_) liveSound_->play(frame.number, frame.end, liveSamples_);
   lastPicture_ = frame;
   for (MadeOutput& made : outputs_) made.output->frameDone(frame);
   timelineView_ = timeline_.view(frame.number);

@@ -3,25 +3,40 @@
 #include <adplug/emuopl.h>
 #include <adplug/kemuopl.h>
 #include <adplug/opl.h>
-#include <adplug/wemuopl.h>
 
 #include <array>
+#include <cstring>
 #include <mutex>
 #include <optional>
 
 extern "C" {
 #include <adplug/nukedopl.h>
+#include <adplug/woodyopl.h>
 }
 
 namespace velkor {
 
 namespace {
 
+// The bytes of a plain chip structure. Nuked's points into itself, so a
+// state is only ever put back into the chip that kept it.
+template <typename State>
+std::vector<std::byte> bytesOf(const State& state) {
+  std::vector<std::byte> bytes(sizeof state);
+  std::memcpy(bytes.data(), &state, sizeof state);
+  return bytes;
+}
+
+template <typename State>
+void putBytesBack(State& state, const std::vector<std::byte>& bytes) {
+  if (bytes.size() == sizeof state) std::memcpy(&state, bytes.data(), sizeof state);
+}
+
 // Nuked OPL3 with each write applied at once. The library's own wrapper
 // buffers writes and spaces them two chip samples apart, which would smear a
 // burst of writes over milliseconds; here the caller already applies each
 // write at its exact sample.
-class ImmediateNukedOpl : public Copl {
+class ImmediateNukedOpl : public Copl, public KeepableChip {
  public:
   explicit ImmediateNukedOpl(unsigned sampleRate) : sampleRate_(sampleRate) {
     currType = TYPE_OPL3;
@@ -32,10 +47,37 @@ class ImmediateNukedOpl : public Copl {
   }
   void init() override { OPL3_Reset(&chip_, sampleRate_); }
   void update(short* buffer, int frames) override { OPL3_GenerateStream(&chip_, buffer, static_cast<Bit32u>(frames)); }
+  std::vector<std::byte> keep() const override { return bytesOf(chip_); }
+  void putBack(const std::vector<std::byte>& state) override { putBytesBack(chip_, state); }
 
  private:
   opl3_chip chip_{};
   unsigned sampleRate_;
+};
+
+// Woody's chip as the library's own wrapper runs it, stereo and 16-bit,
+// with its state within reach: the chip's structure holds all of it but the
+// tables made for the program's one rate.
+class KeepableWoody : public Copl, public KeepableChip {
+ public:
+  explicit KeepableWoody(unsigned sampleRate) : sampleRate_(static_cast<Bits>(sampleRate)) {
+    init();
+    currType = TYPE_OPL2;
+  }
+  void write(int reg, int value) override {
+    chip_.adlib_write(static_cast<Bitu>((currChip << 8) | reg), static_cast<Bit8u>(value));
+  }
+  void init() override {
+    chip_.adlib_init(static_cast<Bit32u>(sampleRate_), 2, 2);
+    currChip = 0;
+  }
+  void update(short* buffer, int frames) override { chip_.adlib_getsample(buffer, frames); }
+  std::vector<std::byte> keep() const override { return bytesOf(chip_); }
+  void putBack(const std::vector<std::byte>& state) override { putBytesBack(chip_, state); }
+
+ private:
+  OPLChipClass chip_{};
+  Bits sampleRate_;
 };
 
 // Satoh's emulator makes "stereo" as two OPL2 chips side by side, one a side,
@@ -86,6 +128,7 @@ std::unique_ptr<Copl> makeStereo(unsigned sampleRate) {
 }
 
 std::unique_ptr<Copl> makeNuked(unsigned sampleRate) { return std::make_unique<ImmediateNukedOpl>(sampleRate); }
+std::unique_ptr<Copl> makeWoody(unsigned sampleRate) { return std::make_unique<KeepableWoody>(sampleRate); }
 std::unique_ptr<Copl> makeSatoh(unsigned sampleRate) {
   return std::make_unique<BothSidesSatoh>(static_cast<int>(sampleRate));
 }
@@ -100,7 +143,7 @@ std::unique_ptr<Copl> makeSatoh(unsigned sampleRate) {
 // Ken's peaks, 0.44 of full scale before, stay far from clipping.
 constexpr std::array kEmulators{
     OplEmulatorKind{OplEmulator::Nuked, "nuked", kUnityGain, makeNuked},
-    OplEmulatorKind{OplEmulator::Woody, "woody", 64'615, makeStereo<CWemuopl>},
+    OplEmulatorKind{OplEmulator::Woody, "woody", 64'615, makeWoody},
     OplEmulatorKind{OplEmulator::Ken, "ken", 33'244, makeStereo<CKemuopl>},
     OplEmulatorKind{OplEmulator::Satoh, "satoh", 65'992, makeSatoh},
 };

@@ -3,11 +3,13 @@
 // OPL3's loudness. Adding an emulator is one row of oplEmulators().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 class Copl;
 
@@ -20,6 +22,18 @@ inline constexpr unsigned kOplChipRate = 49'716;
 
 // Levels are in 65536ths.
 inline constexpr std::int32_t kUnityGain = 65'536;
+
+// A chip whose whole state can be kept and later put back into the same
+// chip, which is what lets a seek pick the sound up near its moment rather
+// than make all of it again. Emulators whose state is partly the library's
+// own, for the whole program, cannot.
+class KeepableChip {
+ public:
+  virtual ~KeepableChip() = default;
+  virtual std::vector<std::byte> keep() const = 0;
+  // `state` is one this chip kept.
+  virtual void putBack(const std::vector<std::byte>& state) = 0;
+};
 
 struct OplEmulatorKind {
   OplEmulator emulator;

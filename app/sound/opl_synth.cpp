@@ -75,12 +75,39 @@ class ProgramWideChips {
 OplSynth::OplSynth(OplEmulator emulator, unsigned sampleRate) : emulator_(emulator), sampleRate_(sampleRate) {
   ProgramWideChips::instance().claim(emulator, sampleRate);
   try {
-    chip_ = oplEmulatorKind(emulator).makeChip(sampleRate);
+    makeChip();
   } catch (...) {
     ProgramWideChips::instance().release(emulator);
     throw;
   }
+}
+
+void OplSynth::makeChip() {
+  chip_ = oplEmulatorKind(emulator_).makeChip(sampleRate_);
   chip_->init();
+  keepable_ = dynamic_cast<KeepableChip*>(chip_.get());
+  if (keepable_) madeState_ = keepable_->keep();
+}
+
+OplSynth::Kept OplSynth::keep() const { return {keepable_->keep(), rendered_, pending_, history_}; }
+
+void OplSynth::putBack(const Kept& kept) {
+  keepable_->putBack(kept.chip);
+  rendered_ = kept.rendered;
+  pending_.insert(pending_.begin(), kept.pending.begin(), kept.pending.end());
+}
+
+void OplSynth::startAgain() {
+  if (keepable_) {
+    keepable_->putBack(madeState_);
+  } else {
+    // The old chip goes first: some emulators make one chip at a time.
+    chip_.reset();
+    makeChip();
+  }
+  pending_.clear();
+  rendered_ = 0;
+  history_ = 0;
 }
 
 OplSynth::~OplSynth() {
@@ -93,7 +120,12 @@ unsigned OplSynth::rateAlongside(OplEmulator emulator, unsigned preferred) {
   return ProgramWideChips::instance().woodyRate().value_or(preferred);
 }
 
-void OplSynth::oplWrite(const OplWrite& write) { pending_.push_back(write); }
+void OplSynth::oplWrite(const OplWrite& write) {
+  pending_.push_back(write);
+  for (const std::uint64_t part : {std::uint64_t(write.time), std::uint64_t{write.reg}, std::uint64_t{write.value}}) {
+    history_ = (history_ ^ part) * 1'099'511'628'211ULL;
+  }
+}
 
 std::uint64_t OplSynth::sampleAt(DotTime time) const { return ticksAt(time, sampleRate_); }
 

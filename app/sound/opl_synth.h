@@ -8,6 +8,7 @@
 // interrupt line, and the card's analogue output stage.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -34,6 +35,28 @@ class OplSynth : public OplListener {
 
   void oplWrite(const OplWrite& write) override;
 
+  // All the synthesiser is at a moment: the chip, the samples made, the
+  // writes still queued, and the course of writes that led there.
+  struct Kept {
+    std::vector<std::byte> chip;
+    std::uint64_t rendered = 0;
+    std::deque<OplWrite> pending;
+    std::uint64_t history = 0;
+  };
+  bool canKeep() const { return keepable_ != nullptr; }
+  // Only where canKeep().
+  Kept keep() const;
+  // Puts back a state this synthesiser kept; the writes queued since go on after its own.
+  void putBack(const Kept& kept);
+  // Forgets the writes queued and not yet applied; the history keeps them.
+  void dropPending() { pending_.clear(); }
+  // A digest of every write taken, with its time: two synthesisers that
+  // took the same writes have the same.
+  std::uint64_t history() const { return history_; }
+  // As new: the chip reset to the state it was made in, nothing rendered,
+  // nothing queued.
+  void startAgain();
+
   // The rate a new chip of `emulator` is made at, `preferred` where it may
   // choose: Woody's chips all run at one rate, that of the program's other
   // Woody chips. Ken's emulator is one chip for the whole program, so a
@@ -56,9 +79,14 @@ class OplSynth : public OplListener {
 
   OplEmulator emulator_;
   unsigned sampleRate_;
+  void makeChip();
+
   std::unique_ptr<Copl> chip_;
+  KeepableChip* keepable_ = nullptr;  // the chip, where it can be kept
+  std::vector<std::byte> madeState_;  // a keepable chip as it was made
   std::deque<OplWrite> pending_;
   std::uint64_t rendered_ = 0;
+  std::uint64_t history_ = 0;
 };
 
 }  // namespace velkor

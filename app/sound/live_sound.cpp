@@ -1,0 +1,71 @@
+#include "app/sound/live_sound.h"
+
+#include <iterator>
+
+#include "platform/vga/video_timing.h"
+
+namespace velkor {
+
+namespace {
+
+// Half a second of frames.
+constexpr std::uint64_t kKeepEveryFrames = 35;
+// What the kept states may hold; past it every other one goes, and states
+// are kept half as often.
+constexpr std::size_t kMostBytesKept = std::size_t{48} << 20;
+
+}  // namespace
+
+LiveSound::LiveSound(OplEmulator emulator, unsigned sampleRate)
+    : synth_(emulator, sampleRate), keepEvery_(kKeepEveryFrames) {}
+
+void LiveSound::play(std::uint64_t number, DotTime end, std::vector<std::int16_t>& out) {
+  if (passing_) {
+    // Back to the last state that serves, and on from it to the end of
+    // the frame passed over last.
+    if (resumeAt_) synth_.putBack(*resumeAt_);
+    passedSound_.clear();
+    synth_.renderUntil(passedTo_, passedSound_);
+    passing_ = false;
+    resumeAt_ = nullptr;
+  }
+  synth_.renderUntil(end, out);
+  keepIfDue(number);
+}
+
+void LiveSound::passOver(std::uint64_t number, DotTime end) {
+  passing_ = true;
+  passedTo_ = end;
+  const auto kept = kept_.find(number);
+  if (kept == kept_.end() || kept->second.history != synth_.history()) return;
+  // The writes so far are in this state; only those after it need applying.
+  resumeAt_ = &kept->second;
+  synth_.dropPending();
+}
+
+void LiveSound::startAgain() {
+  synth_.startAgain();
+  passing_ = true;
+  passedTo_ = 0;
+  resumeAt_ = nullptr;
+}
+
+std::size_t LiveSound::bytesKept() const {
+  std::size_t bytes = 0;
+  for (const auto& [number, kept] : kept_) bytes += kept.chip.size() + kept.pending.size() * sizeof(OplWrite);
+  return bytes;
+}
+
+void LiveSound::keepIfDue(std::uint64_t number) {
+  if (!synth_.canKeep() || number % keepEvery_ != 0) return;
+  const auto kept = kept_.find(number);
+  if (kept != kept_.end() && kept->second.history == synth_.history()) return;
+  kept_.insert_or_assign(number, synth_.keep());
+  if (bytesKept() <= kMostBytesKept) return;
+  keepEvery_ *= 2;
+  for (auto state = kept_.begin(); state != kept_.end();) {
+    state = state->first % keepEvery_ != 0 ? kept_.erase(state) : std::next(state);
+  }
+}
+
+}  // namespace velkor
