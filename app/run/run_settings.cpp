@@ -18,8 +18,7 @@ Clip clipOf(const RunSettings& run) { return {run.fromFrame.value_or(1), run.toF
 
 namespace {
 
-// "frame 456 at 0:06.5", as messages name a moment.
-std::string frameText(std::uint64_t frame) { return "frame " + std::to_string(frame) + " at " + momentText(frame); }
+std::string frameText(std::uint64_t frame) { return "frame " + std::to_string(frame); }
 
 void addMomentOption(OptionList& list, std::string_view option, std::string help,
                      std::optional<std::uint64_t>& frame) {
@@ -109,7 +108,8 @@ void checkClipWithinTimeline(const RunSettings& run) {
   const std::uint64_t limit = *frameLimit(run);
   const bool showsEnd = run.keys.empty() && wholeShowFrames() < limit;
   const std::uint64_t last = showsEnd ? wholeShowFrames() : limit;
-  const std::string end = showsEnd ? "the show's end, " + frameText(last) : frameLimitText(run);
+  const std::string end =
+      showsEnd ? "the show's end, " + frameText(last) + " at " + momentText(last) : frameLimitText(run);
   for (const auto& [option, frame] : {std::pair{kFromOption, run.fromFrame}, std::pair{kToOption, run.toFrame}}) {
     if (frame && *frame > last) throw OptionRefused(option, frameText(*frame) + " comes after " + end);
   }

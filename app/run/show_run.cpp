@@ -300,8 +300,7 @@ void ShowRun::Playing::checkClipReached(const ShowOutcome& outcome) const {
   if (outputs_.empty() || outcome.end != RunEnd::ProgramExited || lastPicture_.number >= clip_.first) return;
   throw ShowError(std::string(kFromOption), "the show ended with frame " + std::to_string(lastPicture_.number) +
                                                 " at " + momentText(lastPicture_.number) +
-                                                ", before the clip's first, frame " + std::to_string(clip_.first) +
-                                                " at " + momentText(clip_.first));
+                                                ", before the clip's first frame, " + std::to_string(clip_.first));
 }
 
 void ShowRun::Playing::frameDone(const Frame& frame) {
