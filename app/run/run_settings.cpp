@@ -45,9 +45,9 @@ void addFrameLimitOption(OptionList& list, RunSettings& run) {
 void addRunOptions(OptionList& list, RunSettings& run) {
   addMomentOption(list, kFromOption,
                   withDefault("Keep the show in the files from the frame on screen at TIME, in seconds (42.5) or"
-                              " [HH:]MM:SS[.fff]: --png keeps the frames' own numbers, --wav and --record start with"
-                              " the sound of that frame, --vgm and --dro with every register written so far. The run"
-                              " still plays the show from its start",
+                              " [HH:]MM:SS[.fff]: --png keeps the frames' own numbers (--png-frames picks among"
+                              " them), --wav and --record start with the sound of that frame, --vgm and --dro with"
+                              " every register written so far. The run still plays the show from its start",
                               "the start"),
                   run.fromFrame);
   addMomentOption(list, kToOption,
