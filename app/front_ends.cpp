@@ -48,9 +48,9 @@ void checkHeadlessOptions(const GivenOptions& given, const ShowSettings& setting
   const std::uint64_t lastFrame = clip.last.value_or(*frameLimit(run));
   const std::string limit =
       clip.last ? std::string(kToOption) + "'s frame " + std::to_string(lastFrame) : frameLimitText(run);
-  const std::string kept = clip.first == 1 ? "before " + limit
-                                           : "from " + std::string(kFromOption) + "'s frame " +
-                                                 std::to_string(clip.first) + " to " + limit;
+  const std::string kept =
+      clip.first == 1 ? "before " + limit
+                      : "from " + std::string(kFromOption) + "'s frame " + std::to_string(clip.first) + " to " + limit;
   checkFramesWithinLimit(given, settings.frameFolder, clip.first, lastFrame, kept);
   if (given.given(kOplOption) && !given.target(kWavOption) && !given.target(kFilmOption)) {
     throw OptionRefused(kOplOption,

@@ -142,7 +142,8 @@ void expectClipOfCapture(const Capture& full, const Capture& clip, std::uint64_t
   std::vector<Capture::Write> slice;
   for (const Capture::Write& write : full.writes) {
     if (write.tick < startTick) state[write.reg] = write.value;
-    if (write.tick >= startTick && write.tick < endTick) slice.push_back({write.tick - startTick, write.reg, write.value});
+    if (write.tick >= startTick && write.tick < endTick)
+      slice.push_back({write.tick - startTick, write.reg, write.value});
   }
   ASSERT_GE(clip.writes.size(), state.size());
   std::map<int, int> opened;
@@ -165,19 +166,18 @@ void expectClipOfCapture(const Capture& full, const Capture& clip, std::uint64_t
 TEST(Clips, EachFileOfAClipIsTheSliceOfARunFromTheStart) {
   TempDir dir;
   const auto run = [&](std::vector<std::string> arguments, const std::string& name) {
-    arguments.insert(arguments.begin(), {VELKOR_BINARY, "--headless", "--quiet", "--png", name, "--wav", name + ".wav",
-                                         "--rate", std::to_string(kRate), "--vgm", name + ".vgm", "--dro",
-                                         name + ".dro"});
+    arguments.insert(arguments.begin(), {VELKOR_BINARY, "--headless", "--png", name, "--wav", name + ".wav", "--rate",
+                                         std::to_string(kRate), "--vgm", name + ".vgm", "--dro", name + ".dro"});
     return std::make_unique<Process>(arguments, dir.path());
   };
   // The PNG frames the clip keeps are those it and --png-frames both pick.
   // A lossless MP4 keeps the picture and the 48 kHz sound exact.
-  const auto full = run({"--frames", "600", "--png-frames", "400-600"}, "full");
-  const auto clip = run({"--from", "6.5", "--to", "8", "--png-frames", "400-520", "--record", "clip.mp4", "--lossless"},
-                        "clip");
+  const auto full = run({"--frames", "600", "--png-frames", "400-600", "--quiet"}, "full");
+  const auto clip =
+      run({"--from", "6.5", "--to", "8", "--png-frames", "400-520", "--record", "clip.mp4", "--lossless"}, "clip");
   ASSERT_EQ(full->wait(), 0) << full->err();
   ASSERT_EQ(clip->wait(), 0) << clip->err();
-  EXPECT_EQ(clip->err(), "");
+  EXPECT_EQ(clip->err(), "") << "a run that ends with its clip says nothing of it";
 
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir / "clip")) names.push_back(entry.path().filename().string());
@@ -201,8 +201,7 @@ TEST(Clips, EachFileOfAClipIsTheSliceOfARunFromTheStart) {
   EXPECT_TRUE(clipSound == std::vector<std::uint8_t>(fullSound.begin() + first, fullSound.begin() + end))
       << "the clip's " << clipSound.size() / 4 << " samples are not the full run's " << first / 4 << " to " << end / 4;
 
-  expectClipOfCapture(readVgm(dir / "full.vgm"), readVgm(dir / "clip.vgm"), ticks(kStart, 44'100),
-                      ticks(kEnd, 44'100));
+  expectClipOfCapture(readVgm(dir / "full.vgm"), readVgm(dir / "clip.vgm"), ticks(kStart, 44'100), ticks(kEnd, 44'100));
   EXPECT_EQ(readVgm(dir / "clip.vgm").loopOffset, 0u) << "the show does not loop, nor does a clip of it";
   expectClipOfCapture(readDro(dir / "full.dro"), readDro(dir / "clip.dro"), ticks(kStart, 1000), ticks(kEnd, 1000));
 
@@ -224,8 +223,8 @@ TEST(Clips, EachFileOfAClipIsTheSliceOfARunFromTheStart) {
   for (std::size_t y = 0; y < 400; ++y) {
     for (std::size_t x = 0; x < 320; ++x) {
       const std::size_t inFilm = ((3 * y + 1) * 1600 + 5 * x + 2) * 3;
-      differing += !std::equal(png.begin() + (y * 320 + x) * 3, png.begin() + (y * 320 + x + 1) * 3,
-                               picture.begin() + inFilm);
+      differing +=
+          !std::equal(png.begin() + (y * 320 + x) * 3, png.begin() + (y * 320 + x + 1) * 3, picture.begin() + inFilm);
     }
   }
   EXPECT_EQ(differing, 0u) << "pixels of the film's first frame unlike frame " << kFirst << "'s";
@@ -238,7 +237,8 @@ TEST(Clips, AShowThatEndsBeforeTheClipStartsFailsAndLeavesNoFile) {
                "--wav", "a.wav", "--png", "frames"},
               dir.path());
   EXPECT_EQ(run.wait(), 1);
-  EXPECT_EQ(run.err(), "velkor: --from: the show ended with frame 580 at 0:08.2, before the clip's first frame, 2103\n");
+  EXPECT_EQ(run.err(),
+            "velkor: --from: the show ended with frame 580 at 0:08.2, before the clip's first frame, 2103\n");
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 

@@ -48,8 +48,7 @@ class FilmOutput : public Output {
 }  // namespace
 
 std::unique_ptr<Output> makeFilmOutput(const std::filesystem::path& target, const FilmSettings& film,
-                                       const PictureLook& look, OplEmulator emulator, const Clip& clip,
-                                       OplPort& opl) {
+                                       const PictureLook& look, OplEmulator emulator, const Clip& clip, OplPort& opl) {
   return std::make_unique<FilmOutput>(target, film, look, emulator, clip, opl);
 }
 

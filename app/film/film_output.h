@@ -16,7 +16,6 @@ namespace velkor {
 // Starts ffmpeg on the film of `clip`, its sound made by `emulator`; throws
 // ShowError naming --record if it cannot.
 std::unique_ptr<Output> makeFilmOutput(const std::filesystem::path& target, const FilmSettings& film,
-                                       const PictureLook& look, OplEmulator emulator, const Clip& clip,
-                                       OplPort& opl);
+                                       const PictureLook& look, OplEmulator emulator, const Clip& clip, OplPort& opl);
 
 }  // namespace velkor

@@ -20,8 +20,7 @@ namespace {
 
 std::string frameText(std::uint64_t frame) { return "frame " + std::to_string(frame); }
 
-void addMomentOption(OptionList& list, std::string_view option, std::string help,
-                     std::optional<std::uint64_t>& frame) {
+void addMomentOption(OptionList& list, std::string_view option, std::string help, std::optional<std::uint64_t>& frame) {
   list.parsed({option, "TIME", std::move(help), OptionGroup::Headless},
               [&frame](const std::string& moment) { frame = frameAt(parseMoment(moment)); });
 }

@@ -164,7 +164,7 @@ ShowOutcome ShowRun::Playing::play(FrontEnd& frontEnd) {
   timelineView_ = timeline_.view(1);
   frontEnd.attachPlayer(*this);
   if (frameLimit_ && !run_.quiet) {
-    const std::uint64_t last = clipStop_ ? *clipStop_
+    const std::uint64_t last = clipStop_        ? *clipStop_
                                : watchWholeShow ? std::min(*frameLimit_, wholeShowFrames())
                                                 : *frameLimit_;
     progress_.emplace(stderr, last, run_.progress);
@@ -345,11 +345,12 @@ void ShowRun::Playing::frameDone(const Frame& frame) {
 }
 
 void ShowRun::Playing::askForPicture(std::uint64_t number) {
-  const bool wanted = number >= showFrom_ &&
-                      (frontEnd_->wantsPicture(number) ||
-                       (clip_.holds(number) &&
-                        std::any_of(outputs_.begin(), outputs_.end(),
-                                    [number](const MadeOutput& made) { return made.output->wantsPicture(number); })));
+  const bool wanted =
+      number >= showFrom_ &&
+      (frontEnd_->wantsPicture(number) ||
+       (clip_.holds(number) && std::any_of(outputs_.begin(), outputs_.end(), [number](const MadeOutput& made) {
+          return made.output->wantsPicture(number);
+        })));
   machine().adapter().setPicturesWanted(wanted);
 }
 

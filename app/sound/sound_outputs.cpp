@@ -123,8 +123,8 @@ void checkSoundFilesFit(const GivenOptions& given, const SoundSettings& sound, s
   }
 }
 
-std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const SoundSettings& sound,
-                                      const Clip& clip, OplPort& opl) {
+std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const SoundSettings& sound, const Clip& clip,
+                                      OplPort& opl) {
   return std::make_unique<WavOutput>(target, sound, clip, opl);
 }
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/sound/sound_settings.h"
 #include "app/output/clip.h"
 #include "app/output/output.h"
+#include "app/sound/sound_settings.h"
 #include "platform/opl_port.h"
 
 namespace velkor {
@@ -30,8 +30,8 @@ void checkSoundFilesFit(const GivenOptions& given, const SoundSettings& sound, s
                         const std::string& limit);
 
 // Each throws std::runtime_error naming the path if it cannot be created.
-std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const SoundSettings& sound,
-                                      const Clip& clip, OplPort& opl);
+std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const SoundSettings& sound, const Clip& clip,
+                                      OplPort& opl);
 std::unique_ptr<Output> makeVgmOutput(const std::filesystem::path& target, const Clip& clip, OplPort& opl);
 std::unique_ptr<Output> makeDroOutput(const std::filesystem::path& target, const Clip& clip, OplPort& opl);
 

@@ -37,8 +37,7 @@ void putLe32(std::array<std::uint8_t, kHeaderBytes>& header, std::size_t offset,
 
 }  // namespace
 
-VgmWriter::VgmWriter(const std::filesystem::path& path, DotTime origin)
-    : file_(path), originSample_(sampleAt(origin)) {
+VgmWriter::VgmWriter(const std::filesystem::path& path, DotTime origin) : file_(path), originSample_(sampleAt(origin)) {
   writeHeader();
 }
 
