@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -228,6 +229,31 @@ TEST(Clips, EachFileOfAClipIsTheSliceOfARunFromTheStart) {
     }
   }
   EXPECT_EQ(differing, 0u) << "pixels of the film's first frame unlike frame " << kFirst << "'s";
+}
+
+// Every emulator's chip is made to the clip's start and heard from there.
+TEST(Clips, EachEmulatorsWavOfAClipIsTheSliceOfARunFromTheStart) {
+  TempDir dir;
+  std::vector<std::unique_ptr<Process>> runs;
+  for (const std::string emulator : {"woody", "ken", "satoh"}) {
+    for (const auto& [name, cut] : {std::pair<std::string, std::vector<std::string>>{"full", {"--frames", "600"}},
+                                    {"clip", {"--from", "6.5", "--to", "8"}}}) {
+      std::vector<std::string> command = {
+          VELKOR_BINARY, "--headless", "--quiet", "--opl", emulator, "--wav", name + "-" + emulator + ".wav"};
+      command.insert(command.end(), cut.begin(), cut.end());
+      runs.push_back(std::make_unique<Process>(command, dir.path()));
+    }
+  }
+  for (const auto& run : runs) ASSERT_EQ(run->wait(), 0) << run->err();
+  const std::uint64_t rate = 49'716;
+  for (const std::string emulator : {"woody", "ken", "satoh"}) {
+    const std::vector<std::uint8_t> full = wavData(dir / ("full-" + emulator + ".wav"));
+    const std::vector<std::uint8_t> clip = wavData(dir / ("clip-" + emulator + ".wav"));
+    const std::size_t first = 4 * ticks(kStart, rate);
+    const std::size_t end = 4 * ticks(kEnd, rate);
+    ASSERT_LE(end, full.size()) << emulator;
+    EXPECT_TRUE(clip == std::vector<std::uint8_t>(full.begin() + first, full.begin() + end)) << emulator;
+  }
 }
 
 TEST(Clips, AShowThatEndsBeforeTheClipStartsFailsAndLeavesNoFile) {
