@@ -40,10 +40,18 @@ void addHeadlessOptions(OptionList& list, ShowSettings& settings) { addFrameLimi
 // What a run that stops at its last frame can hold; and nothing but a WAV
 // or a film plays sound where nobody watches.
 void checkHeadlessOptions(const GivenOptions& given, const ShowSettings& settings) {
-  const std::uint64_t lastFrame = *frameLimit(settings.run);
-  const std::string limit = frameLimitText(settings.run);
-  checkKeysWithinLimit(settings.run);
-  checkFramesWithinLimit(given, settings.frameFolder, lastFrame, limit);
+  const RunSettings& run = settings.run;
+  checkKeysWithinLimit(run);
+  checkClipWithinTimeline(run);
+  // The run stops after the clip's last frame, where --to gives one.
+  const Clip clip = clipOf(run);
+  const std::uint64_t lastFrame = clip.last.value_or(*frameLimit(run));
+  const std::string limit =
+      clip.last ? std::string(kToOption) + "'s frame " + std::to_string(lastFrame) : frameLimitText(run);
+  const std::string kept =
+      clip.first == 1 ? "before " + limit
+                      : "from " + std::string(kFromOption) + "'s frame " + std::to_string(clip.first) + " to " + limit;
+  checkFramesWithinLimit(given, settings.frameFolder, clip.first, lastFrame, kept);
   if (given.given(kOplOption) && !given.target(kWavOption) && !given.target(kFilmOption)) {
     throw OptionRefused(kOplOption,
                         "picks the emulator of --wav, --record and the window's sound; this headless run has none of"
@@ -53,7 +61,8 @@ void checkHeadlessOptions(const GivenOptions& given, const ShowSettings& setting
 }
 
 std::unique_ptr<FrontEnd> makeHeadlessRun(const ShowSettings& settings) {
-  return makeHeadless(settings.run.quiet, settings.run.frames.has_value());
+  // A run that ends with its clip stops where it was asked to, and says nothing of it.
+  return makeHeadless(settings.run.quiet || settings.run.toFrame, settings.run.frames.has_value());
 }
 
 constexpr std::array kFrontEnds{

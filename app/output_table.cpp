@@ -17,17 +17,17 @@ constexpr std::array kOutputs{
     OutputKind{kWavOption, "FILE", "Render the show's sound into FILE: 16-bit stereo PCM WAV", OptionGroup::Sound,
                OutputTarget::RewoundFile, {}, nullptr, nullptr,
                [](const std::filesystem::path& target, const ShowSettings& settings, OplPort& opl) {
-                 return makeWavOutput(target, settings.sound, opl);
+                 return makeWavOutput(target, settings.sound, clipOf(settings.run), opl);
                }},
     OutputKind{kVgmOption, "FILE", "Capture the synthesiser's register writes as a VGM file (YM3812)",
                OptionGroup::Sound, OutputTarget::RewoundFile, {}, nullptr, nullptr,
-               [](const std::filesystem::path& target, const ShowSettings&, OplPort& opl) {
-                 return makeVgmOutput(target, opl);
+               [](const std::filesystem::path& target, const ShowSettings& settings, OplPort& opl) {
+                 return makeVgmOutput(target, clipOf(settings.run), opl);
                }},
     OutputKind{kDroOption, "FILE", "Capture the synthesiser's register writes as a DOSBox raw OPL file (v2)",
                OptionGroup::Sound, OutputTarget::RewoundFile, {}, nullptr, nullptr,
-               [](const std::filesystem::path& target, const ShowSettings&, OplPort& opl) {
-                 return makeDroOutput(target, opl);
+               [](const std::filesystem::path& target, const ShowSettings& settings, OplPort& opl) {
+                 return makeDroOutput(target, clipOf(settings.run), opl);
                }},
     OutputKind{kFilmOption, "FILE",
                "Film the show into FILE at 70.086 frames per second, made by ffmpeg, at the size --film-size gives,"
@@ -40,7 +40,8 @@ constexpr std::array kOutputs{
                },
                [](const std::filesystem::path& target, const ShowSettings& settings, OplPort& opl) {
                  return makeFilmOutput(target, settings.film, settings.look,
-                                       settings.sound.emulator.value_or(kDefaultFileEmulator), opl);
+                                       settings.sound.emulator.value_or(kDefaultFileEmulator), clipOf(settings.run),
+                                       opl);
                }},
     OutputKind{kFrameFolderOption, "DIR",
                "Write the frames as DIR/frame-000001.png and on: 320x400 in graphics mode, 720x400 in text mode",
@@ -83,10 +84,13 @@ void checkOutputFiles(OutputKinds outputs, const GivenOptions& given, const Show
       files.push_back({kind.option.data(), target, accessFor(kind.target)});
     } else if (target && !frames.folder) {
       // Only a run that stops at a last frame takes a folder of frames (the
-      // window refuses one).
+      // window refuses one); it writes those of its clip.
+      const Clip clip = clipOf(settings.run);
       frames = {kind.option.data(), target,
-                [&settings](std::uint64_t frame) { return settings.frameFolder.frames.contains(frame); },
-                frameLimit(settings.run).value_or(0)};
+                [&settings, clip](std::uint64_t frame) {
+                  return clip.holds(frame) && settings.frameFolder.frames.contains(frame);
+                },
+                clip.last.value_or(frameLimit(settings.run).value_or(0))};
     }
   }
   if (settings.songExport) {

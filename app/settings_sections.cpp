@@ -20,7 +20,10 @@ constexpr std::array kSections{
                       checkSongExportAlone(given, settings.songExport);
                     }},
     SettingsSection{"run", [](OptionList& list, ShowSettings& settings) { addRunOptions(list, settings.run); },
-                    [](const GivenOptions&, const ShowSettings& settings) { checkRunSettings(settings.run); },
+                    [](const GivenOptions& given, const ShowSettings& settings) {
+                      checkRunSettings(settings.run);
+                      if (settings.songExport) refuseClipOfSong(given);
+                    },
                     nullptr},
 };
 

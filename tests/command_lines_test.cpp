@@ -128,6 +128,20 @@ TEST(CommandLine, EveryFlagRefusesAValueNamingIt) {
   EXPECT_EQ(afterEnd.err.find("takes no value"), std::string::npos) << afterEnd.err;
 }
 
+// A clip's moments are the run's, which the window takes as a headless run
+// does: the frames on screen at them (20 s x 70.086 = 1401.7 frame periods,
+// so frame 1402).
+TEST(CommandLine, EitherFrontEndTakesAClipsMomentsAsTheFramesOnScreenThen) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--from", "0:20", "--to", "1:00.5"}, {"--headless", "--from", "20", "--to", "60.5"}}) {
+    const Parsed parsed = parseInProcess(arguments);
+    EXPECT_TRUE(parsed.commandLine.run) << parsed.err;
+    EXPECT_EQ(parsed.err, "");
+    EXPECT_EQ(parsed.settings.run.fromFrame, 1402u);
+    EXPECT_EQ(parsed.settings.run.toFrame, 4241u);
+  }
+}
+
 // ---- The examples ------------------------------------------------------------------------
 
 struct Example {

@@ -31,19 +31,21 @@ constexpr std::string_view kIntroduction =
     "Headless runs (--headless) need no display and no sound device and go as fast as the host allows. Frames "
     "are counted from 1, at 70.086 per second.";
 
-constexpr std::array<std::array<std::string_view, 2>, 6> kExamples{{
+constexpr std::array<std::array<std::string_view, 2>, 7> kExamples{{
     {"velkor --fullscreen", "Watch the show on the whole screen."},
     {"velkor --headless --record show.mp4", "Film the whole show as one viewer watches it."},
     {"velkor --headless --record show.webm --film-size 640x480",
      "The same as a 640x480 WebM film (VP9 and Opus), for the browser."},
     {"velkor --headless --wav show.wav --opl woody", "The show's sound through another emulator."},
+    {"velkor --headless --from 0:20 --to 0:30 --record clip.mp4",
+     "Film ten seconds of the show, from the frame on screen at 20 s."},
     {"velkor --export-song song.vgm", "The song alone, for VGM players, which loop it forever."},
     {"velkor --headless --keys 700:space,800:enter,900:enter,1000:enter --png frames",
      "A short show with every frame in frames/frame-000001.png and on."},
 }};
 
 constexpr std::array<std::array<std::string_view, 2>, 4> kExitStatuses{{
-    {"0", "The show came to its end, --frames stopped it, or the window was closed."},
+    {"0", "The show came to its end, --frames or --to stopped it, or the window was closed."},
     {"1",
      "A failure while running: no display, a file or standard output that could not be written, or ffmpeg "
      "failed."},

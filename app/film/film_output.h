@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/film/film_settings.h"
+#include "app/output/clip.h"
 #include "app/output/output.h"
 #include "app/picture/picture_look.h"
 #include "app/sound/opl_emulators.h"
@@ -12,9 +13,9 @@
 
 namespace velkor {
 
-// Starts ffmpeg on the film, its sound made by `emulator`; throws ShowError
-// naming --record if it cannot.
+// Starts ffmpeg on the film of `clip`, its sound made by `emulator`; throws
+// ShowError naming --record if it cannot.
 std::unique_ptr<Output> makeFilmOutput(const std::filesystem::path& target, const FilmSettings& film,
-                                       const PictureLook& look, OplEmulator emulator, OplPort& opl);
+                                       const PictureLook& look, OplEmulator emulator, const Clip& clip, OplPort& opl);
 
 }  // namespace velkor

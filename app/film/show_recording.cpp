@@ -5,10 +5,12 @@
 namespace velkor {
 
 ShowRecording::ShowRecording(const std::filesystem::path& path, const FilmSettings& film, const PictureLook& look,
-                             OplEmulator emulator, OplPort& port)
+                             OplEmulator emulator, OplPort& port, DotTime start)
     : soundRate_(OplSynth::rateAlongside(emulator, VideoRecorder::kFilmSampleRate)),
       synth_(emulator, soundRate_),
-      recorder_(path, {film.size, look}, soundRate_, {*filmKindFor(path), film.lossless}) {
+      recorder_(path, {film.size, look}, soundRate_, {*filmKindFor(path), film.lossless}),
+      start_(start) {
+  synth_.dropBefore(start);
   port.addListener(&synth_);
 }
 
@@ -23,7 +25,7 @@ void ShowRecording::frameDone(const Frame& frame) {
 void ShowRecording::holdLastFrame(std::uint64_t frames) {
   for (std::uint64_t i = 0; i < frames; ++i) {
     samples_.clear();
-    synth_.renderUntil((recorder_.framesAdded() + 1) * VideoTiming::kDotsPerFrame, samples_);
+    synth_.renderUntil(start_ + (recorder_.framesAdded() + 1) * VideoTiming::kDotsPerFrame, samples_);
     recorder_.addSamples(samples_);
     recorder_.addFrame(last_);
   }
@@ -33,7 +35,7 @@ void ShowRecording::finish() {
   // Film frame n lasts from (n - 1) to n frame periods; the sound runs to
   // the end of the last one, so that both streams end together.
   samples_.clear();
-  synth_.renderUntil(recorder_.framesAdded() * VideoTiming::kDotsPerFrame, samples_);
+  synth_.renderUntil(start_ + recorder_.framesAdded() * VideoTiming::kDotsPerFrame, samples_);
   recorder_.addSamples(samples_);
   recorder_.finish();
 }

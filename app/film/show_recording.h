@@ -24,9 +24,10 @@ class ShowRecording {
  public:
   // Starts ffmpeg on the film at `path`, of the kind its name says, made as
   // `film` says with the picture drawn in `look`; throws RecordingError if
-  // it cannot. `port` must outlive the recording.
+  // it cannot. `port` must outlive the recording. The film starts at
+  // `start`, the picture of its first frame and the sound from then on.
   ShowRecording(const std::filesystem::path& path, const FilmSettings& film, const PictureLook& look,
-                OplEmulator emulator, OplPort& port);
+                OplEmulator emulator, OplPort& port, DotTime start = 0);
   ShowRecording(const ShowRecording&) = delete;
   ShowRecording& operator=(const ShowRecording&) = delete;
 
@@ -46,6 +47,7 @@ class ShowRecording {
   VideoRecorder recorder_;
   std::vector<std::int16_t> samples_;
   Frame last_;
+  DotTime start_;
 };
 
 }  // namespace velkor

@@ -68,10 +68,10 @@ void checkFrameFolderSettings(const GivenOptions& given) {
   }
 }
 
-void checkFramesWithinLimit(const GivenOptions& given, const FrameFolderSettings& folder, std::uint64_t lastFrame,
-                            const std::string& limit) {
-  if (given.target(kFrameFolderOption) && !folder.frames.anyUpTo(lastFrame)) {
-    throw OptionRefused(kFramesPickedOption, "none of these frames comes before " + limit);
+void checkFramesWithinLimit(const GivenOptions& given, const FrameFolderSettings& folder, std::uint64_t firstFrame,
+                            std::uint64_t lastFrame, const std::string& kept) {
+  if (given.target(kFrameFolderOption) && !folder.frames.anyWithin(firstFrame, lastFrame)) {
+    throw OptionRefused(kFramesPickedOption, "none of these frames comes " + kept);
   }
 }
 

@@ -28,9 +28,10 @@ void addFrameFolderOptions(OptionList& list, FrameFolderSettings& folder);
 // Throws OptionRefused when frames are picked for no folder.
 void checkFrameFolderSettings(const GivenOptions& given);
 // Throws OptionRefused when the folder would take none of its frames
-// before the run's last, `lastFrame` (named as `limit`).
-void checkFramesWithinLimit(const GivenOptions& given, const FrameFolderSettings& folder, std::uint64_t lastFrame,
-                            const std::string& limit);
+// from `firstFrame` to `lastFrame`, the frames the run keeps, which `kept`
+// names ("before --frames 5").
+void checkFramesWithinLimit(const GivenOptions& given, const FrameFolderSettings& folder, std::uint64_t firstFrame,
+                            std::uint64_t lastFrame, const std::string& kept);
 
 // The folder is made with the first frame it holds, so that a run that
 // cannot be set up leaves none behind.

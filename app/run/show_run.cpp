@@ -19,6 +19,7 @@
 #include "app/run/scripted_viewer.h"
 #include "app/run/show_timeline.h"
 #include "app/sound/live_sound.h"
+#include "app/values/moment.h"
 #include "intro/intro_sequence.h"
 #include "music/music_player.h"
 #include "platform/machine.h"
@@ -82,10 +83,14 @@ class ShowRun::Playing final : private MachineHost, private ConsoleListener, pri
   ShowOutcome playOnce();
   void holdFinalScreen();
   std::vector<std::filesystem::path> commitFiles();
+  void checkClipReached(const ShowOutcome& outcome) const;
 
   RunSettings run_;
   SoundSettings sound_;
   std::optional<std::uint64_t> frameLimit_;
+  // What the outputs keep; a headless run stops after its last frame.
+  Clip clip_;
+  std::optional<std::uint64_t> clipStop_;
   InterruptSignals interrupts_;
   ConsoleEcho echo_;
   std::unique_ptr<ShowMachine> show_;
@@ -120,6 +125,8 @@ ShowRun::Playing::Playing(const RunSettings& run, const SoundSettings& sound, st
     : run_(run),
       sound_(sound),
       frameLimit_(frameLimit(run)),
+      clip_(clipOf(run)),
+      clipStop_(run.viewer == Viewer::Scripted ? run.toFrame : std::nullopt),
       echo_(stdout),
       show_(newShowMachine()) {
   for (OutputOrder& order : outputs) {
@@ -165,7 +172,10 @@ ShowOutcome ShowRun::Playing::play(FrontEnd& frontEnd) {
   timelineView_ = timeline_.view(1);
   frontEnd.attachPlayer(*this);
   if (frameLimit_ && !run_.quiet) {
-    progress_.emplace(stderr, watchWholeShow ? std::min(*frameLimit_, wholeShowFrames()) : *frameLimit_, run_.progress);
+    const std::uint64_t last = clipStop_        ? *clipStop_
+                               : watchWholeShow ? std::min(*frameLimit_, wholeShowFrames())
+                                                : *frameLimit_;
+    progress_.emplace(stderr, last, run_.progress);
   }
 
   frontEnd_ = &frontEnd;
@@ -178,6 +188,7 @@ ShowOutcome ShowRun::Playing::play(FrontEnd& frontEnd) {
     ShowOutcome outcome = playToEnd();
     if (progress_) progress_->finish(lastFrame_);
     progress_.reset();
+    checkClipReached(outcome);
     outcome.committed = commitFiles();
     // A signal while the last screen was held ends the run as at any time.
     if (const int signal = InterruptSignals::caught(); signal != 0 && outcome.end == RunEnd::ProgramExited) {
@@ -269,7 +280,10 @@ void ShowRun::Playing::consoleText(std::string_view text) {
 void ShowRun::Playing::holdFinalScreen() {
   const std::uint64_t frames = static_cast<std::uint64_t>(kFinalScreenHold.count()) * kDotClockHz /
                                (std::chrono::milliseconds::period::den * VideoTiming::kDotsPerFrame);
-  for (MadeOutput& made : outputs_) made.output->holdFinalScreen(lastPicture_, frames);
+  // A clip given its last frame ends with it.
+  if (!clip_.last && clip_.holds(lastPicture_.number)) {
+    for (MadeOutput& made : outputs_) made.output->holdFinalScreen(lastPicture_, frames);
+  }
   timelineView_ = timeline_.view(lastPicture_.number);
   frontEnd_->holdFinalScreen(lastPicture_, kFinalScreenHold);
 }
@@ -279,7 +293,9 @@ std::vector<std::filesystem::path> ShowRun::Playing::commitFiles() {
   // their names or none does: a run that fails on one leaves none that
   // looks like a finished run.
   CommitTogether together;
-  for (MadeOutput& made : outputs_) made.output->finish(machine().clock().now());
+  const DotTime now = machine().clock().now();
+  const DotTime end = clip_.end() ? std::min(now, *clip_.end()) : now;
+  for (MadeOutput& made : outputs_) made.output->finish(end);
   std::vector<std::filesystem::path> committed;
   for (MadeOutput& made : outputs_) {
     made.output->publish();
@@ -290,7 +306,17 @@ std::vector<std::filesystem::path> ShowRun::Playing::commitFiles() {
   return committed;
 }
 
+void ShowRun::Playing::checkClipReached(const ShowOutcome& outcome) const {
+  if (outputs_.empty() || outcome.end != RunEnd::ProgramExited || lastPicture_.number >= clip_.first) return;
+  throw ShowError(std::string(kFromOption), "the show ended with frame " + std::to_string(lastPicture_.number) +
+                                                " at " + momentText(lastPicture_.number) +
+                                                ", before the clip's first frame, " + std::to_string(clip_.first));
+}
+
 void ShowRun::Playing::frameDone(const Frame& frame) {
+  // The run goes on through the frame after the clip's last, so that the
+  // outputs have the sound of that frame's whole period, and stops there.
+  if (clipStop_ && frame.number > *clipStop_) stop(RunEnd::FrameLimit);
   Machine& pc = machine();
   lastFrame_ = frame.number;
   timeline_.observe({frame.number, pc.interruptsEnabled(), pc.bios().keystrokesTaken(),
@@ -304,7 +330,9 @@ void ShowRun::Playing::frameDone(const Frame& frame) {
   }
   if (liveSound_) liveSound_->play(frame.number, frame.end, liveSamples_);
   lastPicture_ = frame;
-  for (MadeOutput& made : outputs_) made.output->frameDone(frame);
+  if (clip_.holds(frame.number)) {
+    for (MadeOutput& made : outputs_) made.output->frameDone(frame);
+  }
   timelineView_ = timeline_.view(frame.number);
   const bool open = frontEnd_->frameDone(frame, liveSamples_, typed_);
   // Each frame is out whole before a signal, the viewer or the frame limit
@@ -324,14 +352,16 @@ void ShowRun::Playing::frameDone(const Frame& frame) {
     pendingKeys_.pop_front();
   }
   if (progress_) progress_->update(frame.number);
-  if (frameLimit_ && frame.number >= *frameLimit_) stop(RunEnd::FrameLimit);
+  if (frameLimit_ && !clipStop_ && frame.number >= *frameLimit_) stop(RunEnd::FrameLimit);
 }
 
 void ShowRun::Playing::askForPicture(std::uint64_t number) {
-  const bool wanted = number >= showFrom_ &&
-                      (frontEnd_->wantsPicture(number) ||
-                       std::any_of(outputs_.begin(), outputs_.end(),
-                                   [number](const MadeOutput& made) { return made.output->wantsPicture(number); }));
+  const bool wanted =
+      number >= showFrom_ &&
+      (frontEnd_->wantsPicture(number) ||
+       (clip_.holds(number) && std::any_of(outputs_.begin(), outputs_.end(), [number](const MadeOutput& made) {
+          return made.output->wantsPicture(number);
+        })));
   machine().adapter().setPicturesWanted(wanted);
 }
 

@@ -136,11 +136,21 @@ void OplSynth::renderUntil(DotTime time, std::vector<std::int16_t>& out) {
     // A write from before the last rendered sample takes effect at once.
     const std::uint64_t sample = std::max(sampleAt(write.time), rendered_);
     if (sample > target) break;
-    generate(sample - rendered_, out);
+    generateKept(sample - rendered_, out);
     chip_->write(write.reg, write.value);
     pending_.pop_front();
   }
-  if (target > rendered_) generate(target - rendered_, out);
+  if (target > rendered_) generateKept(target - rendered_, out);
+}
+
+void OplSynth::generateKept(std::uint64_t frames, std::vector<std::int16_t>& out) {
+  while (frames > 0 && rendered_ < firstKept_) {
+    const std::uint64_t dropped = std::min({frames, firstKept_ - rendered_, kChunkFrames});
+    dropped_.clear();
+    generate(dropped, dropped_);
+    frames -= dropped;
+  }
+  generate(frames, out);
 }
 
 void OplSynth::generate(std::uint64_t frames, std::vector<std::int16_t>& out) {

@@ -68,6 +68,11 @@ class OplSynth : public OplListener {
   // fall before it at their own samples.
   void renderUntil(DotTime time, std::vector<std::int16_t>& out);
 
+  // The samples before the one `start` falls on are made all the same, so
+  // that the chip's state from there on is exact, but renderUntil leaves
+  // them out: the sound of a clip that starts at `start`.
+  void dropBefore(DotTime start) { firstKept_ = sampleAt(start); }
+
   // The output sample a moment of the machine's clock falls on.
   std::uint64_t sampleAt(DotTime time) const;
   std::uint64_t samplesRendered() const { return rendered_; }
@@ -76,6 +81,8 @@ class OplSynth : public OplListener {
 
  private:
   void generate(std::uint64_t frames, std::vector<std::int16_t>& out);
+  // generate(), the frames before firstKept_ into dropped_.
+  void generateKept(std::uint64_t frames, std::vector<std::int16_t>& out);
 
   OplEmulator emulator_;
   unsigned sampleRate_;
@@ -87,6 +94,8 @@ class OplSynth : public OplListener {
   std::deque<OplWrite> pending_;
   std::uint64_t rendered_ = 0;
   std::uint64_t history_ = 0;
+  std::uint64_t firstKept_ = 0;
+  std::vector<std::int16_t> dropped_;
 };
 
 }  // namespace velkor

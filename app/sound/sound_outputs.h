@@ -1,6 +1,10 @@
 // The outputs a run makes of the AdLib card's sound: the synthesiser's
 // output as WAV, rendered on a thread of its own, and the register writes
-// as VGM and DRO captures, taken as they happen.
+// as VGM and DRO captures, taken as they happen. Each holds the sound of
+// the run's clip: the WAV from the sample the clip's start falls on, the
+// captures with every register written before it set at their time 0, so
+// that they play alone. The show does not loop, so neither capture has a
+// loop point.
 #pragma once
 
 #include <filesystem>
@@ -9,8 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/sound/sound_settings.h"
+#include "app/output/clip.h"
 #include "app/output/output.h"
+#include "app/sound/sound_settings.h"
 #include "platform/opl_port.h"
 
 namespace velkor {
@@ -25,8 +30,9 @@ void checkSoundFilesFit(const GivenOptions& given, const SoundSettings& sound, s
                         const std::string& limit);
 
 // Each throws std::runtime_error naming the path if it cannot be created.
-std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const SoundSettings& sound, OplPort& opl);
-std::unique_ptr<Output> makeVgmOutput(const std::filesystem::path& target, OplPort& opl);
-std::unique_ptr<Output> makeDroOutput(const std::filesystem::path& target, OplPort& opl);
+std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const SoundSettings& sound, const Clip& clip,
+                                      OplPort& opl);
+std::unique_ptr<Output> makeVgmOutput(const std::filesystem::path& target, const Clip& clip, OplPort& opl);
+std::unique_ptr<Output> makeDroOutput(const std::filesystem::path& target, const Clip& clip, OplPort& opl);
 
 }  // namespace velkor

@@ -20,8 +20,10 @@ constexpr std::size_t kWakeAtBatches = kMaxBatches / 2;
 
 }  // namespace
 
-SoundThread::SoundThread(const std::filesystem::path& wav, OplEmulator emulator, unsigned sampleRate, OplPort& port)
+SoundThread::SoundThread(const std::filesystem::path& wav, OplEmulator emulator, unsigned sampleRate, OplPort& port,
+                         DotTime start)
     : synth_(emulator, sampleRate), wav_(wav, sampleRate, songWavInfo()) {
+  synth_.dropBefore(start);
   replay_.addListener(&synth_);
   // The run's signals go to the main thread, which handles them.
   const RunSignalsHeld held;

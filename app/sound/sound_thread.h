@@ -27,8 +27,10 @@ namespace velkor {
 class SoundThread {
  public:
   // Creates the file (throws std::runtime_error naming a path that cannot
-  // be created) and takes the writes made at `port` from now on.
-  SoundThread(const std::filesystem::path& wav, OplEmulator emulator, unsigned sampleRate, OplPort& port);
+  // be created) and takes the writes made at `port` from now on. The file
+  // holds the sound from `start` on.
+  SoundThread(const std::filesystem::path& wav, OplEmulator emulator, unsigned sampleRate, OplPort& port,
+              DotTime start = 0);
   ~SoundThread();  // a file never published is removed
   SoundThread(const SoundThread&) = delete;
   SoundThread& operator=(const SoundThread&) = delete;

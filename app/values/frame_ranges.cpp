@@ -31,10 +31,10 @@ FrameRanges FrameRanges::parse(std::string_view text) {
   return result;
 }
 
-bool FrameRanges::anyUpTo(std::uint64_t last) const {
-  if (all_) return last >= 1;
+bool FrameRanges::anyWithin(std::uint64_t first, std::uint64_t last) const {
+  if (all_) return first <= last;
   for (const Range& range : ranges_) {
-    if (range.first <= last) return true;
+    if (range.first <= last && range.last >= first) return true;
   }
   return false;
 }

@@ -15,8 +15,8 @@ class FrameRanges {
   static FrameRanges parse(std::string_view text);
 
   bool contains(std::uint64_t frame) const;
-  // Whether any frame from 1 to `last` is in the set.
-  bool anyUpTo(std::uint64_t last) const;
+  // Whether any frame from `first` to `last` is in the set.
+  bool anyWithin(std::uint64_t first, std::uint64_t last) const;
 
  private:
   struct Range {

@@ -48,7 +48,8 @@ constexpr std::uint64_t kSecondsPerDay = 86'400;
 
 }  // namespace
 
-DroWriter::DroWriter(const std::filesystem::path& path) : file_(path) {
+DroWriter::DroWriter(const std::filesystem::path& path, DotTime origin)
+    : file_(path), originMillisecond_(millisecondAt(origin)) {
   codeOfRegister_.fill(-1);
   for (std::size_t code = 0; code < kCodeMap.size(); ++code) {
     codeOfRegister_[kCodeMap[code]] = static_cast<std::int16_t>(code);
@@ -66,7 +67,7 @@ std::string DroWriter::mostTime() {
 void DroWriter::oplWrite(const OplWrite& write) {
   const std::int16_t code = codeOfRegister_[write.reg];
   if (code < 0) return;
-  delayUntil(millisecondAt(write.time));
+  delayUntil(fileMillisecond(write.time));
   putPair(static_cast<std::uint8_t>(code), write.value);
 }
 
@@ -91,7 +92,7 @@ void DroWriter::putPair(std::uint8_t code, std::uint8_t value) {
 }
 
 void DroWriter::finish(DotTime end) {
-  delayUntil(millisecondAt(end));
+  delayUntil(fileMillisecond(end));
   file_.rewind();
   writeHeader();
   file_.finish();

@@ -37,7 +37,9 @@ void putLe32(std::array<std::uint8_t, kHeaderBytes>& header, std::size_t offset,
 
 }  // namespace
 
-VgmWriter::VgmWriter(const std::filesystem::path& path) : file_(path) { writeHeader(); }
+VgmWriter::VgmWriter(const std::filesystem::path& path, DotTime origin) : file_(path), originSample_(sampleAt(origin)) {
+  writeHeader();
+}
 
 std::uint64_t VgmWriter::sampleAt(DotTime time) { return ticksAt(time, kSampleRate); }
 
@@ -46,20 +48,20 @@ std::string VgmWriter::mostTime() {
 }
 
 void VgmWriter::oplWrite(const OplWrite& write) {
-  waitUntil(sampleAt(write.time));
+  waitUntil(fileSample(write.time));
   put(kWriteYm3812);
   put(write.reg);
   put(write.value);
 }
 
 void VgmWriter::markLoop(DotTime time) {
-  waitUntil(sampleAt(time));
+  waitUntil(fileSample(time));
   loopByte_ = bytes_;
   loopSample_ = sample_;
 }
 
 void VgmWriter::finish(DotTime end) {
-  waitUntil(sampleAt(end));
+  waitUntil(fileSample(end));
   put(kEndOfData);
   if (tag_) writeTag();
   file_.rewind();

@@ -1,9 +1,11 @@
 // A VGM file (version 1.51) of the AdLib card's register writes: one YM3812
 // at 3.579545 MHz, each write placed at the 44,100 Hz sample its time falls
-// on, from the start of the run to its end. It may name a loop point, where
+// on, from the start of the run (or a later origin, the file's time 0) to
+// its end. It may name a loop point, where
 // players go on after the end, and carry a GD3 tag saying what it holds.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -32,7 +34,10 @@ class VgmWriter : public OplListener {
   static constexpr std::uint64_t kMostSamples = 0xFFFFFFFF;
 
   // Throws std::runtime_error naming the path if it cannot be created.
-  explicit VgmWriter(const std::filesystem::path& path);
+  // The file's samples are the run's from `origin` on, so that a write
+  // lands on the sample it would in a file from the run's start, less
+  // the origin's.
+  explicit VgmWriter(const std::filesystem::path& path, DotTime origin = 0);
 
   void oplWrite(const OplWrite& write) override;
   // Players go on from `time` when they reach the end; writes from then on
@@ -53,6 +58,7 @@ class VgmWriter : public OplListener {
   static std::string mostTime();
 
  private:
+  std::uint64_t fileSample(DotTime time) const { return std::max(sampleAt(time), originSample_) - originSample_; }
   void waitUntil(std::uint64_t sample);
   void put(std::uint8_t byte);
   void writeHeader();
@@ -61,6 +67,7 @@ class VgmWriter : public OplListener {
   OutputFile file_;
   std::optional<Gd3Tag> tag_;
   std::optional<std::uint64_t> loopByte_;  // where the loop starts in the file
+  std::uint64_t originSample_;
   std::uint64_t loopSample_ = 0;
   std::uint64_t tagByte_ = 0;
   std::uint64_t sample_ = 0;  // the stream's position in samples
