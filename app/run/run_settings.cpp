@@ -1,5 +1,10 @@
 #include "app/run/run_settings.h"
 
+#include <string>
+#include <utility>
+
+#include "app/values/moment.h"
+
 namespace velkor {
 
 std::optional<std::uint64_t> frameLimit(const RunSettings& run) {
@@ -37,6 +42,27 @@ void addRunOptions(OptionList& list, RunSettings& run) {
                    std::to_string(kKeyHoldFrames) + " frames later",
                OptionGroup::General},
               [&run](const std::string& script) { run.keys = parseKeyScript(script); });
+}
+
+void addWindowMomentOptions(OptionList& list, RunSettings& run) {
+  const auto moment = [&list](std::string_view name, std::string help, std::optional<std::uint64_t>& frame) {
+    list.parsed({name, "TIME", std::move(help), OptionGroup::Window, true},
+                [&frame](const std::string& text) { frame = frameAt(parseMoment(text)); });
+  };
+  moment(kFromOption, "Start at that moment of the show: seconds (42.5) or [HH:]MM:SS[.fff] (0:42.5)", run.fromFrame);
+  moment(kToOption, "Pause at that moment, written as for --from", run.toFrame);
+}
+
+void checkMoments(const RunSettings& run, std::uint64_t lastFrame) {
+  if (run.fromFrame && run.toFrame && *run.toFrame < *run.fromFrame) {
+    throw OptionRefused(kToOption, "comes before " + std::string(kFromOption));
+  }
+  for (const auto& [option, frame] : {std::pair{kFromOption, run.fromFrame}, std::pair{kToOption, run.toFrame}}) {
+    if (frame && *frame > lastFrame) {
+      throw OptionRefused(option, "lies past the show's end, " + momentText(lastFrame) + " (frame " +
+                                      std::to_string(lastFrame) + ")");
+    }
+  }
 }
 
 void checkRunSettings(const RunSettings& run) {

@@ -1,5 +1,5 @@
 // What one run of the show is: who watches, the keys pressed, where it
-// stops, and whether it shows its progress.
+// starts and stops, and whether it shows its progress.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,9 @@ struct RunSettings {
   Viewer viewer = Viewer::Live;
   std::vector<ScriptedKey> keys;
   std::optional<std::uint64_t> frames;  // the last frame of a headless run
+  // --from and --to: the frames on screen at those moments.
+  std::optional<std::uint64_t> fromFrame;
+  std::optional<std::uint64_t> toFrame;
   bool quiet = false;                   // no progress line, no note at the frame limit
   bool progress = false;                // the progress line even where it would not show
 };
@@ -26,6 +29,8 @@ struct RunSettings {
 inline constexpr std::uint64_t kDefaultHeadlessFrames = 42'052;
 
 inline constexpr std::string_view kFramesOption = "--frames";
+inline constexpr std::string_view kFromOption = "--from";
+inline constexpr std::string_view kToOption = "--to";
 inline constexpr std::string_view kKeysOption = "--keys";
 inline constexpr std::string_view kProgressOption = "--progress";
 inline constexpr std::string_view kQuietOption = "--quiet";
@@ -40,6 +45,12 @@ std::string frameLimitText(const RunSettings& run);
 void addFrameLimitOption(OptionList& list, RunSettings& run);
 // --progress, --quiet and --keys.
 void addRunOptions(OptionList& list, RunSettings& run);
+
+// --from and --to, which the window takes: it starts at the one and pauses at the other.
+void addWindowMomentOptions(OptionList& list, RunSettings& run);
+// Throws OptionRefused for --to before --from, or either past `lastFrame`,
+// the credit line's as the standard viewer sees the show.
+void checkMoments(const RunSettings& run, std::uint64_t lastFrame);
 
 // Throws OptionRefused for the progress line where a person watches.
 void checkRunSettings(const RunSettings& run);
