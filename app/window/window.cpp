@@ -114,6 +114,7 @@ class WindowFrontEnd : public FrontEnd {
       }
       audio_->push(liveSound);
     }
+    if (!paused_) releaseSound();
     WallTime due = pacer_.dueTime(frame.end, WallClock::now());
     if (pacer_.resynced() && audio_) audio_->restart();
     std::this_thread::sleep_until(due);
@@ -157,6 +158,7 @@ class WindowFrontEnd : public FrontEnd {
         }
       }
       handleMouse(event);
+      if (const std::optional<int> x = std::exchange(draggedTo_, std::nullopt)) seekToBar(*x);
       if (seekAsked_) return;
       if (event.type == SDL_WINDOWEVENT) screen_->repaintAll();
       present(frame);
@@ -188,7 +190,7 @@ class WindowFrontEnd : public FrontEnd {
   // the pause out. Returns false when the window is closed meanwhile.
   bool waitWhilePaused(const Frame& frame, std::vector<std::uint8_t>& typed, WallTime& due) {
     const WallTime start = WallClock::now();
-    if (audio_) audio_->pause();
+    holdSound();
     present(frame);
     while (paused_ && !seekAsked_ && endingSignal() == 0) {
       SDL_WaitEventTimeout(nullptr, static_cast<int>(kHoldPoll.count()));
@@ -200,9 +202,18 @@ class WindowFrontEnd : public FrontEnd {
     pacer_.delay(pause);
     stats_.paused(pause);
     pausedFor_ += pause;
-    // After a seek the device goes on with the frame it lands on, once the show does.
-    if (audio_ && !seekAsked_) audio_->resume();
+    // After a seek the sound goes on with the frame it lands on, once the show does.
+    if (!seekAsked_) releaseSound();
     return true;
+  }
+
+  void holdSound() {
+    if (audio_) audio_->pause();
+    soundHeld_ = true;
+  }
+  void releaseSound() {
+    if (soundHeld_ && audio_) audio_->resume();
+    soundHeld_ = false;
   }
 
   void showState() {
@@ -223,10 +234,13 @@ class WindowFrontEnd : public FrontEnd {
     screen_->show(frame, &bar);
   }
 
-  // Returns false when the window has been closed, or Escape pressed.
+  // Returns false when the window has been closed, or Escape pressed. Once
+  // a seek is asked the events after it wait for the frame it lands on: an
+  // F12 after a key that seeks saves the frame sought. A drag seeks once,
+  // to where the pointer has come.
   bool handleEvents(const Frame& frame, std::vector<std::uint8_t>& typed) {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (!seekAsked_ && SDL_PollEvent(&event)) {
       switch (event.type) {
         case SDL_QUIT:
           return false;
@@ -249,6 +263,7 @@ class WindowFrontEnd : public FrontEnd {
           break;
       }
     }
+    if (const std::optional<int> x = std::exchange(draggedTo_, std::nullopt); x && !seekAsked_) seekToBar(*x);
     return true;
   }
 
@@ -271,18 +286,10 @@ class WindowFrontEnd : public FrontEnd {
     if (const std::optional<Set1Key> set1 = set1KeyForUsage(code)) appendSet1Bytes(*set1, !down, typed);
   }
 
-  // The timeline as a seek asked now starts from: at the frame a seek
-  // already asked lands on, so that keys pressed in a row add up.
-  TimelineView seekingFrom() const {
-    TimelineView view = player_->timeline();
-    if (seekAsked_) view.frame = *seekAsked_;
-    return view;
-  }
-
   void usePlayerKey(SDL_Scancode code) {
     barUntil_ = WallClock::now() + kSeekBarIdle;
-    if (player_ == nullptr || !seekable()) return;
-    const TimelineView from = seekingFrom();
+    if (!seekable()) return;
+    const TimelineView& from = player_->timeline();
     const std::optional<std::uint64_t> target = playerKeyTarget(code, from);
     if (stepsFrame(code) && !paused_) {
       paused_ = true;
@@ -296,7 +303,7 @@ class WindowFrontEnd : public FrontEnd {
     switch (event.type) {
       case SDL_MOUSEMOTION:
         barUntil_ = WallClock::now() + kSeekBarIdle;
-        if (dragging_ && (event.motion.state & SDL_BUTTON_LMASK) != 0) seekToBar(event.motion.x);
+        if (dragging_ && (event.motion.state & SDL_BUTTON_LMASK) != 0) draggedTo_ = event.motion.x;
         break;
       case SDL_MOUSEBUTTONDOWN:
         // A click shows the bar as a move does: one on its place seeks even
@@ -315,7 +322,7 @@ class WindowFrontEnd : public FrontEnd {
   }
 
   void seekToBar(int x) {
-    const TimelineView from = seekingFrom();
+    const TimelineView& from = player_->timeline();
     const std::uint64_t target = frameAtBar(from, screen_->seekBarFractionAt(x));
     if (target != from.frame) askSeek(target);
   }
@@ -395,6 +402,7 @@ class WindowFrontEnd : public FrontEnd {
   PacingStats stats_;
   std::unordered_set<int> windowKeysDown_;
   bool paused_ = false;
+  bool soundHeld_ = false;  // the device held by a pause
   bool muted_ = false;
   std::vector<std::int16_t> silence_;
   Player* player_ = nullptr;
@@ -403,6 +411,7 @@ class WindowFrontEnd : public FrontEnd {
   WallTime barUntil_{};  // the seek bar shows until then
   bool barDrawn_ = false;
   bool dragging_ = false;
+  std::optional<int> draggedTo_;  // the column of the window the pointer has been dragged to
 };
 
 }  // namespace
