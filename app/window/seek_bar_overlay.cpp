@@ -131,6 +131,22 @@ class BarCanvas {
   SeekBarOverlay& overlay_;
 };
 
+// `over` (0xAARRGGBB) over `under` (0x00RRGGBB), each channel rounded:
+// red and blue side by side in 16-bit lanes, then green, each lane divided
+// by 255 as (v + 128 + ((v + 128) >> 8)) >> 8, which is exact there (so
+// an opaque pixel is itself). No branches: the loop over a row vectorises.
+std::uint32_t blendOver(std::uint32_t over, std::uint32_t under) {
+  const std::uint32_t alpha = over >> 24;
+  const std::uint32_t rest = 0xFF - alpha;
+  const auto divided = [](std::uint32_t lanes) {
+    lanes += 0x00800080u;
+    return ((lanes + ((lanes >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  };
+  const std::uint32_t redBlue = divided((over & 0x00FF00FFu) * alpha + (under & 0x00FF00FFu) * rest);
+  const std::uint32_t green = divided(((over >> 8) & 0xFFu) * alpha + ((under >> 8) & 0xFFu) * rest);
+  return redBlue | green << 8;
+}
+
 }  // namespace
 
 PictureRect seekBarPlace(PictureRect fit) {
@@ -179,24 +195,14 @@ double seekBarFraction(PictureRect place, int x) {
 
 void blendSeekBar(const SeekBarOverlay& overlay, PixelTarget target) {
   const PictureRect& place = overlay.place;
-  for (int row = 0; row < place.height; ++row) {
-    const int y = place.y + row;
-    if (y < 0 || y >= target.size.height) continue;
-    for (int column = 0; column < place.width; ++column) {
-      const int x = place.x + column;
-      if (x < 0 || x >= target.size.width) continue;
-      const std::uint32_t over = overlay.pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(place.width) +
-                                                static_cast<std::size_t>(column)];
-      const std::uint32_t alpha = over >> 24;
-      std::uint32_t& under = target.pixels[static_cast<std::ptrdiff_t>(y) * target.pitch + x];
-      std::uint32_t blended = 0;
-      for (int shift = 0; shift <= 16; shift += 8) {
-        const std::uint32_t top = (over >> shift) & 0xFF;
-        const std::uint32_t bottom = (under >> shift) & 0xFF;
-        blended |= ((top * alpha + bottom * (255 - alpha) + 127) / 255) << shift;
-      }
-      under = blended;
-    }
+  const int left = std::max(place.x, 0);
+  const int right = std::min(place.x + place.width, target.size.width);
+  const int top = std::max(place.y, 0);
+  const int bottom = std::min(place.y + place.height, target.size.height);
+  for (int y = top; y < bottom; ++y) {
+    const std::uint32_t* over = overlay.pixels.data() + static_cast<std::ptrdiff_t>(y - place.y) * place.width - place.x;
+    std::uint32_t* under = target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch;
+    for (int x = left; x < right; ++x) under[x] = blendOver(over[x], under[x]);
   }
 }
 
