@@ -4,8 +4,9 @@
 # a frame back, 10 s back), and F12 then saves the frame sought, byte for
 # byte the PNG a headless run makes of it. The seek bar shows after a player
 # key and hides after its idle time, drawn on the processor and through
-# SDL's OpenGL renderer, each with and without the CRT look. End goes to the
-# credit line. A window run that writes a file says once that it does not seek.
+# SDL's OpenGL renderer, each with and without the CRT look; a click on its
+# left end goes to the start, a drag to its right end to the credit line, as
+# End does. A window run that writes a file says once that it does not seek.
 # Usage: player_window_test.sh VELKOR_BINARY. Exits 77 (skipped) without
 # Xvfb, xdotool or ImageMagick.
 set -euo pipefail
@@ -21,8 +22,9 @@ show_windows_on_display
 # Frame n is on screen from (n - 1) / f to n / f seconds, f = 25.175 MHz /
 # (800 x 449 dots) = 70.0863 Hz: 20 s is frame 1402 (1401.73 frames in),
 # 10 s frame 701 (700.86); 5 s on from 1402's start (19.992 s) frame 1752;
-# 10 s back from 1751's (24.969 s) frame 1050.
-limited 120 "$velkor" --headless --frames 1752 --png "$work/reference" --png-frames 701,1050,1402,1751,1752 2>/dev/null
+# 10 s back from 1751's (24.969 s) frame 1050. The timeline ends with the
+# credit line, frame 4603, as the headless run's does.
+limited 120 "$velkor" --headless --png "$work/reference" --png-frames 1,701,1050,1402,1751,1752,4603 2>/dev/null
 
 # The window of the running velkor, found and focused again for every step
 # (it may not be mapped yet when first found), as "$window".
@@ -137,7 +139,16 @@ shows_frame 701 "--to 10"
 bar_comes_and_goes "drawn through SDL's renderer"
 press c
 bar_comes_and_goes "the CRT look's shaders"
-stop
+# The bar lies over the bottom rows of the 960 x 720 picture, its ends at the window's edges.
+poll 60 on_window xdotool mousemove --window "$window" 1 716 click 1 || fail "could not click on the seek bar"
+shows_frame 1 "a click on the bar's left end"
+poll 60 on_window xdotool mousemove --window "$window" 1 716 mousedown 1 mousemove --window "$window" 959 716 \
+  mouseup 1 || fail "could not drag along the seek bar"
+shows_frame 4603 "a drag to the bar's right end"
+press p
+poll 60 ended || fail "the show did not end after the credit line: $(cat "$work/out")"
+wait "$velkor_pid" || fail "velkor ended with status $? after the credit line: $(cat "$work/err")"
+velkor_pid=""
 unset SDL_RENDER_DRIVER
 
 # While the run writes a file the player keys do not seek, and say so once.

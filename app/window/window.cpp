@@ -158,7 +158,7 @@ class WindowFrontEnd : public FrontEnd {
         }
       }
       handleMouse(event);
-      if (const std::optional<int> x = std::exchange(draggedTo_, std::nullopt)) seekToBar(*x);
+      seekDragged();
       if (seekAsked_) return;
       if (event.type == SDL_WINDOWEVENT) screen_->repaintAll();
       present(frame);
@@ -237,10 +237,16 @@ class WindowFrontEnd : public FrontEnd {
   // Returns false when the window has been closed, or Escape pressed. Once
   // a seek is asked the events after it wait for the frame it lands on: an
   // F12 after a key that seeks saves the frame sought. A drag seeks once,
-  // to where the pointer has come.
+  // to where the pointer has come by the next event that is no move.
   bool handleEvents(const Frame& frame, std::vector<std::uint8_t>& typed) {
+    SDL_PumpEvents();
     SDL_Event event;
-    while (!seekAsked_ && SDL_PollEvent(&event)) {
+    while (!seekAsked_ && SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      if (draggedTo_ && event.type != SDL_MOUSEMOTION) {
+        seekDragged();
+        continue;
+      }
+      SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
       switch (event.type) {
         case SDL_QUIT:
           return false;
@@ -263,7 +269,7 @@ class WindowFrontEnd : public FrontEnd {
           break;
       }
     }
-    if (const std::optional<int> x = std::exchange(draggedTo_, std::nullopt); x && !seekAsked_) seekToBar(*x);
+    seekDragged();
     return true;
   }
 
@@ -319,6 +325,10 @@ class WindowFrontEnd : public FrontEnd {
       default:
         break;
     }
+  }
+
+  void seekDragged() {
+    if (const std::optional<int> x = std::exchange(draggedTo_, std::nullopt); x && !seekAsked_) seekToBar(*x);
   }
 
   void seekToBar(int x) {
