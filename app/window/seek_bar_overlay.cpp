@@ -157,9 +157,9 @@ PictureRect seekBarPlace(PictureRect fit) {
 
 void paintSeekBar(const SeekBarContent& content, PictureRect place, SeekBarOverlay& overlay) {
   overlay.place = place;
-  overlay.pixels.assign(static_cast<std::size_t>(std::max(place.width, 0)) *
-                            static_cast<std::size_t>(std::max(place.height, 0)),
-                        ground());
+  overlay.pixels.assign(
+      static_cast<std::size_t>(std::max(place.width, 0)) * static_cast<std::size_t>(std::max(place.height, 0)),
+      ground());
   if (place.width <= 0 || place.height <= 0) return;
   const BarLayout layout = layoutOf(place);
   BarCanvas canvas(overlay);
@@ -200,7 +200,8 @@ void blendSeekBar(const SeekBarOverlay& overlay, PixelTarget target) {
   const int top = std::max(place.y, 0);
   const int bottom = std::min(place.y + place.height, target.size.height);
   for (int y = top; y < bottom; ++y) {
-    const std::uint32_t* over = overlay.pixels.data() + static_cast<std::ptrdiff_t>(y - place.y) * place.width - place.x;
+    const std::uint32_t* over =
+        overlay.pixels.data() + static_cast<std::ptrdiff_t>(y - place.y) * place.width - place.x;
     std::uint32_t* under = target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch;
     for (int x = left; x < right; ++x) under[x] = blendOver(over[x], under[x]);
   }
@@ -210,10 +211,9 @@ void blendSeekBar(const SeekBarOverlay& overlay, SDL_Surface* surface) {
   const PictureRect& place = overlay.place;
   if (place.width <= 0 || place.height <= 0) return;
   // SDL's blit blends, and converts to the surface's layout on the way.
-  SDL_Surface* bar = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(overlay.pixels.data()),
-                                                        place.width, place.height, 32,
-                                                        place.width * static_cast<int>(sizeof(std::uint32_t)),
-                                                        SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* bar = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(overlay.pixels.data()), place.width, place.height, 32,
+      place.width * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_ARGB8888);
   if (bar == nullptr) failWithSdlError("cannot draw the seek bar");
   SDL_SetSurfaceBlendMode(bar, SDL_BLENDMODE_BLEND);
   SDL_Rect to{place.x, place.y, place.width, place.height};

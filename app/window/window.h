@@ -22,7 +22,6 @@ struct WindowMoments {
 // without one). Throws ShowError when --screenshots cannot be written to or
 // there is no display. With --stats the window says at the run's end how
 // it kept pace.
-std::unique_ptr<FrontEnd> openWindow(const WindowSettings& window, const PictureLook& look,
-                                     WindowMoments moments = {});
+std::unique_ptr<FrontEnd> openWindow(const WindowSettings& window, const PictureLook& look, WindowMoments moments = {});
 
 }  // namespace velkor
