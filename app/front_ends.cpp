@@ -7,6 +7,8 @@
 
 #include "app/film/film_settings.h"
 #include "app/headless/headless.h"
+#include "app/output_table.h"
+#include "app/run/scripted_viewer.h"
 #include "app/show_settings.h"
 #include "app/sound/sound_outputs.h"
 #include "app/window/window.h"
@@ -31,9 +33,19 @@ void checkWindowOptions(const GivenOptions& given, const ShowSettings& settings)
                         "leaves out the progress line and the note at the last frame of a headless run; a window"
                         " run has neither");
   }
+  checkMoments(settings.run, wholeShowFrames());
+  // A run that writes files holds the show straight from its start.
+  for (const OutputKind& output : outputKinds()) {
+    if (settings.run.fromFrame && given.target(output.option)) {
+      throw OptionRefused(kFromOption, "cannot start the window later while it writes " + std::string(output.option) +
+                                           ", which holds the show from its start");
+    }
+  }
 }
 
-std::unique_ptr<FrontEnd> makeWindow(const ShowSettings& settings) { return openWindow(settings.window, settings.look); }
+std::unique_ptr<FrontEnd> makeWindow(const ShowSettings& settings) {
+  return openWindow(settings.window, settings.look, {settings.run.fromFrame, settings.run.toFrame});
+}
 
 void addHeadlessOptions(OptionList& list, ShowSettings& settings) { addFrameLimitOption(list, settings.run); }
 

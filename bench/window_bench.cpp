@@ -5,7 +5,9 @@
 // 1080p screen's 4:3); and making one frame's live sound (Woody at 48 kHz, stretched and
 // queued for the device); and the whole window show as the window draws it on
 // the processor, every picture built, compared and scaled into the window's
-// surface, without sound. The window's share of a core is 70 / (frames/s).
+// surface, without sound; and the seek bar, painted and laid over the
+// picture on the processor each frame while it shows. The window's share of
+// a core is 70 / (frames/s).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "app/run/show_run.h"
 #include "app/run/show_run.h"
 #include "app/sound/opl_synth.h"
+#include "app/window/seek_bar_overlay.h"
 #include "frame_loop.h"
 #include "hosts.h"
 
@@ -170,6 +173,26 @@ void WindowWholeShowOnProcessor(benchmark::State& benchmarkState) {
   benchmarkState.counters["written/frame"] = double(rowsWritten) / double(frames);
 }
 BENCHMARK(WindowWholeShowOnProcessor)->Args({720, 0})->Unit(benchmark::kMillisecond);
+
+void WindowSeekBar(benchmark::State& benchmarkState) {
+  const PictureSize window = windowOf(benchmarkState);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(window.width * window.height));
+  const PictureRect place = seekBarPlace({0, 0, window.width, window.height});
+  TimelineView timeline{.frame = 2981,
+                        .lastFrame = 4603,
+                        .phases = {{ShowPhase::Noise, 1},
+                                   {ShowPhase::Hold, 150},
+                                   {ShowPhase::TitleScreen, 400},
+                                   {ShowPhase::Dialogue, 3000},
+                                   {ShowPhase::TextScreen, 4603}}};
+  SeekBarOverlay bar;
+  for (auto _ : benchmarkState) {
+    paintSeekBar({timeline, true}, place, bar);
+    blendSeekBar(bar, {pixels.data(), window.width, window});
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(WindowSeekBar)->Args({720, 0})->Args({1080, 0})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace velkor

@@ -19,6 +19,7 @@
 #include "app/cli/command_line.h"
 #include "app/cli/help_text.h"
 #include "app/front_end/front_end.h"
+#include "app/front_end/player_keys.h"
 #include "app/front_ends.h"
 #include "app/output_table.h"
 #include "app/settings_sections.h"
@@ -233,6 +234,25 @@ TEST(Examples, EveryExampleIsAcceptedAsWritten) {
     if (opensAWindow(parsed)) ++windows;
   }
   EXPECT_GE(windows, 2u);
+}
+
+// --help and the README list every player key with its action, as the player's own table has them.
+TEST(Examples, HelpAndTheReadmeListThePlayerKeys) {
+  const DescribedApp described;
+  const std::string help = helpText(described.app, 80);
+  const std::string readme = testing::readFile(fs::path(VELKOR_SOURCE_DIR) / "README.md");
+  for (const PlayerKeyHelp& row : playerKeyHelp()) {
+    const std::string keys = "  " + std::string(row.keys) + " ";
+    bool listed = false;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+      listed = listed || (line.starts_with(keys) && line.ends_with(" " + std::string(row.action)) &&
+                          line.find_first_not_of(' ', keys.size()) == line.size() - row.action.size());
+    }
+    EXPECT_TRUE(listed) << row.keys;
+    EXPECT_NE(readme.find("| " + std::string(row.keys) + " | " + std::string(row.action) + " |"), std::string::npos)
+        << row.keys;
+  }
 }
 
 // ---- What a headless example makes, checked as its users would ----------------------------

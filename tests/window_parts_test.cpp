@@ -141,6 +141,20 @@ TEST(FramePacer, AStallOfMoreThanASecondStartsTheScheduleAgain) {
   EXPECT_EQ(pacer.resyncs(), 1u);
 }
 
+// A seek 5 s on, or a frame back: the frame it lands on is due at once, and the ones after it on from there.
+TEST(FramePacer, ASeekStartsTheScheduleAgainFromTheFrameItLandsOn) {
+  const WallTime start{1h};
+  for (const DotTime landing : {DotTime{350} * VideoTiming::kDotsPerFrame, DotTime{0}}) {
+    FramePacer pacer;
+    pacer.dueTime(VideoTiming::kDotsPerFrame, start);
+    pacer.restart();
+    const WallTime now = start + 20ms;
+    EXPECT_EQ(pacer.dueTime(landing, now), now);
+    EXPECT_EQ(pacer.dueTime(landing + VideoTiming::kDotsPerFrame, now), now + 14'268'123ns);
+    EXPECT_EQ(pacer.resyncs(), 0u);
+  }
+}
+
 TEST(FramePacer, OnlyTheNewestFrameIsPresented) {
   const WallTime due{1h};
   EXPECT_TRUE(FramePacer::isNewest(due, due));

@@ -98,6 +98,7 @@ void AudioOutput::restart() {
   SDL_LockAudioDevice(device_);
   ring_.restart(framesIn(kLeadMs, sampleRate_));
   SDL_UnlockAudioDevice(device_);
+  resampler_ = DriftResampler{};
 }
 
 void AudioOutput::endOfSound() {

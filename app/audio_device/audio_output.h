@@ -35,8 +35,9 @@ class AudioOutput {
 
   // Interleaved stereo samples; the first push starts playback.
   void push(std::span<const std::int16_t> samples);
-  // Starts again from the lead, dropping what was queued: for when the
-  // show's schedule has started again after a stall.
+  // Starts again from the lead, dropping what was queued and the stretch's
+  // last frame: for when the show's schedule has started again after a
+  // stall, or the show has jumped to another moment.
   void restart();
   // The show's sound is all pushed: what is queued plays out, and the
   // silence after it counts as no underrun.

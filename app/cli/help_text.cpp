@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/front_end/player_keys.h"
+
 namespace velkor {
 
 namespace {
@@ -18,6 +20,7 @@ constexpr std::size_t kNarrowestWidth = 40;
 constexpr std::size_t kOptionIndent = 2;
 constexpr std::size_t kDescriptionColumn = 24;
 constexpr std::size_t kExampleIndent = 6;
+constexpr std::size_t kPlayerKeyColumn = 16;
 
 constexpr std::string_view kIntroduction =
     "Plays \"velkor - quality at its best\", the 1998 invitation intro for \"dramvik vs. murn - the event\", on a "
@@ -26,7 +29,9 @@ constexpr std::string_view kIntroduction =
     "With no options it opens a window and plays the show with sound. Press the space bar to end the show, then "
     "any key for each answer of the closing dialogue; the credit line stays three seconds, or until a key. In the "
     "window, Escape or closing it ends the program, P or Pause pauses, M mutes, C turns the CRT look on or off, "
-    "F11 or Alt+Enter toggles fullscreen, and F12 saves the frame on screen as a PNG.\n"
+    "F11 or Alt+Enter toggles fullscreen, and F12 saves the frame on screen as a PNG. The player keys below move "
+    "through the show, and moving the pointer shows the seek bar over the bottom of the picture: click or drag "
+    "it to go to that moment.\n"
     "\n"
     "Headless runs (--headless) need no display and no sound device and go as fast as the host allows. Frames "
     "are counted from 1, at 70.086 per second.";
@@ -156,6 +161,8 @@ std::size_t helpWidth() {
 std::string helpText(const CLI::App& app, std::size_t width) {
   std::string out = "Usage: velkor [OPTION]...\n";
   appendParagraphs(out, kIntroduction, width);
+  out += "\nPlayer keys, which the show itself never gets:\n";
+  for (const PlayerKeyHelp& row : playerKeyHelp()) appendItem(out, row.keys, row.action, kPlayerKeyColumn, width);
   for (const OptionGroup group :
        {OptionGroup::Window, OptionGroup::Headless, OptionGroup::Sound, OptionGroup::Film, OptionGroup::General}) {
     const std::string name = optionGroupName(group);

@@ -6,7 +6,7 @@
 // is already due is passed over while the model catches up. After a stall of
 // more than a second (the process was stopped, the host suspended) the
 // schedule starts again from the frame at hand instead of racing through the
-// backlog.
+// backlog; so it does after a seek, which the front end tells it of.
 #pragma once
 
 #include <chrono>
@@ -38,6 +38,9 @@ class FramePacer {
   // The show stood still for `pause`: every frame from now on is due that
   // much later.
   void delay(WallClock::duration pause) { anchor_ += pause; }
+  // The show jumped to another moment (a seek): the next frame anchors the
+  // schedule again, due at once.
+  void restart() { anchored_ = false; }
   // Whether the last dueTime() started the schedule again.
   bool resynced() const { return resynced_; }
   std::uint64_t resyncs() const { return resyncs_; }

@@ -21,7 +21,7 @@ namespace {
 std::string frameText(std::uint64_t frame) { return "frame " + std::to_string(frame); }
 
 void addMomentOption(OptionList& list, std::string_view option, std::string help, std::optional<std::uint64_t>& frame) {
-  list.parsed({option, "TIME", std::move(help), OptionGroup::Headless},
+  list.parsed({option, "TIME", std::move(help), OptionGroup::General},
               [&frame](const std::string& moment) { frame = frameAt(parseMoment(moment)); });
 }
 
@@ -43,16 +43,17 @@ void addFrameLimitOption(OptionList& list, RunSettings& run) {
 
 void addRunOptions(OptionList& list, RunSettings& run) {
   addMomentOption(list, kFromOption,
-                  withDefault("Keep the show in the files from the frame on screen at TIME, in seconds (42.5) or"
-                              " [HH:]MM:SS[.fff]: --png keeps the frames' own numbers (--png-frames picks among"
-                              " them), --wav and --record start with the sound of that frame, --vgm and --dro with"
-                              " every register written so far. The run still plays the show from its start",
+                  withDefault("Start at the frame on screen at TIME, in seconds (42.5) or [HH:]MM:SS[.fff]: the"
+                              " window seeks there at once; headless, the files keep the show from there: --png"
+                              " keeps the frames' own numbers (--png-frames picks among them), --wav and --record"
+                              " start with the sound of that frame, --vgm and --dro with every register written so"
+                              " far. A headless run still plays the show from its start",
                               "the start"),
                   run.fromFrame);
   addMomentOption(list, kToOption,
-                  withDefault("Keep the show in the files up to the frame on screen at TIME, written as for --from,"
-                              " and end a headless run with it; a film then ends with that frame, without the held"
-                              " credit line. Given with --frames, TIME lies within it",
+                  withDefault("Stop at the frame on screen at TIME, written as for --from: the window pauses"
+                              " there; headless, the files keep the show up to it and the run ends with it, a film"
+                              " without the held credit line. Given with --frames, TIME lies within it",
                               "the run's end"),
                   run.toFrame);
   list.flag({kProgressOption, "",
@@ -72,13 +73,22 @@ void addRunOptions(OptionList& list, RunSettings& run) {
               [&run](const std::string& script) { run.keys = parseKeyScript(script); });
 }
 
+void checkMoments(const RunSettings& run, std::uint64_t lastFrame) {
+  for (const auto& [option, frame] : {std::pair{kFromOption, run.fromFrame}, std::pair{kToOption, run.toFrame}}) {
+    if (frame && *frame > lastFrame) {
+      throw OptionRefused(option, "lies past the show's end, " + momentText(lastFrame) + " (frame " +
+                                      std::to_string(lastFrame) + ")");
+    }
+  }
+}
+
 void checkRunSettings(const RunSettings& run) {
   if (run.progress && run.viewer == Viewer::Live) {
     throw OptionRefused(kProgressOption, "is the progress line of a headless run; give --headless too");
   }
   if (run.fromFrame && run.toFrame && *run.toFrame < *run.fromFrame) {
-    throw OptionRefused(kToOption, "the clip would end with " + frameText(*run.toFrame) + ", before it starts with " +
-                                       std::string(kFromOption) + "'s " + frameText(*run.fromFrame));
+    throw OptionRefused(kToOption, "its " + frameText(*run.toFrame) + " comes before " + std::string(kFromOption) +
+                                       "'s " + frameText(*run.fromFrame));
   }
 }
 

@@ -1,5 +1,5 @@
 // What one run of the show is: who watches, the keys pressed, where it
-// stops, and whether it shows its progress.
+// starts and stops, and whether it shows its progress.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,8 @@ struct RunSettings {
   Viewer viewer = Viewer::Live;
   std::vector<ScriptedKey> keys;
   std::optional<std::uint64_t> frames;  // the last frame of a headless run
-  // The clip the outputs keep, from --from and --to: the frames on screen
-  // at those moments.
+  // --from and --to: the frames on screen at those moments, where the
+  // window starts and pauses, and the clip a headless run's outputs keep.
   std::optional<std::uint64_t> fromFrame;
   std::optional<std::uint64_t> toFrame;
   bool quiet = false;                   // no progress line, no note at the frame limit
@@ -31,11 +31,11 @@ struct RunSettings {
 inline constexpr std::uint64_t kDefaultHeadlessFrames = 42'052;
 
 inline constexpr std::string_view kFramesOption = "--frames";
+inline constexpr std::string_view kFromOption = "--from";
+inline constexpr std::string_view kToOption = "--to";
 inline constexpr std::string_view kKeysOption = "--keys";
 inline constexpr std::string_view kProgressOption = "--progress";
 inline constexpr std::string_view kQuietOption = "--quiet";
-inline constexpr std::string_view kFromOption = "--from";
-inline constexpr std::string_view kToOption = "--to";
 
 // The last frame the run shows: none where a person watches, else --frames
 // or the limit of a headless run.
@@ -51,6 +51,9 @@ void addFrameLimitOption(OptionList& list, RunSettings& run);
 // --from, --to, --progress, --quiet and --keys.
 void addRunOptions(OptionList& list, RunSettings& run);
 
+// Throws OptionRefused for --from or --to past `lastFrame`, the credit
+// line's as the standard viewer sees the show.
+void checkMoments(const RunSettings& run, std::uint64_t lastFrame);
 // Throws OptionRefused for the progress line where a person watches, or
 // a clip that ends before it starts.
 void checkRunSettings(const RunSettings& run);

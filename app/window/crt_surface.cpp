@@ -7,9 +7,10 @@
 
 namespace velkor {
 
-bool CrtSurface::show(const Frame& frame, PictureRect fit) {
+bool CrtSurface::show(const Frame& frame, PictureRect fit, const SeekBarOverlay* bar) {
   const PictureSize output = image_.size();
-  if (!draw(frame, output, fit, repaintAll_ || fit != shownFit_ || output != shownOutput_, image_.sharedMemory())) {
+  if (!draw(frame, output, fit, repaintAll_ || fit != shownFit_ || output != shownOutput_, bar,
+            image_.sharedMemory())) {
     image_.leaveSharedMemory();
   }
   shownFit_ = fit;
@@ -18,9 +19,19 @@ bool CrtSurface::show(const Frame& frame, PictureRect fit) {
   return true;
 }
 
-bool CrtSurface::draw(const Frame& frame, PictureSize output, PictureRect fit, bool whole, XShmPresenter* presenter) {
+bool CrtSurface::draw(const Frame& frame, PictureSize output, PictureRect fit, bool whole, const SeekBarOverlay* bar,
+                      XShmPresenter* presenter) {
   std::span<const std::uint32_t> picture;
   changed_.clear();
+  // The rows under the bar, now and last time, of the look's picture.
+  std::optional<SDL_Rect> under = barShown_;
+  barShown_.reset();
+  if (bar != nullptr) {
+    barShown_ = SDL_Rect{0, bar->place.y - fit.y, fit.width, bar->place.height};
+    SDL_Rect both = *barShown_;
+    if (under) SDL_UnionRect(&*under, &*barShown_, &both);
+    under = both;
+  }
   if (fit.width > 0 && fit.height > 0) {
     if (look_ == nullptr || look_->width() != fit.width || look_->height() != fit.height) {
       look_ = std::make_unique<CrtLook>(fit.width, fit.height);
@@ -28,7 +39,7 @@ bool CrtSurface::draw(const Frame& frame, PictureSize output, PictureRect fit, b
     }
     picture = look_->render(frame);
     const std::span<const int> rows = look_->rowsMade();
-    if (!whole && rows.empty()) return true;
+    if (!whole && rows.empty() && !under) return true;
     // Each band of rows made again: the bar and the scroller move, the title
     // between them stands.
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -38,6 +49,9 @@ bool CrtSurface::draw(const Frame& frame, PictureSize output, PictureRect fit, b
         changed_.push_back({0, rows[i], fit.width, 1});
       }
     }
+    const SDL_Rect look{0, 0, fit.width, fit.height};
+    SDL_Rect covered;
+    if (under && SDL_IntersectRect(&*under, &look, &covered) == SDL_TRUE) changed_.push_back(covered);
   } else {
     whole = true;
   }
@@ -47,10 +61,11 @@ bool CrtSurface::draw(const Frame& frame, PictureSize output, PictureRect fit, b
   if (whole) changed_.assign(picture.empty() ? 0 : 1, SDL_Rect{0, 0, fit.width, fit.height});
   if (canvas) {
     drawOn(*canvas, picture, fit, whole);
+    if (bar != nullptr) blendSeekBar(*bar, *canvas);
     presenter->present(sent_);
     return true;
   }
-  drawOnSurface(picture, fit, whole);
+  drawOnSurface(picture, fit, whole, bar);
   return presenter == nullptr;
 }
 
@@ -72,7 +87,8 @@ void CrtSurface::drawOn(PixelTarget canvas, std::span<const std::uint32_t> pictu
   }
 }
 
-void CrtSurface::drawOnSurface(std::span<const std::uint32_t> picture, PictureRect fit, bool whole) {
+void CrtSurface::drawOnSurface(std::span<const std::uint32_t> picture, PictureRect fit, bool whole,
+                               const SeekBarOverlay* bar) {
   SDL_Surface* surface = SDL_GetWindowSurface(image_.window());
   if (surface == nullptr) failToDraw();
   if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
@@ -94,6 +110,7 @@ void CrtSurface::drawOnSurface(std::span<const std::uint32_t> picture, PictureRe
     }
     SDL_FreeSurface(made);
   }
+  if (bar != nullptr) blendSeekBar(*bar, surface);
   if (whole) {
     SDL_UpdateWindowSurface(image_.window());
   } else {

@@ -9,6 +9,7 @@
 
 #include "app/crt_gl/crt_shaders.h"
 #include "app/picture/changed_rows.h"
+#include "app/window/seek_bar_overlay.h"
 
 namespace velkor {
 
@@ -19,6 +20,7 @@ namespace velkor {
   X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)               \
   X(PFNGLBINDTEXTUREPROC, BindTexture)                       \
   X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)               \
+  X(PFNGLBLENDFUNCPROC, BlendFunc)                           \
   X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus) \
   X(PFNGLCLEARPROC, Clear)                                   \
   X(PFNGLCLEARCOLORPROC, ClearColor)                         \
@@ -65,6 +67,18 @@ constexpr const char* kDesktopVersion = "#version 330 core\n";
 constexpr int kPictureUnit = 0;
 constexpr int kTapsUnit = 1;
 
+// The seek bar's image (seek_bar_overlay) into its place, which the
+// viewport covers, blended over the picture.
+constexpr const char* kBarShader = R"(uniform sampler2D bar;
+uniform ivec2 origin;  // the bar's lower left corner in the target
+out vec4 colour;
+
+void main() {
+  ivec2 at = ivec2(gl_FragCoord.xy) - origin;
+  colour = texelFetch(bar, ivec2(at.x, textureSize(bar, 0).y - 1 - at.y), 0);
+}
+)";
+
 }  // namespace
 
 struct GlCrtRenderer::Gl {
@@ -74,11 +88,13 @@ struct GlCrtRenderer::Gl {
 
   GLuint along = 0;  // programs
   GLuint down = 0;
+  GLuint bar = 0;
   GLuint vertexArray = 0;
   GLuint frame = 0;  // textures
   GLuint columnTaps = 0;
   GLuint lineTaps = 0;
   GLuint alongLight = 0;
+  GLuint barImage = 0;
   GLuint alongTarget = 0;  // framebuffer of alongLight
   // What the textures hold.
   int sourceWidth = 0;
@@ -166,6 +182,7 @@ GlCrtRenderer::GlCrtRenderer(SDL_Window* window) : window_(window), gl_(std::mak
 #undef VELKOR_GL_LOAD
     gl.along = link(gl, kCrtAlongShader);
     gl.down = link(gl, kCrtDownShader);
+    gl.bar = link(gl, kBarShader);
   } catch (...) {
     SDL_GL_DeleteContext(context_);
     throw;
@@ -175,6 +192,7 @@ GlCrtRenderer::GlCrtRenderer(SDL_Window* window) : window_(window), gl_(std::mak
   gl.columnTaps = makeTexture(gl);
   gl.lineTaps = makeTexture(gl);
   gl.alongLight = makeTexture(gl);
+  gl.barImage = makeTexture(gl);
   gl.GenFramebuffers(1, &gl.alongTarget);
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
 
@@ -188,6 +206,8 @@ GlCrtRenderer::GlCrtRenderer(SDL_Window* window) : window_(window), gl_(std::mak
   gl.Uniform1f(gl.GetUniformLocation(gl.down, "maskDim"), kCrtMaskDim);
   gl.Uniform1f(gl.GetUniformLocation(gl.down, "maskGain"), crtMaskGain());
   gl.Uniform1f(gl.GetUniformLocation(gl.down, "displayGamma"), kCrtDisplayGamma);
+  gl.UseProgram(gl.bar);
+  gl.Uniform1i(gl.GetUniformLocation(gl.bar, "bar"), kPictureUnit);
   setVsync(false);
 }
 
@@ -195,11 +215,12 @@ GlCrtRenderer::~GlCrtRenderer() {
   Gl& gl = *gl_;
   SDL_GL_MakeCurrent(window_, context_);
   gl.DeleteFramebuffers(1, &gl.alongTarget);
-  const GLuint textures[] = {gl.frame, gl.columnTaps, gl.lineTaps, gl.alongLight};
-  gl.DeleteTextures(4, textures);
+  const GLuint textures[] = {gl.frame, gl.columnTaps, gl.lineTaps, gl.alongLight, gl.barImage};
+  gl.DeleteTextures(5, textures);
   gl.DeleteVertexArrays(1, &gl.vertexArray);
   gl.DeleteProgram(gl.along);
   gl.DeleteProgram(gl.down);
+  gl.DeleteProgram(gl.bar);
   SDL_GL_DeleteContext(context_);
 }
 
@@ -255,7 +276,7 @@ PictureSize GlCrtRenderer::outputSize() {
   return size;
 }
 
-bool GlCrtRenderer::show(const Frame& frame, PictureRect fit) {
+bool GlCrtRenderer::show(const Frame& frame, PictureRect fit, const SeekBarOverlay* bar) {
   if (SDL_GL_MakeCurrent(window_, context_) != 0) fail(std::string("cannot draw with OpenGL: ") + SDL_GetError());
   Gl& gl = *gl_;
   int drawableWidth = 0;
@@ -307,8 +328,26 @@ bool GlCrtRenderer::show(const Frame& frame, PictureRect fit) {
   gl.Uniform2i(gl.GetUniformLocation(gl.down, "origin"), fit.x, lowerLeft);
   gl.Viewport(fit.x, lowerLeft, fit.width, fit.height);
   gl.DrawArrays(GL_TRIANGLES, 0, 3);
+  if (bar != nullptr && bar->place.width > 0 && bar->place.height > 0) drawBar(*bar, drawableHeight);
   SDL_GL_SwapWindow(window_);
   return true;
+}
+
+void GlCrtRenderer::drawBar(const SeekBarOverlay& bar, int drawableHeight) {
+  Gl& gl = *gl_;
+  const PictureRect& place = bar.place;
+  gl.ActiveTexture(GL_TEXTURE0 + kPictureUnit);
+  gl.BindTexture(GL_TEXTURE_2D, gl.barImage);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, place.width, place.height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                bar.pixels.data());
+  const int lowerLeft = drawableHeight - place.y - place.height;
+  gl.UseProgram(gl.bar);
+  gl.Uniform2i(gl.GetUniformLocation(gl.bar, "origin"), place.x, lowerLeft);
+  gl.Viewport(place.x, lowerLeft, place.width, place.height);
+  gl.Enable(GL_BLEND);
+  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  gl.DrawArrays(GL_TRIANGLES, 0, 3);
+  gl.Disable(GL_BLEND);
 }
 
 }  // namespace velkor

@@ -3,15 +3,16 @@
 #include <cstddef>
 #include <span>
 
+#include "app/window/seek_bar_overlay.h"
+
 namespace velkor {
 
 namespace {
 
 constexpr int kPixelBytes = static_cast<int>(sizeof(std::uint32_t));
 
-SDL_Texture* makeTexture(SDL_Renderer* renderer, PictureSize size) {
-  SDL_Texture* texture =
-      SDL_CreateTexture(renderer, kFramePixelFormat, SDL_TEXTUREACCESS_STREAMING, size.width, size.height);
+SDL_Texture* makeTexture(SDL_Renderer* renderer, PictureSize size, Uint32 format = kFramePixelFormat) {
+  SDL_Texture* texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, size.width, size.height);
   if (texture == nullptr) failWithSdlError("cannot make the picture's texture");
   return texture;
 }
@@ -24,6 +25,7 @@ RendererPresenter::RendererPresenter(SDL_Renderer* renderer, Scaling scaling)
 }
 
 RendererPresenter::~RendererPresenter() {
+  if (bar_ != nullptr) SDL_DestroyTexture(bar_);
   if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   SDL_DestroyRenderer(renderer_);
@@ -35,7 +37,7 @@ PictureSize RendererPresenter::outputSize() {
   return size;
 }
 
-bool RendererPresenter::show(const Frame& frame, PictureRect fit) {
+bool RendererPresenter::show(const Frame& frame, PictureRect fit, const SeekBarOverlay* bar) {
   const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -46,6 +48,7 @@ bool RendererPresenter::show(const Frame& frame, PictureRect fit) {
   } else {
     drawWhole(frame, target);
   }
+  if (bar != nullptr && bar->place.width > 0 && bar->place.height > 0) drawBar(*bar);
   SDL_RenderPresent(renderer_);
   return true;
 }
@@ -65,6 +68,19 @@ void RendererPresenter::drawWhole(const Frame& frame, const SDL_Rect& target) {
   }
   SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), size.width * kPixelBytes);
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+}
+
+void RendererPresenter::drawBar(const SeekBarOverlay& bar) {
+  const PictureSize size{bar.place.width, bar.place.height};
+  if (bar_ == nullptr || size != barSize_) {
+    if (bar_ != nullptr) SDL_DestroyTexture(bar_);
+    bar_ = makeTexture(renderer_, size, SDL_PIXELFORMAT_ARGB8888);
+    SDL_SetTextureBlendMode(bar_, SDL_BLENDMODE_BLEND);
+    barSize_ = size;
+  }
+  SDL_UpdateTexture(bar_, nullptr, bar.pixels.data(), size.width * kPixelBytes);
+  const SDL_Rect place{bar.place.x, bar.place.y, size.width, size.height};
+  SDL_RenderCopy(renderer_, bar_, nullptr, &place);
 }
 
 void RendererPresenter::drawSharp(const Frame& frame, const SDL_Rect& target) {

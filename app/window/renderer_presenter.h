@@ -3,7 +3,8 @@
 // multiples and with --scaling nearest; otherwise sharp scaling is done on
 // the processor by the scaler every front end uses (only the rows that
 // changed; the GPU's linear filter would give lines shares up to a quarter
-// off) and the picture is drawn as it is.
+// off) and the picture is drawn as it is. The seek bar goes over it as a
+// texture of its own, blended.
 #pragma once
 
 #include <SDL.h>
@@ -26,12 +27,13 @@ class RendererPresenter final : public WindowPresenter {
   RendererPresenter& operator=(const RendererPresenter&) = delete;
 
   PictureSize outputSize() override;
-  bool show(const Frame& frame, PictureRect fit) override;
+  bool show(const Frame& frame, PictureRect fit, const SeekBarOverlay* bar) override;
   void setVsync(bool on) override;
 
  private:
   void drawWhole(const Frame& frame, const SDL_Rect& target);
   void drawSharp(const Frame& frame, const SDL_Rect& target);
+  void drawBar(const SeekBarOverlay& bar);
 
   SDL_Renderer* renderer_;
   Scaling scaling_;
@@ -44,6 +46,8 @@ class RendererPresenter final : public WindowPresenter {
   std::vector<std::uint32_t> scaledPixels_;
   PictureScaler scaler_;
   ChangedRows changedRows_;
+  SDL_Texture* bar_ = nullptr;
+  PictureSize barSize_;
 };
 
 }  // namespace velkor

@@ -259,14 +259,35 @@ PictureRect SdlScreen::pictureFit(const Frame& frame, WindowPresenter& presenter
   return fitPicture(presenter.outputSize(), unitSize(source, settings_.aspect), look_.integerScale);
 }
 
-void SdlScreen::show(const Frame& frame) {
+void SdlScreen::show(const Frame& frame, const SeekBarContent* bar) {
   WindowPresenter& presenter = shown();
-  if (!presenter.show(frame, pictureFit(frame, presenter))) {
+  const PictureRect fit = pictureFit(frame, presenter);
+  shownOutput_ = presenter.outputSize();
+  barPlace_ = seekBarPlace(fit);
+  if (bar != nullptr) paintSeekBar(*bar, barPlace_, bar_);
+  if (!presenter.show(frame, fit, bar != nullptr ? &bar_ : nullptr)) {
     // The X server refused our shared-memory images: SDL's surface from now on.
     picture_ = std::make_unique<SurfaceImagePresenter>(window_.get(), look_.scaling);
-    show(frame);
+    show(frame, bar);
   }
 }
+
+std::pair<int, int> SdlScreen::inOutputPixels(int x, int y) const {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_.get(), &width, &height);
+  if (width <= 0 || height <= 0) return {x, y};
+  return {static_cast<int>(static_cast<long long>(x) * shownOutput_.width / width),
+          static_cast<int>(static_cast<long long>(y) * shownOutput_.height / height)};
+}
+
+bool SdlScreen::onSeekBar(int x, int y) const {
+  const auto [column, row] = inOutputPixels(x, y);
+  return column >= barPlace_.x && column < barPlace_.x + barPlace_.width && row >= barPlace_.y &&
+         row < barPlace_.y + barPlace_.height;
+}
+
+double SdlScreen::seekBarFractionAt(int x) const { return seekBarFraction(barPlace_, inOutputPixels(x, 0).first); }
 
 void SdlScreen::setFullscreen(bool on) {
   if (!hasWindowManager(window_.get())) {

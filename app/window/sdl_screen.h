@@ -21,10 +21,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/picture/picture_fit.h"
 #include "app/picture/picture_look.h"
+#include "app/window/seek_bar_overlay.h"
 #include "app/window/window_presenter.h"
 #include "app/window/window_settings.h"
 #include "platform/vga/frame.h"
@@ -53,7 +55,13 @@ class SdlScreen {
   SdlScreen(const SdlScreen&) = delete;
   SdlScreen& operator=(const SdlScreen&) = delete;
 
-  void show(const Frame& frame);
+  // Shows `frame`, with the seek bar of `bar` over it where given.
+  void show(const Frame& frame, const SeekBarContent* bar = nullptr);
+  // Whether the point (x, y) of the window, as SDL's mouse events give it,
+  // lies on the seek bar's place over the picture shown last.
+  bool onSeekBar(int x, int y) const;
+  // The fraction of the timeline under column `x` of the window.
+  double seekBarFractionAt(int x) const;
   void toggleFullscreen() { setFullscreen(!fullscreen_); }
   // Turns the CRT look on or off; where OpenGL cannot be had it stays off,
   // and the reason is returned.
@@ -83,6 +91,9 @@ class SdlScreen {
   PictureRect pictureFit(const Frame& frame, WindowPresenter& presenter) const;
   void setFullscreen(bool on);
   void fillScreenWithoutWindowManager(bool on);
+  // A point of the window, as SDL's mouse events give it, in the pixels of
+  // what the picture was drawn into last (more of them on a high-density display).
+  std::pair<int, int> inOutputPixels(int x, int y) const;
 
   WindowSettings settings_;
   PictureLook look_;
@@ -97,6 +108,10 @@ class SdlScreen {
   // The CRT look, made the first time it is asked for.
   std::unique_ptr<WindowPresenter> crt_;
   bool crtOn_ = false;
+  // The seek bar as it was drawn last, and the size of what it was drawn into.
+  SeekBarOverlay bar_;
+  PictureRect barPlace_;
+  PictureSize shownOutput_;
   bool fullscreen_ = false;
   bool vsync_ = false;
   // Where the window was before it was made to fill the screen by hand.

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/audio_device/audio_output.h"
@@ -21,6 +22,8 @@
 #include "app/files/png_writer.h"
 #include "app/front_end/frame_pacer.h"
 #include "app/front_end/front_end.h"
+#include "app/front_end/player_keys.h"
+#include "app/front_end/seek_bar.h"
 #include "app/front_end/set1_keys.h"
 #include "app/process_end/process_end.h"
 #include "app/quoting/quoted.h"
@@ -59,19 +62,23 @@ double cpuSeconds() {
 // Shows each frame at its time, plays the live sound on the host's device
 // and takes the viewer's keys. Should the device go away, the show goes on
 // in silence. Escape (ends the program as closing the window does), P or
-// Pause, M, F11, F12 and Alt+Enter are the window's own; the other keys go
-// to the run.
+// Pause, M, C, F11, F12 and Alt+Enter are the window's own, and the player
+// keys (player_keys) and the seek bar are the player's; the other keys go
+// to the run. A seek lands on the next frame handed over, which the sound
+// and the schedule start again from.
 class WindowFrontEnd : public FrontEnd {
  public:
   // `audio` may be null: there is no sound device.
   // F12 saves into `screenshots`; `stats` reports the pacing at the end.
   WindowFrontEnd(std::unique_ptr<SdlScreen> screen, std::unique_ptr<AudioOutput> audio,
-                 std::filesystem::path screenshots, bool stats)
+                 std::filesystem::path screenshots, bool stats, WindowMoments moments)
       : screen_(std::move(screen)),
         audio_(std::move(audio)),
         hadAudio_(audio_ != nullptr),
         screenshots_(std::move(screenshots)),
         reportStats_(stats),
+        startAt_(moments.from),
+        pauseAt_(moments.to),
         start_(WallClock::now()),
         cpuAtStart_(cpuSeconds()) {}
 
@@ -80,23 +87,43 @@ class WindowFrontEnd : public FrontEnd {
     return audio_->sampleRate();
   }
 
+  void attachPlayer(Player& player) override { player_ = &player; }
+
   bool frameDone(const Frame& frame, std::span<const std::int16_t> liveSound,
                  std::vector<std::uint8_t>& typed) override {
-    // Sound first, before the wait: the device must have it before its time comes.
-    if (audio_) {
+    if (const std::optional<std::uint64_t> from = std::exchange(startAt_, std::nullopt)) {
+      if (*from != frame.number && askSeek(*from)) return true;
+    }
+    if (seekAsked_) {
+      // The frame the seek asked for: the sound and the schedule start again here.
+      seekAsked_.reset();
+      pacer_.restart();
+      if (audio_) audio_->restart();
+    }
+    if (pauseAt_ && frame.number == *pauseAt_) {
+      pauseAt_.reset();
+      paused_ = true;
+      showState();
+    }
+    // Sound first, before the wait: the device must have it before its time
+    // comes. A frame stepped to while paused keeps its sound to itself.
+    if (audio_ && !paused_) {
       if (muted_) {
         silence_.assign(liveSound.size(), 0);
         liveSound = silence_;
       }
       audio_->push(liveSound);
     }
+    if (!paused_) releaseSound();
     WallTime due = pacer_.dueTime(frame.end, WallClock::now());
     if (pacer_.resynced() && audio_) audio_->restart();
     std::this_thread::sleep_until(due);
     if (!handleEvents(frame, typed)) return false;
+    if (seekAsked_) return true;
     if (paused_ && !waitWhilePaused(frame, typed, due)) return false;
+    if (seekAsked_) return true;
     if (FramePacer::isNewest(due, WallClock::now())) {
-      screen_->show(frame);
+      present(frame);
       stats_.presented(WallClock::now());
     } else {
       stats_.passedOver();
@@ -104,30 +131,37 @@ class WindowFrontEnd : public FrontEnd {
     return true;
   }
 
+  // A seek asked meanwhile ends the hold at once, for the run to play to it.
   void holdFinalScreen(const Frame& frame, std::chrono::milliseconds hold) override {
     if (audio_) audio_->endOfSound();
-    screen_->show(frame);
+    present(frame);
     const WallTime until = WallClock::now() + hold;
     for (WallTime now = WallClock::now(); now < until; now = WallClock::now()) {
-      // A signal is seen within a poll's time.
+      // A signal is seen within a poll's time, and the bar hides within one.
       const auto wait = std::min(std::chrono::duration_cast<std::chrono::milliseconds>(until - now), kHoldPoll);
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, static_cast<int>(wait.count()) + 1) == 0) {
         if (endingSignal() != 0) return;
+        if (barDrawn_) present(frame);
         continue;
       }
       if (event.type == SDL_QUIT) return;
-      if (event.type == SDL_KEYDOWN && !event.key.repeat) {
-        // F11, F12 and Alt+Enter still do their work; any other key ends the wait.
+      if (event.type == SDL_KEYDOWN) {
+        // The player keys seek, and F11, F12 and Alt+Enter still do their
+        // work; any other key ends the wait.
         const SDL_Scancode code = event.key.keysym.scancode;
-        if (!isWindowKey(event.key) || code == SDL_SCANCODE_ESCAPE) return;
-        useWindowKey(code, frame);
-        screen_->show(frame);
+        if (isPlayerKey(code)) {
+          usePlayerKey(code);
+        } else if (!event.key.repeat) {
+          if (!isWindowKey(event.key) || code == SDL_SCANCODE_ESCAPE) return;
+          useWindowKey(code, frame);
+        }
       }
-      if (event.type == SDL_WINDOWEVENT) {
-        screen_->repaintAll();
-        screen_->show(frame);
-      }
+      handleMouse(event);
+      seekDragged();
+      if (seekAsked_) return;
+      if (event.type == SDL_WINDOWEVENT) screen_->repaintAll();
+      present(frame);
     }
   }
 
@@ -150,25 +184,36 @@ class WindowFrontEnd : public FrontEnd {
   }
 
   // Holds picture, model and sound where they are until P or Pause comes
-  // again; the show then goes on as if no time had passed: the frame at hand
-  // (due at `due`), the schedule and the figures of --stats all leave the
-  // pause out. Returns false when the window is closed meanwhile.
+  // again, or a seek is asked (which leaves the show paused at the frame it
+  // lands on); the show then goes on as if no time had passed: the frame at
+  // hand (due at `due`), the schedule and the figures of --stats all leave
+  // the pause out. Returns false when the window is closed meanwhile.
   bool waitWhilePaused(const Frame& frame, std::vector<std::uint8_t>& typed, WallTime& due) {
     const WallTime start = WallClock::now();
-    if (audio_) audio_->pause();
-    screen_->show(frame);
-    while (paused_ && endingSignal() == 0) {
+    holdSound();
+    present(frame);
+    while (paused_ && !seekAsked_ && endingSignal() == 0) {
       SDL_WaitEventTimeout(nullptr, static_cast<int>(kHoldPoll.count()));
       if (!handleEvents(frame, typed)) return false;
-      screen_->show(frame);
+      present(frame);
     }
     const WallClock::duration pause = WallClock::now() - start;
     due += pause;
     pacer_.delay(pause);
     stats_.paused(pause);
     pausedFor_ += pause;
-    if (audio_) audio_->resume();
+    // After a seek the sound goes on with the frame it lands on, once the show does.
+    if (!seekAsked_) releaseSound();
     return true;
+  }
+
+  void holdSound() {
+    if (audio_) audio_->pause();
+    soundHeld_ = true;
+  }
+  void releaseSound() {
+    if (soundHeld_ && audio_) audio_->resume();
+    soundHeld_ = false;
   }
 
   void showState() {
@@ -178,10 +223,30 @@ class WindowFrontEnd : public FrontEnd {
     screen_->setTitle(title);
   }
 
-  // Returns false when the window has been closed, or Escape pressed.
+  // The frame, with the seek bar over it while it shows.
+  void present(const Frame& frame) {
+    barDrawn_ = player_ != nullptr && WallClock::now() < barUntil_;
+    if (!barDrawn_) {
+      screen_->show(frame);
+      return;
+    }
+    const SeekBarContent bar{player_->timeline(), player_->canSeek()};
+    screen_->show(frame, &bar);
+  }
+
+  // Returns false when the window has been closed, or Escape pressed. Once
+  // a seek is asked the events after it wait for the frame it lands on: an
+  // F12 after a key that seeks saves the frame sought. A drag seeks once,
+  // to where the pointer has come by the next event that is no move.
   bool handleEvents(const Frame& frame, std::vector<std::uint8_t>& typed) {
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (!seekAsked_ && SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      if (draggedTo_ && event.type != SDL_MOUSEMOTION) {
+        seekDragged();
+        continue;
+      }
+      SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
       switch (event.type) {
         case SDL_QUIT:
           return false;
@@ -200,15 +265,22 @@ class WindowFrontEnd : public FrontEnd {
           }
           break;
         default:
+          handleMouse(event);
           break;
       }
     }
+    seekDragged();
     return true;
   }
 
   void handleKey(const SDL_KeyboardEvent& key, const Frame& frame, std::vector<std::uint8_t>& typed) {
     const bool down = key.type == SDL_KEYDOWN;
     const SDL_Scancode code = key.keysym.scancode;
+    // The player's keys repeat while held, as a player's do.
+    if (isPlayerKey(code)) {
+      if (down) usePlayerKey(code);
+      return;
+    }
     if (down && !key.repeat && isWindowKey(key)) {
       windowKeysDown_.insert(code);
       useWindowKey(code, frame);
@@ -218,6 +290,70 @@ class WindowFrontEnd : public FrontEnd {
     // Typematic repeat is not modelled.
     if (key.repeat) return;
     if (const std::optional<Set1Key> set1 = set1KeyForUsage(code)) appendSet1Bytes(*set1, !down, typed);
+  }
+
+  void usePlayerKey(SDL_Scancode code) {
+    barUntil_ = WallClock::now() + kSeekBarIdle;
+    if (!seekable()) return;
+    const TimelineView& from = player_->timeline();
+    const std::optional<std::uint64_t> target = playerKeyTarget(code, from);
+    if (stepsFrame(code) && !paused_) {
+      paused_ = true;
+      showState();
+    }
+    if (target && *target != from.frame) askSeek(*target);
+  }
+
+  // The pointer shows the bar; a click on it, or a drag from there, seeks.
+  void handleMouse(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_MOUSEMOTION:
+        barUntil_ = WallClock::now() + kSeekBarIdle;
+        if (dragging_ && (event.motion.state & SDL_BUTTON_LMASK) != 0) draggedTo_ = event.motion.x;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        // A click shows the bar as a move does: one on its place seeks even
+        // where it came before the bar was drawn.
+        barUntil_ = WallClock::now() + kSeekBarIdle;
+        if (event.button.button != SDL_BUTTON_LEFT || !screen_->onSeekBar(event.button.x, event.button.y)) break;
+        dragging_ = seekable();
+        if (dragging_) seekToBar(event.button.x);
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT) dragging_ = false;
+        break;
+      default:
+        break;
+    }
+  }
+
+  void seekDragged() {
+    if (const std::optional<int> x = std::exchange(draggedTo_, std::nullopt); x && !seekAsked_) seekToBar(*x);
+  }
+
+  void seekToBar(int x) {
+    const TimelineView& from = player_->timeline();
+    const std::uint64_t target = frameAtBar(from, screen_->seekBarFractionAt(x));
+    if (target != from.frame) askSeek(target);
+  }
+
+  // Whether the run takes seeks; says once that it does not.
+  bool seekable() {
+    if (player_ == nullptr) return false;
+    if (player_->canSeek()) return true;
+    if (!saidNoSeeking_) {
+      std::fprintf(stderr, "velkor: seeking is off while the run writes files\n");
+      saidNoSeeking_ = true;
+    }
+    return false;
+  }
+
+  // Returns whether the seek is taken.
+  bool askSeek(std::uint64_t frame) {
+    if (!seekable()) return false;
+    player_->seek(frame);
+    seekAsked_ = frame;
+    return true;
   }
 
   void useWindowKey(SDL_Scancode code, const Frame& frame) {
@@ -267,6 +403,8 @@ class WindowFrontEnd : public FrontEnd {
   bool hadAudio_;
   std::filesystem::path screenshots_;
   bool reportStats_;
+  std::optional<std::uint64_t> startAt_;  // --from, sought on the first frame
+  std::optional<std::uint64_t> pauseAt_;  // --to, paused at once
   WallTime start_;
   WallClock::duration pausedFor_{};  // left out of the run's time in --stats
   double cpuAtStart_;
@@ -274,13 +412,21 @@ class WindowFrontEnd : public FrontEnd {
   PacingStats stats_;
   std::unordered_set<int> windowKeysDown_;
   bool paused_ = false;
+  bool soundHeld_ = false;  // the device held by a pause
   bool muted_ = false;
   std::vector<std::int16_t> silence_;
+  Player* player_ = nullptr;
+  std::optional<std::uint64_t> seekAsked_;  // the frame the next one handed over is
+  bool saidNoSeeking_ = false;
+  WallTime barUntil_{};  // the seek bar shows until then
+  bool barDrawn_ = false;
+  bool dragging_ = false;
+  std::optional<int> draggedTo_;  // the column of the window the pointer has been dragged to
 };
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> openWindow(const WindowSettings& window, const PictureLook& look) {
+std::unique_ptr<FrontEnd> openWindow(const WindowSettings& window, const PictureLook& look, WindowMoments moments) {
   if (window.screenshots) {
     try {
       checkMakeableDirectory(*window.screenshots);
@@ -314,7 +460,7 @@ std::unique_ptr<FrontEnd> openWindow(const WindowSettings& window, const Picture
     std::fprintf(stderr, "velkor: no sound (%s); the show goes on in silence\n", printable(error.what()).c_str());
   }
   return std::make_unique<WindowFrontEnd>(std::move(screen), std::move(audio),
-                                          window.screenshots.value_or(std::filesystem::path{}), window.stats);
+                                          window.screenshots.value_or(std::filesystem::path{}), window.stats, moments);
 }
 
 }  // namespace velkor

@@ -2,7 +2,8 @@
 // OpenGL with the CRT look, or drawn on the processor into the window's own
 // image (scaled, or with the CRT look). SdlScreen chooses one for the
 // picture as it is and one for the CRT look, asks the one shown how large
-// its output is, and hands it the picture's place there.
+// its output is, and hands it the picture's place there, and the seek bar
+// to lay over it while the bar shows.
 #pragma once
 
 #include <SDL.h>
@@ -14,6 +15,8 @@
 #include "platform/vga/frame.h"
 
 namespace velkor {
+
+struct SeekBarOverlay;
 
 // A 32-bit 0x00RRGGBB word, as frames and the CRT look hold their pixels.
 inline constexpr Uint32 kFramePixelFormat = SDL_PIXELFORMAT_RGB888;
@@ -30,11 +33,12 @@ class WindowPresenter {
 
   // The size in pixels of what the picture is drawn into.
   virtual PictureSize outputSize() = 0;
-  // Draws `frame` into `fit` of the output, black around it, and puts it on
-  // screen. Returns false, with nothing drawn, where this way can no longer
-  // be had: the X server has refused our shared-memory images.
+  // Draws `frame` into `fit` of the output, black around it, lays `bar`
+  // over it where given (seek_bar_overlay), and puts it on screen. Returns
+  // false, with nothing drawn, where this way can no longer be had: the X
+  // server has refused our shared-memory images.
   // Throws std::runtime_error with SDL's reason.
-  [[nodiscard]] virtual bool show(const Frame& frame, PictureRect fit) = 0;
+  [[nodiscard]] virtual bool show(const Frame& frame, PictureRect fit, const SeekBarOverlay* bar) = 0;
   // What the window showed was lost or is another way's: the next frame is drawn whole.
   virtual void repaintAll() {}
   // Presents in step with the display's refresh, or at once.
