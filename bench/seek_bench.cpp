@@ -2,7 +2,9 @@
 // sound ready: the run plays to frame `from`, seeks to `to`, and the time
 // is taken from the seek asked to the landing frame handed over, with the
 // live sound at 48,000 Hz. Forward seeks go on from where the show is; back
-// ones play it again from the start.
+// ones show a frame held where the run has one (it holds the last frames
+// it showed, as a window wants every picture), else play the show again
+// from the start.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,7 +21,6 @@ class SeekingFrontEnd : public FrontEnd {
   SeekingFrontEnd(std::uint64_t from, std::uint64_t to) : from_(from), to_(to) {}
   std::optional<unsigned> liveSampleRate() const override { return 48'000; }
   void attachPlayer(Player& player) override { player_ = &player; }
-  bool wantsPicture(std::uint64_t number) const override { return number == from_ || number == to_; }
   bool frameDone(const Frame& frame, std::span<const std::int16_t>, std::vector<std::uint8_t>&) override {
     if (asked_ && frame.number == to_) {
       took = std::chrono::steady_clock::now() - asked;
@@ -61,6 +62,7 @@ const std::uint64_t kCreditLine = wholeShowFrames();
   BENCHMARK_CAPTURE(Seek, name##_start_to_credit_line, emulator, 2, kCreditLine)->UseManualTime();               \
   BENCHMARK_CAPTURE(Seek, name##_credit_line_to_mid_song, emulator, kCreditLine - 1, kMidSong)->UseManualTime(); \
   BENCHMARK_CAPTURE(Seek, name##_step_back_mid_song, emulator, kMidSong, kMidSong - 1)->UseManualTime();        \
+  BENCHMARK_CAPTURE(Seek, name##_back_past_frames_held, emulator, kMidSong, kMidSong - 100)->UseManualTime();   \
   BENCHMARK_CAPTURE(Seek, name##_back_five_seconds, emulator, kMidSong, kMidSong - 350)->UseManualTime();
 
 SEEKS(OplEmulator::Nuked, nuked)

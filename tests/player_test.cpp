@@ -156,6 +156,43 @@ TEST(Player, ASeekLandsOnTheStraightRunsFrameAndSoundForEveryEmulatorBothWays) {
   }
 }
 
+TEST(Player, StepsBackShowTheStraightRunsFramesAndPlayingOnIsItsSound) {
+  // From mid-song, thirty steps back, past the frames held of the run's
+  // own play, then on again.
+  const std::uint64_t from = kFirstLoopFrame + 2'000;
+  constexpr std::uint64_t kSteps = 40;
+  std::set<std::uint64_t> compared;
+  for (std::uint64_t number = from - kSteps; number <= from + 10; ++number) compared.insert(number);
+  const std::map<std::uint64_t, Shown> straight = straightRun(OplEmulator::Woody, compared);
+  PlayerFrontEnd person;
+  person.pictured = compared;
+  std::uint64_t steps = 0;
+  person.onFrame = [&](std::uint64_t number, Player& player) {
+    if ((number == from && steps == 0) || (steps > 0 && steps < kSteps)) {
+      ++steps;
+      player.seek(number - 1);
+    } else if (steps == kSteps && number == from - kSteps + 12) {
+      person.closeAfter = number;
+    }
+  };
+  SoundSettings sound;
+  sound.emulator = OplEmulator::Woody;
+  ShowRun(RunSettings{}, sound).play(person);
+  std::size_t at = from - 1;
+  ASSERT_GT(person.shown.size(), at + kSteps + 12);
+  for (std::uint64_t step = 0; step <= kSteps; ++step, ++at) {
+    ASSERT_EQ(person.shown[at].first, from - step);
+    ASSERT_EQ(person.shown[at].second.picture, straight.at(from - step).picture) << "frame " << from - step;
+  }
+  // Played on: the frame after the last step, and the sound from the one after it.
+  for (std::uint64_t number = from - kSteps + 1; at < person.shown.size(); ++at, ++number) {
+    const auto& [shownNumber, shown] = person.shown[at];
+    ASSERT_EQ(shownNumber, number);
+    ASSERT_EQ(shown.picture, straight.at(number).picture) << "frame " << number;
+    if (number > from - kSteps + 1) ASSERT_EQ(shown.sound, straight.at(number).sound) << "frame " << number;
+  }
+}
+
 TEST(Player, TheTimelineIsTheStandardViewersUntilKeysAreWaitedFor) {
   std::vector<TimelineView> seen;
   PlayerFrontEnd person;

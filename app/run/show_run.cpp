@@ -14,6 +14,7 @@
 #include "app/files/commit_together.h"
 #include "app/files/output_file.h"
 #include "app/run/console_echo.h"
+#include "app/run/held_frames.h"
 #include "app/run/interrupt_signals.h"
 #include "app/run/progress_line.h"
 #include "app/run/scripted_viewer.h"
@@ -46,6 +47,10 @@ struct PlayAgain {
   std::uint64_t frame = 1;
 };
 
+// A seek back plays the frames before its moment with their pictures, for
+// steps back from it.
+constexpr std::uint64_t kFramesHeldOnTheWay = 24;
+
 }  // namespace
 
 class ShowRun::Playing final : private MachineHost, private ConsoleListener, private Player {
@@ -73,8 +78,11 @@ class ShowRun::Playing final : private MachineHost, private ConsoleListener, pri
   // The live sound, for a machine made anew.
   void listenAgain();
   void scheduleKeys();
-  // Makes the seek asked for: on from here, or from the start again.
+  // Makes the seek asked for: a frame held, on from here, or from the start again.
   void startSeek();
+  // Hands over held frames as long as the seeks asked land on them.
+  void showHeld(const Frame* held);
+  bool holdsFrames() const { return run_.viewer == Viewer::Live && canSeek(); }
   void playAgainFor(std::uint64_t frame);
   bool makingWay() const { return lastFrame_ + 1 < showFrom_; }
   void askForPicture(std::uint64_t number);
@@ -105,10 +113,12 @@ class ShowRun::Playing final : private MachineHost, private ConsoleListener, pri
   std::vector<KeyEvent> scriptedKeys_;
   ShowTimeline timeline_;
   TimelineView timelineView_;
+  HeldFrames held_;
   std::optional<std::uint64_t> seekTarget_;
   // The first frame handed on since the show started again: the frames
   // before it only make the way to a seek's frame.
   std::uint64_t showFrom_ = 1;
+  std::uint64_t pictureFrom_ = 1;  // the first frame whose picture is made
   std::uint64_t lastFrame_ = 0;
   Frame lastPicture_;
   RunEnd stoppedFor_ = RunEnd::FrameLimit;
@@ -242,7 +252,8 @@ ShowOutcome ShowRun::Playing::playOnce() {
   }
 }
 
-void ShowRun::Playing::playAgainFor(std::uint64_t frame) {
+void ShowRun::Playing::playAgainFor(std::uint64_t asked) {
+  const std::uint64_t frame = std::clamp<std::uint64_t>(asked, 1, timelineView_.lastFrame);
   seekTarget_.reset();
   show_.reset();
   show_ = newShowMachine();
@@ -251,6 +262,9 @@ void ShowRun::Playing::playAgainFor(std::uint64_t frame) {
   scheduleKeys();
   lastFrame_ = 0;
   showFrom_ = frame;
+  // The frames just before the moment are held on the way, for steps back.
+  pictureFrom_ = holdsFrames() && frame > kFramesHeldOnTheWay ? frame - kFramesHeldOnTheWay : frame;
+  held_.dropFrom(pictureFrom_);
   askForPicture(1);
 }
 
@@ -259,7 +273,14 @@ void ShowRun::Playing::startSeek() {
   seekTarget_.reset();
   pendingKeys_.clear();
   typed_.clear();
-  if (target <= lastFrame_) throw PlayAgain{target};
+  if (target <= lastFrame_) {
+    const Frame* held = target < lastFrame_ ? held_.find(target) : nullptr;
+    if (!held) throw PlayAgain{target};
+    // Returns with a seek asked past the frames held.
+    showHeld(held);
+    startSeek();
+    return;
+  }
   // On from here: the standard viewer presses what it would have pressed
   // on the way, and those keys count as pressed. Where the command line's
   // keys are the viewer, they alone press.
@@ -270,6 +291,34 @@ void ShowRun::Playing::startSeek() {
     }
   }
   showFrom_ = target;
+  pictureFrom_ = target;
+}
+
+void ShowRun::Playing::showHeld(const Frame* held) {
+  for (;;) {
+    const std::uint64_t number = held->number;
+    timelineView_ = timeline_.view(number);
+    const bool open = frontEnd_->frameDone(*held, {}, typed_);
+    InterruptSignals::throwIfCaught();
+    if (!open) stop(RunEnd::ViewerClosed);
+    if (!typed_.empty()) {
+      // Keys typed here start the show's course anew from this frame.
+      seekTarget_.reset();
+      timeline_.dropKeysFrom(pictureEndOf(number));
+      timeline_.recordKey({pictureEndOf(number), typed_.front()});
+      pendingKeys_.assign(typed_.begin() + 1, typed_.end());
+      typed_.clear();
+      held_.dropFrom(number + 1);
+      throw PlayAgain{number + 1};
+    }
+    // The show goes on from the frame after this one, played again.
+    if (!seekTarget_) throw PlayAgain{number + 1};
+    const std::uint64_t target = std::clamp<std::uint64_t>(*seekTarget_, 1, timelineView_.lastFrame);
+    const Frame* next = target < lastFrame_ ? held_.find(target) : nullptr;
+    if (!next) return;  // the seek goes on from the machine's frame
+    seekTarget_.reset();
+    held = next;
+  }
 }
 
 void ShowRun::Playing::consoleText(std::string_view text) {
@@ -324,11 +373,13 @@ void ShowRun::Playing::frameDone(const Frame& frame) {
   liveSamples_.clear();
   if (frame.number < showFrom_) {
     if (liveSound_) liveSound_->passOver(frame.number, frame.end);
+    if (holdsFrames()) held_.hold(frame);
     askForPicture(frame.number + 1);
     InterruptSignals::throwIfCaught();
     return;
   }
   if (liveSound_) liveSound_->play(frame.number, frame.end, liveSamples_);
+  if (holdsFrames()) held_.hold(frame);
   lastPicture_ = frame;
   if (clip_.holds(frame.number)) {
     for (MadeOutput& made : outputs_) made.output->frameDone(frame);
@@ -357,7 +408,7 @@ void ShowRun::Playing::frameDone(const Frame& frame) {
 
 void ShowRun::Playing::askForPicture(std::uint64_t number) {
   const bool wanted =
-      number >= showFrom_ &&
+      number >= pictureFrom_ &&
       (frontEnd_->wantsPicture(number) ||
        (clip_.holds(number) && std::any_of(outputs_.begin(), outputs_.end(), [number](const MadeOutput& made) {
           return made.output->wantsPicture(number);

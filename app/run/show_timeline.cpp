@@ -26,13 +26,19 @@ void ShowTimeline::observe(const FrameSeen& seen) {
   }
 }
 
+DotTime pictureEndOf(std::uint64_t number) {
+  return (number - 1) * VideoTiming::kDotsPerFrame + DotTime{VideoTiming::kPictureLines} * VideoTiming::kDotsPerLine;
+}
+
 void ShowTimeline::restartFor(std::uint64_t number) {
-  const DotTime pictureEnd =
-      (number - 1) * VideoTiming::kDotsPerFrame + DotTime{VideoTiming::kPictureLines} * VideoTiming::kDotsPerLine;
+  dropKeysFrom(pictureEndOf(number));
   std::vector<KeyEvent> kept = std::move(keys_);
-  std::erase_if(kept, [pictureEnd](const KeyEvent& key) { return key.time >= pictureEnd; });
   *this = ShowTimeline{};
   keys_ = std::move(kept);
+}
+
+void ShowTimeline::dropKeysFrom(DotTime time) {
+  std::erase_if(keys_, [time](const KeyEvent& key) { return key.time >= time; });
 }
 
 ShowTimeline::Projection ShowTimeline::project() const {

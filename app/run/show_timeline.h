@@ -23,6 +23,9 @@ struct FrameSeen {
   bool textMode = false;
 };
 
+// When frame `number`'s picture ends; keys typed as it is handed over come then.
+DotTime pictureEndOf(std::uint64_t number);
+
 class ShowTimeline {
  public:
   void observe(const FrameSeen& seen);
@@ -34,6 +37,8 @@ class ShowTimeline {
   // keys that came after its picture ended are dropped, and all that was
   // seen is forgotten, to be seen again.
   void restartFor(std::uint64_t number);
+  // Forgets the keys pressed from `time` on.
+  void dropKeysFrom(DotTime time);
 
   // The standard viewer's keys after the frame seen last, up to frame `last`.
   std::vector<ScriptedKey> standardKeysThrough(std::uint64_t last) const;
