@@ -945,9 +945,14 @@ document.addEventListener("keydown", (event) => {
   // Keys go to the show while it runs, but for Tab, which moves the focus
   // (to the seek bar and the page's buttons), and Enter or Space on a button.
   // Else they go to the page (Tab to the button, Enter to press it).
-  if (event.code === "Tab" || (event.target.closest("button") && (event.code === "Enter" || event.code === "Space"))) {
+  if (event.code === "Tab") {
+    // The bar shows while the focus is in it; not every engine tells the focus of a window in the background.
+    setTimeout(() => {
+      if (seekBar.contains(document.activeElement)) showBar();
+    });
     return;
   }
+  if (event.target.closest("button") && (event.code === "Enter" || event.code === "Space")) return;
   if (!running || held) return;
   const bytes = set1Bytes(event.code, false);
   if (bytes.length) {
