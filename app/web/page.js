@@ -33,6 +33,9 @@ const kRenderQuantum = 512;
 // browser holds it back: well past the 1.7 s Firefox with a sound server
 // takes, and the 3 s of the test of a slow start.
 const kSoundHeldMs = 4000;
+// The canvases' name while the show plays.
+const kPlaying = "the show plays; Space ends the title screen and its music, any other key answers, P pauses, " +
+                 "M mutes, Left and Right seek, S shares the moment";
 // How long the page's word on sharing stays.
 const kSaidMs = 5000;
 // The bar's parts, as shares of its height: the track's row, and within it
@@ -371,6 +374,7 @@ const page = {
     seekBar.style.background = `rgba(${red}, ${green}, ${blue}, ${look.groundOpacity})`;
     seekBar.style.color = `rgb(${look.text.join(", ")})`;
     seekBar.hidden = false;
+    placeBar();
   },
   momentRefused(reason) {
     refused = reason;
@@ -589,8 +593,7 @@ function beginAccount() {
   runErrors = [];
   unlogged = "";
   consoleLog.replaceChildren();
-  labelScreen("the show plays; Space ends the title screen and its music, any other key answers, P pauses, " +
-              "M mutes, Left and Right seek, S shares the moment");
+  labelScreen(kPlaying);
   shownTrace = [[performance.now() / 1000, 0, 0, false]];
 }
 
@@ -647,7 +650,7 @@ function linkedMoment() {
   const start = from === "" ? 1 : momentFrame(from);
   const end = to === undefined || !start ? 0 : momentFrame(to);
   if (!start || more.length || (to !== undefined && (!end || end < start))) {
-    say(`The link's moment t=${text} is none: ${refused || "its end comes before its start"}.`);
+    say(`The link's #t=${text} names no moment: ${refused || "its end comes before its start"}.`);
     return null;
   }
   return { start, end };
@@ -676,7 +679,7 @@ function seekFrame(frame, fromLink = false) {
   if (shown.ended) {
     shown.ended = false;
     notice.hidden = true;
-    labelScreen("the show plays");
+    labelScreen(kPlaying);
   }
   // The program's console text is told again from here on.
   shown.transcript = "";
@@ -756,8 +759,9 @@ function updateBar(now = false) {
     seekSlider.setAttribute("aria-valuenow", timeline.time.toFixed(1));
     seekSlider.setAttribute("aria-valuetext", timeline.label);
   }
-  if (seekBar.classList.contains("idle")) return;
+  // Placed while idle too: the bar's place takes a touch that shows it.
   placeBar();
+  if (seekBar.classList.contains("idle")) return;
   seekLabel.textContent = timeline.label;
   drawTrack(timeline);
 }

@@ -4,9 +4,10 @@ native program:
   player_page_test.py PAGE NATIVE_VELKOR [ENGINE...]   (chromium firefox webkit; default all)
 
 From a loopback server with ?scaling=nearest (the frames as they are), in
-each engine: a link with an end (#t=40,50) opens at the frame on screen at
-40 s, plays to the one at 50 s and pauses there; the address's moment
-changing while open (#t=0:42.5) seeks; window.velkor.seek() at a table of
+each engine: a link whose end comes before its start is said to name no
+moment, and the show starts at its beginning; a link with an end
+(#t=40,50) opens at the frame on screen at 40 s, plays to the one at 50 s
+and pauses there; the address's moment changing while open (#t=0:42.5) seeks; window.velkor.seek() at a table of
 moments, forward and back (the noise screen, the hold, the title screen, the
 dialogue, past the end), resolves once that moment's frame is on the canvas,
 byte for byte the native program's frame, with its time, the timeline's end
@@ -113,8 +114,17 @@ def check_native(velkor, work, what, frame, width, height, rgb):
 
 
 def check_links(browser, base, velkor, work):
-    """#t=40,50 opens at 40 s and pauses at 50 s; #t=0:42.5 while open seeks, paused still."""
+    """A link's moment that is none is said, and the show starts at its beginning; #t=40,50 opens at
+    40 s and pauses at 50 s; #t=0:42.5 while open seeks, paused still."""
+    page = Page(browser, base + "#t=50,40")
+    browser.click("screen")
+    page.wait_for("the show from its start", lambda s: s["frame"] >= 1)
+    first = page.trace()[1][2]
+    said = browser.script(SHARE_NOTE)["said"]
+    check(first < seconds_frame(1) and "#t=50,40 names no moment" in said,
+          f"#t=50,40: the first frame shown was {first}, the page says {said!r}")
     start, end = seconds_frame(40), seconds_frame(50)
+    browser.open("about:blank")  # the page opened afresh, not its moment changed
     page = Page(browser, base + "#t=40,50")
     browser.click("screen")
     page.wait_for(f"the pause at frame {end}", lambda s: s["frame"] == end)
@@ -268,7 +278,8 @@ def test_engine(engine, base, velkor, work):
     try:
         browser.set_size(*WINDOW)
         page = check_links(browser, base, velkor, work)
-        print(f"{engine}: #t=40,50 opened at 40 s and paused at 50 s; #t=0:42.5 sought; both as native")
+        print(f"{engine}: #t=50,40 refused; #t=40,50 opened at 40 s and paused at 50 s; #t=0:42.5 sought; "
+              "both as native")
         check_seeks(browser, velkor, work)
         print(f"{engine}: seek() at {', '.join(str(moment) for moment, _ in SEEKS)}: the native frames")
         if browsers.SOUND[engine]:
