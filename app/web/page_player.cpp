@@ -72,7 +72,9 @@ constexpr std::array kPhases{velkor::ShowPhase::Noise, velkor::ShowPhase::Hold, 
 double secondsOf(velkor::ShowMicroseconds time) { return static_cast<double>(time) / kMicrosecondsPerSecond; }
 
 // The frame a number from the script names: whole, at least 1.
-std::uint64_t frameNumber(double frame) { return std::isfinite(frame) && frame >= 1 ? static_cast<std::uint64_t>(frame) : 1; }
+std::uint64_t frameNumber(double frame) {
+  return std::isfinite(frame) && frame >= 1 ? static_cast<std::uint64_t>(frame) : 1;
+}
 
 // The timeline as it stands, with `frame` on screen.
 velkor::TimelineView timelineWith(double frame) {
@@ -85,9 +87,7 @@ velkor::TimelineView timelineWith(double frame) {
 
 namespace velkor {
 
-void attachPagePlayer(Player* player) {
-  pagePlayer() = {player, false};
-}
+void attachPagePlayer(Player* player) { pagePlayer() = {player, false}; }
 
 bool takeSeekLanding() { return std::exchange(pagePlayer().seekAsked, false); }
 
@@ -143,9 +143,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int velkor_bar(double frame) {
   const std::string seconds = momentSeconds(view.frame);
   const std::string phase(phaseName(view.phaseAt(view.frame)));
   pageBar(static_cast<double>(view.frame), label.c_str(), moment.c_str(), seconds.c_str(),
-          secondsOf(frameStartTime(view.frame)),
-          secondsOf(frameStartTime(view.lastFrame)), barPosition(view), phase.c_str(), segments.data(), count,
-          static_cast<double>(view.lastFrame));
+          secondsOf(frameStartTime(view.frame)), secondsOf(frameStartTime(view.lastFrame)), barPosition(view),
+          phase.c_str(), segments.data(), count, static_cast<double>(view.lastFrame));
   return 1;
 }
 

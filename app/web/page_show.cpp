@@ -3,8 +3,9 @@
 // frame's live sound to the page's script and waits, through Asyncify, until
 // the page wants the next frame; the program itself runs straight through as
 // under every other front end. The page is a player (page_player.h): it may
-// seek while the run waits, and the last screen waits for it to seek again. The page (Module.page, given by the script
-// that loads this module) owns the pacing, the audio and the keys; under
+// seek while the run waits, and the last screen waits for it to seek again.
+// The page (Module.page, given by the script that loads this module) owns
+// the pacing, the audio and the keys; under
 // node the same module is driven by the exactness test. The picture is the
 // frame scaled sharp to the size the page shows it at in the screen's own
 // pixels, as the window and the films scale it, or where the page asks for
@@ -34,8 +35,8 @@
 #include "app/sound/sound_settings.h"
 #include "app/values/key_script.h"
 #include "app/web/canvas_picture.h"
-#include "app/web/page_player.h"
 #include "app/web/page_crt.h"
+#include "app/web/page_player.h"
 #include "platform/vga/frame.h"
 
 namespace {
