@@ -2,7 +2,12 @@
 // frame's picture and sound; this script plays the sound, shows each picture
 // when the sound reaches the end of its frame, passes keys and taps on as
 // the PC keyboard's set-1 scan codes (key_bytes.js), and lets the program
-// run only a little ahead of what is heard. Query: ?opl=NAME picks the synthesiser's emulator,
+// run only a little ahead of what is heard. It is a player too: the player
+// keys (page_keys.js, from the program's table), a seek bar over the bottom
+// of the picture drawn as the window draws it (its look and label from the
+// module), links to a moment (#t=42.5, #t=0:42.5, #t=40,50 as W3C media
+// fragments have them: with an end it plays to it and pauses), and S or the
+// bar's button to share the moment on screen. Query: ?opl=NAME picks the synthesiser's emulator,
 // ?keys=FRAME:KEY,... plays a scripted viewer as --keys does, ?crt=1 starts
 // in the CRT look (crt_webgl.js), which C turns on and off. The picture is
 // scaled sharp by the program to the screen's own pixels and shown one to
@@ -28,6 +33,17 @@ const kRenderQuantum = 512;
 // browser holds it back: well past the 1.7 s Firefox with a sound server
 // takes, and the 3 s of the test of a slow start.
 const kSoundHeldMs = 4000;
+// The canvases' name while the show plays.
+const kPlaying = "the show plays; Space ends the title screen and its music, any other key answers, P pauses, " +
+                 "M mutes, Left and Right seek, S shares the moment";
+// How long the page's word on sharing stays.
+const kSaidMs = 5000;
+// The bar's parts, as shares of its height: the track's row, and within it
+// the band of the phases; the marker's width; the label's letters.
+const kTrackRow = 0.45;
+const kTrackBand = 0.4;
+const kMarkerWidth = 0.12;
+const kLabelSize = 0.3;
 
 const params = new URLSearchParams(location.search);
 const canvas = document.getElementById("screen");
@@ -35,6 +51,14 @@ const context2d = canvas.getContext("2d", { alpha: false });
 const notice = document.getElementById("notice");
 const soundNote = document.getElementById("sound-note");
 const consoleLog = document.getElementById("console");
+const seekBar = document.getElementById("seek-bar");
+const seekSlider = document.getElementById("seek");
+const seekTrack = document.getElementById("seek-track");
+const seekLabel = document.getElementById("seek-label");
+const shareButton = document.getElementById("share");
+const shareNote = document.getElementById("share-note");
+const shareSaid = document.getElementById("share-said");
+const shareAddress = document.getElementById("share-address");
 const sharp = params.get("scaling") !== "nearest";
 const crtCanvas = document.getElementById("crt");
 let crtScreen;  // made when the look is first asked for; null where it cannot be had
@@ -73,6 +97,24 @@ let pausedByViewer = false;
 let shownTrace = [];
 let runErrors = [];  // what the program wrote to its standard error in this run
 let remade = null;  // the picture the module has just made again (velkor_remake)
+// The run as a player. A seek drops what was made ahead; the frame sought
+// comes next (`sought`), and is shown alone in the animation frame it is due.
+let seeking = false;  // asked of the module, its frame not come yet
+let soughtFrame = null;  // the frame asked for, until it is shown
+let seekWaiters = [];  // { resolve, reject } of window.velkor.seek, for the frame sought last
+let holding = null;  // resolves the run's wait on its last screen
+let held = false;  // the run holds its last screen, and waits for a seek
+let startAt = 0;  // the frame a link names, sought as the run's first frame comes
+let stopAt = 0;  // the frame a link's end names, where the show pauses
+let told = null;  // what the module has just told of the timeline (velkor_bar)
+let look = null;  // the bar's look, from the module
+let barTimer = null;  // hides the bar after its idle time
+let ariaSecond = null;  // the whole second the slider's value last told
+let dragging = false;
+let dragFraction = null;  // where the pointer drags to, sought in the next animation frame
+let pointerAt = "";  // where the pointer last moved to
+let refused = "";  // why the moment asked for is none
+let saidTimer = null;
 
 // The show's clock in seconds: each run's starts as the wall clock's and
 // goes on as the sound's once it plays. It stands still while the page is
@@ -102,6 +144,12 @@ const clock = {
   },
   go() {
     if (this.wallStart === null) this.wallStart = performance.now();
+  },
+  // Show time `time` now, by the wall clock: going on from it, or standing.
+  setAt(time, going) {
+    this.wallBase = time;
+    this.wallStart = going ? performance.now() : null;
+    this.useWall = true;
   },
   // The sound reports that it was at sample frame `played` at context time `time`.
   heard(played, time) {
@@ -251,8 +299,20 @@ function pump() {
 }
 
 const page = {
-  // Rows [top, bottom) of the picture differ from the frame made before it.
-  frame(number, width, height, rgba, top, bottom, samples, frameWidth, frameHeight) {
+  // Rows [top, bottom) of the picture differ from the frame made before it;
+  // `sought` is the frame a seek asked for, which comes whole.
+  frame(number, width, height, rgba, top, bottom, samples, frameWidth, frameHeight, sought) {
+    if (startAt) {
+      // A link's moment: sought once the run waits, and this frame is not shown.
+      const target = startAt;
+      startAt = 0;
+      queueMicrotask(() => seekFrame(target, true));
+      return new Promise((resolve) => {
+        waiting = resolve;
+      });
+    }
+    if (seeking && !sought) return undefined;
+    seeking = false;
     if (samples.length) {
       const chunk = { samples: samples.slice(), at: clock.queued };
       clock.queued += samples.length / 2;
@@ -270,8 +330,10 @@ const page = {
     const rows = takeRows(width * height * 4);
     rows.set(rgba.subarray(top * width * 4, bottom * width * 4));
     pictures.push({ number, end: clock.queued / clock.rate, width, height, frameWidth, frameHeight, top, bottom,
-                    rows });
+                    rows, sought });
     lastMade = number;
+    // Due at once, and shown once the next animation frame comes.
+    if (sought) clock.setAt(clock.queued / clock.rate, false);
     if (roomAhead()) return undefined;
     return new Promise((resolve) => {
       waiting = resolve;
@@ -290,9 +352,32 @@ const page = {
   takeKeys(room) {
     return keyBytes.splice(0, room);
   },
-  // The frames the module keeps to make again: from the one on screen on.
+  // The frames the module keeps to make again: from the one on screen on,
+  // or after a seek back the first one made since.
   oldestHeld() {
-    return shown.frame;
+    return pictures.length && pictures[0].number < shown.frame ? pictures[0].number : shown.frame;
+  },
+  // The program has ended with frame `number`: the run waits for a seek.
+  hold(number) {
+    held = true;
+    finalFrame = number;
+    return new Promise((resolve) => {
+      holding = resolve;
+    });
+  },
+  bar(timeline) {
+    told = timeline;
+  },
+  barLook(given) {
+    look = given;
+    const [red, green, blue] = look.ground;
+    seekBar.style.background = `rgba(${red}, ${green}, ${blue}, ${look.groundOpacity})`;
+    seekBar.style.color = `rgb(${look.text.join(", ")})`;
+    seekBar.hidden = false;
+    placeBar();
+  },
+  momentRefused(reason) {
+    refused = reason;
   },
   remade(number, width, height, rgba, frameWidth, frameHeight) {
     remade = { number, width, height, rgba, frameWidth, frameHeight };
@@ -371,6 +456,7 @@ function placeCanvas(onScreenPixels) {
 // Until the next frame comes at the new size, the picture keeps its size, centred.
 window.addEventListener("resize", () => {
   if (placedOnScreenPixels) placeCanvas(true);
+  updateBar();
 });
 
 // Whether `image` is the picture the page wants now: scaled to its size, or
@@ -417,7 +503,8 @@ function showEnd() {
   shown.ended = true;
   shown.exitCode = exitCode;
   soundNote.hidden = true;
-  if (exitCode !== 0) {
+  if (!held && exitCode !== 0) {
+    seekBar.hidden = true;
     const reason = runErrors.length ? `: ${runErrors.join(" ")}` : "";
     showNotice(`The show could not run (exit code ${exitCode})${reason}`);
     labelScreen("the show could not run");
@@ -428,17 +515,27 @@ function showEnd() {
   again.textContent = "Play again";
   again.onclick = (event) => {
     event.stopPropagation();
-    play();
+    if (held) {
+      beginAccount();
+      seekFrame(1);
+    } else {
+      play();
+    }
   };
   showNotice(again);
-  labelScreen("the show has ended; the button below it plays it again");
+  labelScreen("the show has ended; the button below it plays it again, and the player keys go back in it");
 }
 
 function draw() {
   requestAnimationFrame(draw);
+  followDrag();
   const now = clock.now();
+  // A seek's frame, and a link's end, are shown alone: the pictures after them wait.
   let due = -1;
-  while (due + 1 < pictures.length && pictures[due + 1].end <= now) ++due;
+  while (due + 1 < pictures.length && pictures[due + 1].end <= now) {
+    ++due;
+    if (pictures[due].sought || pictures[due].number === stopAt) break;
+  }
   if (due >= 0) {
     // Only the rows that changed since the picture on the canvas go to it: the
     // canvas stays untouched (and is not composited again) while the show stands still.
@@ -462,42 +559,277 @@ function draw() {
     showImage(shownImage, Math.min(top, bottom), bottom);
     shown.frame = last.number;
     shown.mode = last.frameWidth === kGraphicsWidth ? "graphics" : "text";
+    if (last.number === stopAt) {
+      stopAt = 0;
+      if (!pausedByViewer) togglePause();
+      clock.setAt(last.end, false);
+    }
+    if (last.sought) {
+      // The show goes on from the frame sought, by the wall clock until its sound begins.
+      if (clock.useWall) clock.setAt(last.end, !(pausedByViewer || document.hidden));
+      soughtFrame = null;
+      const waiters = seekWaiters;
+      seekWaiters = [];
+      const state = velkorState();
+      for (const waiter of waiters) waiter.resolve(state);
+    }
+    updateBar(last.sought);
   }
   const last = shownTrace[shownTrace.length - 1];
   if (last[2] !== shown.frame || last[3] !== !clock.useWall) {
     shownTrace.push([performance.now() / 1000, now, shown.frame, !clock.useWall]);
   }
-  if (!shown.ended && shown.frame === finalFrame) showEnd();
+  if (!shown.ended && shown.frame === finalFrame && (held || !running)) showEnd();
   refitStanding();
   logConsole();
   pump();
 }
 
-async function play() {
+// What the page tells of a run (its console text, its sound and its
+// trace), from its start: a new run's, or the same run's played again.
+function beginAccount() {
   notice.hidden = true;
-  Object.assign(shown, { frame: 0, samples: 0, ended: false, exitCode: null, transcript: "" });
-  spareRows.push(...pictures.map((picture) => picture.rows));
-  pictures = [];
-  lastMade = 0;
-  finalFrame = -1;
-  exitCode = null;
-  keyBytes = [];
+  Object.assign(shown, { samples: 0, ended: false, exitCode: null, transcript: "" });
   runErrors = [];
   unlogged = "";
   consoleLog.replaceChildren();
-  labelScreen("the show plays; Space ends the title screen and its music, any other key answers, P pauses, M mutes");
-  // Every run starts on the wall clock, and its sound begins afresh.
+  labelScreen(kPlaying);
+  shownTrace = [[performance.now() / 1000, 0, 0, false]];
+}
+
+// The pictures made ahead and the sound handed on are dropped, and the sound
+// begins afresh: each run of the show starts a leg of its own, and so does a seek.
+function dropMadeAhead() {
+  spareRows.push(...pictures.map((picture) => picture.rows));
+  pictures = [];
+  keyBytes = [];
   ++leg;
   unheard = [];
   if (audio && audio.feed) audio.feed.port.postMessage({ reset: leg });
   if (audio) audio.begun = false;
+}
+
+async function play() {
+  beginAccount();
+  shown.frame = 0;
+  dropMadeAhead();
+  lastMade = 0;
+  finalFrame = -1;
+  exitCode = null;
+  held = false;
+  seeking = false;
+  soughtFrame = null;
   clock.reset();
-  shownTrace = [[performance.now() / 1000, 0, 0, false]];
+  const link = linkedMoment();
+  startAt = link && link.start > 1 ? link.start : 0;
+  stopAt = link ? link.end : 0;
   running = true;
   exitCode = await module.ccall("velkor_play", "number", ["string", "string", "number"],
                                 [params.get("opl") || "", params.get("keys") || "", clock.rate], { async: true });
   running = false;
+  held = false;
+  seeking = false;
   finalFrame = lastMade;
+}
+
+// The frame the text names as a moment ("42.5", "0:42.5"), read by the
+// module as the program reads --from; 0 where it names none (`refused` says why).
+function momentFrame(text) {
+  page.moment = text;
+  refused = "";
+  return module._velkor_moment();
+}
+
+// The moment the page's address names, { start, end } as frames (end 0:
+// none): #t=START[,END], as W3C media fragments have it (an empty start is
+// the beginning; "npt:" may come first). Says why where it names none.
+function linkedMoment() {
+  const text = new URLSearchParams(location.hash.slice(1)).get("t");
+  if (text === null) return null;
+  const [from, to, ...more] = text.replace(/^npt:/, "").split(",");
+  const start = from === "" ? 1 : momentFrame(from);
+  const end = to === undefined || !start ? 0 : momentFrame(to);
+  if (!start || more.length || (to !== undefined && (!end || end < start))) {
+    say(`The link's #t=${text} names no moment: ${refused || "its end comes before its start"}.`);
+    return null;
+  }
+  return { start, end };
+}
+
+// Has the run go to frame `frame` (the module holds it within the timeline).
+// While the show stands, a frame already made is shown from what is held;
+// else the run plays its way there. Drops a link's end unless `fromLink`.
+function seekFrame(frame, fromLink = false) {
+  if (!running || !module) return;
+  if (!fromLink) stopAt = 0;
+  for (const waiter of seekWaiters) waiter.reject(new DOMException("a later seek came first", "AbortError"));
+  seekWaiters = [];
+  soughtFrame = frame;
+  const made = pictures.find((picture) => picture.number === frame);
+  if (made && !seeking && (pausedByViewer || document.hidden)) {
+    made.sought = true;
+    clock.setAt(made.end, false);
+    return;
+  }
+  dropMadeAhead();
+  clock.stand();
+  seeking = true;
+  held = false;
+  finalFrame = -1;
+  if (shown.ended) {
+    shown.ended = false;
+    notice.hidden = true;
+    labelScreen(kPlaying);
+  }
+  // The program's console text is told again from here on.
+  shown.transcript = "";
+  unlogged = "";
+  consoleLog.replaceChildren();
+  module._velkor_seek(frame);
+  if (holding) {
+    const resolve = holding;
+    holding = null;
+    resolve();
+  }
+  pump();
+}
+
+// What the module tells of the timeline with frame `frame` on screen, or null while no run plays.
+function timelineAt(frame) {
+  told = null;
+  if (module && running && module._velkor_bar(Math.max(frame, 1))) return told;
+  return null;
+}
+
+// The bar over the bottom of the picture: as wide as it, a share of its
+// height (at least the look's least, and a finger's where it is touched).
+function placeBar() {
+  const picture = crtCanvas.hidden ? canvas : crtCanvas;
+  const box = picture.getBoundingClientRect();
+  const touch = lastPointer === "touch" || matchMedia("(pointer: coarse)").matches;
+  const height = Math.round(Math.max(box.height * look.heightShare, look.minimumHeight, touch ? look.touchHeight : 0));
+  Object.assign(seekBar.style, {
+    left: `${box.left}px`,
+    top: `${box.bottom - height}px`,
+    width: `${box.width}px`,
+    height: `${height}px`,
+    fontSize: `${Math.max(10, Math.round(height * kLabelSize))}px`,
+    gridTemplateRows: `${kTrackRow * 100}% 1fr`,
+  });
+}
+
+// Draws the track: each phase in its colour, the part played brighter, and the marker.
+function drawTrack(timeline) {
+  const ratio = window.devicePixelRatio || 1;
+  const box = seekTrack.getBoundingClientRect();
+  const width = Math.max(1, Math.round(box.width * ratio));
+  const height = Math.max(1, Math.round(box.height * ratio));
+  if (seekTrack.width !== width || seekTrack.height !== height) {
+    seekTrack.width = width;
+    seekTrack.height = height;
+  }
+  const context = seekTrack.getContext("2d");
+  context.clearRect(0, 0, width, height);
+  const band = Math.max(2, Math.round(height * kTrackBand));
+  const top = Math.round((height - band) / 2);
+  const at = Math.round(Math.min(Math.max(timeline.position, 0), 1) * width);
+  for (const segment of timeline.segments) {
+    const from = Math.round(segment.from * width);
+    const to = Math.round(segment.to * width);
+    context.fillStyle = `rgb(${look.played[segment.phase].join(", ")})`;
+    context.fillRect(from, top, Math.max(0, Math.min(to, at) - from), band);
+    context.fillStyle = `rgb(${look.phase[segment.phase].join(", ")})`;
+    context.fillRect(Math.max(from, at), top, Math.max(0, to - Math.max(from, at)), band);
+  }
+  const marker = Math.max(2, Math.round(height * kMarkerWidth));
+  context.fillStyle = `rgb(${look.marker.join(", ")})`;
+  context.fillRect(Math.min(Math.max(at - marker / 2, 0), width - marker), 0, marker, height);
+}
+
+// The bar and the slider's value for the frame on screen: drawn while the
+// bar shows; told to a screen reader each whole second, and at once after a seek.
+function updateBar(now = false) {
+  if (seekBar.hidden || !look) return;
+  const timeline = timelineAt(shown.frame);
+  if (!timeline) return;
+  const second = Math.floor(timeline.time);
+  if (now || second !== ariaSecond) {
+    ariaSecond = second;
+    seekSlider.setAttribute("aria-valuemax", timeline.duration.toFixed(1));
+    seekSlider.setAttribute("aria-valuenow", timeline.time.toFixed(1));
+    seekSlider.setAttribute("aria-valuetext", timeline.label);
+  }
+  // Placed while idle too: the bar's place takes a touch that shows it.
+  placeBar();
+  if (seekBar.classList.contains("idle")) return;
+  seekLabel.textContent = timeline.label;
+  drawTrack(timeline);
+}
+
+// Shows the bar, for its idle time from now on; it stays while dragged or
+// while the keyboard's focus is in it.
+function showBar() {
+  if (seekBar.hidden || !look) return;
+  seekBar.classList.remove("idle");
+  clearTimeout(barTimer);
+  const idle = () => {
+    if (dragging || seekBar.contains(document.activeElement)) {
+      barTimer = setTimeout(idle, look.idleMs);
+      return;
+    }
+    seekBar.classList.add("idle");
+  };
+  barTimer = setTimeout(idle, look.idleMs);
+  updateBar(true);
+}
+
+// Seeks where the pointer drags to, once an animation frame.
+function followDrag() {
+  if (dragFraction === null || seeking) return;
+  const target = module._velkor_frame_at_bar(dragFraction);
+  dragFraction = null;
+  if (target >= 1 && target !== (soughtFrame ?? shown.frame)) seekFrame(target);
+}
+
+function dragTo(event) {
+  const box = seekSlider.getBoundingClientRect();
+  dragFraction = (event.clientX - box.left) / box.width;
+}
+
+// Says `text` at the top of the page for a while, as a status a screen reader reads.
+function say(text) {
+  shareSaid.textContent = text;
+  shareAddress.hidden = true;
+  shareNote.hidden = false;
+  clearTimeout(saidTimer);
+  saidTimer = setTimeout(() => {
+    shareNote.hidden = true;
+  }, kSaidMs);
+}
+
+// Copies the page's address at the moment on screen (#t=, to the frame) to
+// the clipboard; where the clipboard is refused, shows it, selected.
+async function share() {
+  const timeline = timelineAt(shown.frame);
+  if (!timeline) return;
+  showBar();
+  const address = `${location.href.split("#")[0]}#t=${timeline.seconds}`;
+  try {
+    if (!navigator.clipboard) throw new Error("no clipboard");
+    await navigator.clipboard.writeText(address);
+    say(`Copied the link to ${timeline.moment}: ${address}`);
+  } catch (error) {
+    say(`The clipboard is not to be had: copy the link to ${timeline.moment} from here.`);
+    clearTimeout(saidTimer);
+    shareAddress.value = address;
+    shareAddress.hidden = false;
+    shareAddress.focus();
+    shareAddress.select();
+  }
+}
+
+function closeShare() {
+  shareNote.hidden = true;
 }
 
 // Picture, program and sound stand still together while the page is hidden
@@ -563,12 +895,26 @@ async function start() {
   play().catch((error) => console.error("velkor:", error));
 }
 
+// The player keys in the page's list of its keys, as the program lists them.
+document.getElementById("player-keys").textContent =
+  kPlayerKeys.help.map(([keys, action]) => `${keys}: ${action}`).join(". ") + ".";
+
 function sendKey(bytes) {
-  if (running) keyBytes.push(...bytes);
+  if (running && !held) keyBytes.push(...bytes);
 }
 
-// The page's own keys, as the window has them; they do not reach the show.
-const kPageKeys = { KeyF: toggleFullscreen, KeyP: togglePause, Pause: togglePause, KeyM: toggleMute, KeyC: toggleCrt };
+// The page's own keys, as the window has them, and S to share; they do not reach the show.
+const kPageKeys = {
+  KeyF: toggleFullscreen, KeyP: togglePause, Pause: togglePause, KeyM: toggleMute, KeyC: toggleCrt, KeyS: share,
+};
+
+// A player key seeks from the frame on screen, as the module's player has it; stepping a frame pauses.
+function usePlayerKey({ usage, stepsFrame }) {
+  showBar();
+  if (stepsFrame && !pausedByViewer) togglePause();
+  const target = module._velkor_key_target(usage, shown.frame);
+  if (target >= 1 && target !== shown.frame) seekFrame(target);
+}
 
 document.addEventListener("keydown", (event) => {
   if (!started) {
@@ -576,7 +922,20 @@ document.addEventListener("keydown", (event) => {
     start();
     return;
   }
-  if (event.repeat || event.ctrlKey || event.metaKey) return;
+  if (event.target === shareAddress) {
+    if (event.code === "Escape") closeShare();
+    return;
+  }
+  if (event.ctrlKey || event.metaKey) return;
+  const playerKey = kPlayerKeys.keys.get(event.code);
+  if (playerKey && !event.altKey && running) {
+    // Held down, a key seeks again once the frame it asked for is on screen.
+    event.preventDefault();
+    keysHeld.add(event.code);
+    if (!event.repeat || soughtFrame === null) usePlayerKey(playerKey);
+    return;
+  }
+  if (event.repeat) return;
   if (event.code in kPageKeys && !event.altKey) {
     keysHeld.add(event.code);
     kPageKeys[event.code]();
@@ -587,8 +946,18 @@ document.addEventListener("keydown", (event) => {
     document.exitFullscreen();
     return;
   }
-  // Keys go to the show while it runs; else to the page (Tab to the button, Enter to press it).
-  if (!running) return;
+  // Keys go to the show while it runs, but for Tab, which moves the focus
+  // (to the seek bar and the page's buttons), and Enter or Space on a button.
+  // Else they go to the page (Tab to the button, Enter to press it).
+  if (event.code === "Tab") {
+    // The bar shows while the focus is in it; not every engine tells the focus of a window in the background.
+    setTimeout(() => {
+      if (seekBar.contains(document.activeElement)) showBar();
+    });
+    return;
+  }
+  if (event.target.closest("button") && (event.code === "Enter" || event.code === "Space")) return;
+  if (!running || held) return;
   const bytes = set1Bytes(event.code, false);
   if (bytes.length) {
     event.preventDefault();
@@ -596,22 +965,72 @@ document.addEventListener("keydown", (event) => {
   }
 });
 document.addEventListener("keyup", (event) => {
-  if (keysHeld.delete(event.code) || !running) return;
+  if (keysHeld.delete(event.code) || !running || held || event.code === "Tab") return;
   const bytes = set1Bytes(event.code, true);
   if (bytes.length) {
     event.preventDefault();
     sendKey(bytes);
   }
 });
-// A tap on one of the page's buttons is no space bar.
-const tapsShow = (event) => event.pointerType === "touch" && !event.target.closest("button");
+// A tap on one of the page's buttons or on the seek bar is no space bar.
+const onPageParts = (event) => event.target.closest("button, #seek-bar, #share-note");
+const tapsShow = (event) => event.pointerType === "touch" && !onPageParts(event);
 document.addEventListener("pointerdown", (event) => {
   lastPointer = event.pointerType;
   if (!started) {
     start();
-  } else if (tapsShow(event)) {
-    sendKey(set1Bytes("Space", false));
+    return;
   }
+  if (event.pointerType === "touch") showBar();
+  if (tapsShow(event)) sendKey(set1Bytes("Space", false));
+});
+// A pointer that moves shows the bar; browsers also send moves for one that
+// stands still while the page under it changes, which do not.
+document.addEventListener("pointermove", (event) => {
+  const at = `${event.clientX},${event.clientY}`;
+  if (at === pointerAt) return;
+  pointerAt = at;
+  if (started) showBar();
+});
+// Clicking or dragging on the bar seeks; a finger's first touch of a hidden bar only shows it.
+seekSlider.addEventListener("pointerdown", (event) => {
+  if (event.button > 0 || !running) return;
+  const hidden = seekBar.classList.contains("idle");
+  showBar();
+  if (hidden && event.pointerType === "touch") return;
+  // A pointer made by script cannot be captured; the drag follows it over the slider alone.
+  try {
+    seekSlider.setPointerCapture(event.pointerId);
+  } catch (error) {}
+  dragging = true;
+  dragTo(event);
+});
+seekSlider.addEventListener("pointermove", (event) => {
+  if (dragging) dragTo(event);
+});
+for (const type of ["pointerup", "pointercancel"]) {
+  seekSlider.addEventListener(type, (event) => {
+    if (!dragging) return;
+    if (type === "pointerup") dragTo(event);
+    dragging = false;
+  });
+}
+// The slider takes the focus from the keyboard, not from a pointer (which
+// would keep the bar shown).
+seekSlider.addEventListener("mousedown", (event) => event.preventDefault());
+seekSlider.addEventListener("focus", showBar);
+shareButton.addEventListener("click", (event) => {
+  // A button pressed by a pointer keeps no focus, which the space bar would press again.
+  if (event.detail > 0) shareButton.blur();
+  share();
+});
+shareAddress.addEventListener("blur", closeShare);
+window.addEventListener("hashchange", () => {
+  if (!running || !module) return;
+  const link = linkedMoment();
+  if (!link) return;
+  seekFrame(link.start, true);
+  stopAt = link.end;
 });
 document.addEventListener("pointerup", (event) => {
   if (started && tapsShow(event)) sendKey(set1Bytes("Space", true));
@@ -620,14 +1039,35 @@ document.addEventListener("pointerup", (event) => {
 for (const type of ["pointerup", "touchend", "click", "keydown"]) document.addEventListener(type, wakeSound);
 // Two quick taps (two answers on a touch screen) make a double click too:
 // only a mouse's toggles full screen.
-document.addEventListener("dblclick", () => {
-  if (lastPointer === "mouse") toggleFullscreen();
+document.addEventListener("dblclick", (event) => {
+  if (lastPointer === "mouse" && !onPageParts(event)) toggleFullscreen();
 });
 document.addEventListener("visibilitychange", updatePause);
 
+// The page as tests and embedding see it: the frame on the canvas and its
+// time, the timeline's end and the phase (null before a run plays).
+function velkorState() {
+  const timeline = shown.frame ? timelineAt(shown.frame) : null;
+  return { ...shown, audio: audio ? audio.context.state : "none", crt: !crtCanvas.hidden,
+           time: timeline ? timeline.time : null, duration: timeline ? timeline.duration : null,
+           phase: timeline ? timeline.phase : null };
+}
+
 Object.defineProperty(window, "velkor", {
   value: Object.freeze({
-    state: () => ({ ...shown, audio: audio ? audio.context.state : "none", crt: !crtCanvas.hidden }),
+    state: velkorState,
     trace: () => shownTrace.map((entry) => [...entry]),
+    // Resolves with the state once the picture of the moment (seconds, or
+    // text as a link has it) is on the canvas; rejects a moment that is none,
+    // before the show plays, or where a later seek comes first.
+    seek(moment) {
+      if (!running || !module) return Promise.reject(new Error("velkor: the show does not play yet"));
+      const frame = momentFrame(typeof moment === "number" ? moment.toFixed(6) : String(moment));
+      if (!frame) return Promise.reject(new RangeError(`velkor: ${refused}`));
+      return new Promise((resolve, reject) => {
+        seekFrame(frame);
+        seekWaiters.push({ resolve, reject });
+      });
+    },
   }),
 });

@@ -1,7 +1,8 @@
 // Writes the page's key table (page_keys.js, which the page's script is put
 // together with) from the program's one set-1 table: for every key a browser
 // names by KeyboardEvent.code, the key the window sends for the same USB
-// usage. Built for node and run at build time.
+// usage; and the player's keys among them, with the rows that list them.
+// Built for node and run at build time.
 //   node velkor-page-keys.js OUTPUT
 #include <cstdio>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/front_end/player_keys.h"
 #include "app/front_end/set1_keys.h"
 #include "platform/set1_scan_codes.h"
 
@@ -131,6 +133,34 @@ constexpr DomKey kDomKeys[] = {
     {231, "MetaRight"},
 };
 
+// `text` as a JavaScript string.
+std::string quoted(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string playerKeysText() {
+  std::string text =
+      "// The player's keys by KeyboardEvent.code: each one's USB usage, which the module's\n"
+      "// player takes, and whether it steps a frame (which pauses); help lists them.\n"
+      "const kPlayerKeys = Object.freeze({\n  keys: new Map([\n";
+  std::set<std::string_view> written;
+  for (const DomKey& key : kDomKeys) {
+    if (!velkor::isPlayerKey(key.usage) || !written.insert(key.code).second) continue;
+    text += "    [" + quoted(key.code) + ", { usage: " + std::to_string(key.usage) +
+            ", stepsFrame: " + (velkor::stepsFrame(key.usage) ? "true" : "false") + " }],\n";
+  }
+  text += "  ]),\n  help: [\n";
+  for (const velkor::PlayerKeyHelp& row : velkor::playerKeyHelp()) {
+    text += "    [" + quoted(row.keys) + ", " + quoted(row.action) + "],\n";
+  }
+  return text + "  ],\n});\n";
+}
+
 std::string tableText() {
   std::string text =
       "// The PC keyboard's set-1 scan codes by KeyboardEvent.code, as the window sends them\n"
@@ -151,7 +181,7 @@ std::string tableText() {
     text += line;
   }
   text += "  ]),\n});\n";
-  return text;
+  return text + playerKeysText();
 }
 
 }  // namespace

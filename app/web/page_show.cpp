@@ -2,8 +2,10 @@
 // end of each frame it hands the picture (as the canvas's RGBA bytes) and the
 // frame's live sound to the page's script and waits, through Asyncify, until
 // the page wants the next frame; the program itself runs straight through as
-// under every other front end. The page (Module.page, given by the script
-// that loads this module) owns the pacing, the audio and the keys; under
+// under every other front end. The page is a player (page_player.h): it may
+// seek while the run waits, and the last screen waits for it to seek again.
+// The page (Module.page, given by the script that loads this module) owns
+// the pacing, the audio and the keys; under
 // node the same module is driven by the exactness test. The picture is the
 // frame scaled sharp to the size the page shows it at in the screen's own
 // pixels, as the window and the films scale it, or where the page asks for
@@ -14,6 +16,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -33,18 +36,27 @@
 #include "app/values/key_script.h"
 #include "app/web/canvas_picture.h"
 #include "app/web/page_crt.h"
+#include "app/web/page_player.h"
 #include "platform/vga/frame.h"
 
 namespace {
 
 // clang-format off
 // The frame's picture, the rows [top, bottom) in which it differs from the
-// picture before, its sound (interleaved stereo) and the frame's own width
-// to the page; returns once the page wants the next frame.
+// picture before, its sound (interleaved stereo), the frame's own size and
+// whether it is the frame a seek asked for (it comes whole then) to the
+// page; returns once the page wants the next frame.
 EM_ASYNC_JS(void, pageFrame, (double number, int width, int height, const std::uint8_t* rgba, int top, int bottom,
-                              const std::int16_t* samples, int sampleFrames, int frameWidth, int frameHeight), {
+                              const std::int16_t* samples, int sampleFrames, int frameWidth, int frameHeight,
+                              int sought), {
   await Module.page.frame(number, width, height, HEAPU8.subarray(rgba, rgba + width * height * 4), top, bottom,
-                          HEAP16.subarray(samples >> 1, (samples >> 1) + sampleFrames * 2), frameWidth, frameHeight);
+                          HEAP16.subarray(samples >> 1, (samples >> 1) + sampleFrames * 2), frameWidth, frameHeight,
+                          sought !== 0);
+});
+// The program has ended with frame `number` on screen: returns once the page
+// has sought elsewhere (at once where it does not hold the last screen).
+EM_ASYNC_JS(void, pageHold, (double number), {
+  if (Module.page.hold) await Module.page.hold(number);
 });
 // Frame `number`'s whole picture made again, for the page to show in place of the one it holds.
 EM_JS(void, pageRemade, (double number, int width, int height, const std::uint8_t* rgba, int frameWidth,
@@ -86,17 +98,19 @@ constexpr int kKeyRoom = 64;
 // the rows that changed.
 class PagePicture {
  public:
-  // Makes `frame`'s picture; returns the rows in which it differs from the one before.
-  CanvasRows take(const Frame& frame) {
+  // Makes `frame`'s picture; returns the rows in which it differs from the
+  // one before, or all of them for a picture asked `whole`.
+  CanvasRows take(const Frame& frame, bool whole = false) {
     int size[2];
     if (!pageScreenSize(size) || size[0] <= 0 || size[1] <= 0) {
       sourceRows_.forget();
       shown_ = frame;
+      if (whole) return canvas_.takeChanged(frame, {0, static_cast<int>(frame.height)});
       return canvas_.take(frame);
     }
     const PictureSize screen{size[0], size[1]};
     const std::span<const std::uint8_t> changed = sourceRows_.compare(frame);
-    const bool whole = sourceRows_.all() || screen != scaledSize_;
+    whole = whole || sourceRows_.all() || screen != scaledSize_;
     scaled_.resize(static_cast<std::size_t>(screen.width) * static_cast<std::size_t>(screen.height));
     scaledSize_ = screen;
     CanvasRows written{screen.height, 0};
@@ -181,21 +195,33 @@ class PageFrontEnd : public FrontEnd {
 
   std::optional<unsigned> liveSampleRate() const override { return sampleRate_; }
 
+  void attachPlayer(Player& player) override {
+    attachPagePlayer(&player);
+    tellBarLook();
+  }
+
   bool frameDone(const Frame& frame, std::span<const std::int16_t> liveSound,
                  std::vector<std::uint8_t>& typed) override {
+    // The page has dropped what it held before a seek, and takes the frame sought whole.
+    const bool sought = takeSeekLanding();
     if (remakes_) {
+      if (sought) keptFrames().forgetAll();
       keptFrames().forgetBefore(pageOldestHeld());
       keptFrames().keep(frame);
     }
-    const CanvasRows changed = picture_.take(frame);
+    const CanvasRows changed = picture_.take(frame, sought);
     crtTables_.update(frame);
     pageFrame(static_cast<double>(frame.number), picture_.width(), picture_.height(), picture_.bytes(), changed.top,
               changed.bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2), static_cast<int>(frame.width),
-              static_cast<int>(frame.height));
+              static_cast<int>(frame.height), sought ? 1 : 0);
     std::uint8_t keys[kKeyRoom];
     const int count = pageTakeKeys(keys, kKeyRoom);
     typed.insert(typed.end(), keys, keys + count);
     return true;
+  }
+
+  void holdFinalScreen(const Frame& frame, std::chrono::milliseconds /*hold*/) override {
+    pageHold(static_cast<double>(frame.number));
   }
 
  private:
@@ -238,6 +264,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int velkor_play(const char* emulatorName, const 
     // The page makes no files.
     ShowRun show(run, sound);
     PageFrontEnd page(static_cast<unsigned>(sampleRate));
+    const struct Detached {
+      ~Detached() { attachPagePlayer(nullptr); }
+    } detached;
     return show.play(page).exitCode;
   } catch (const ShowError& error) {
     std::fprintf(stderr, "velkor: %s\n", error.what());

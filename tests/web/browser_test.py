@@ -13,8 +13,8 @@ leaving it), the space bar and three answers as keys (from the server: the
 space bar a tap on the picture and the first two answers two quick taps,
 which must not ask for full screen), the console text against the native
 program's, also as the page's log for a screen reader, and the end (ended,
-exit code 0, the final text screen against the native one, playing again:
-from the file by Tab and Enter). Paused, and after the end, a new window size
+the run holding its last screen with no exit code, the final text screen
+against the native one, playing again: from the file by Tab and Enter). Paused, and after the end, a new window size
 gets the picture made again at the largest 4:3 that fits. Also: an unknown
 ?opl= or a bad ?keys= ends at once with exit code 2 and says why, ?opl=nuked
 plays, the show plays in silence without Web Audio or with sound that never
@@ -416,11 +416,11 @@ def play_whole_show(browser, url, velkor, native_text, work, taps):
     state = page.state()
     check(state["frame"] == 0 and not state["ended"], f"{url}: the show started before a click: {state}")
     check(browser.script("return !document.getElementById('notice').hidden"), f"{url}: no prompt before the click")
-    check(sorted(state) == ["audio", "crt", "ended", "exitCode", "frame", "mode", "samples", "transcript"],
-          f"{url}: state() has {sorted(state)}")
+    check(sorted(state) == ["audio", "crt", "duration", "ended", "exitCode", "frame", "mode", "phase", "samples",
+                            "time", "transcript"], f"{url}: state() has {sorted(state)}")
     label = browser.script("return document.getElementById('screen').getAttribute('aria-label')")
     check(label and "velkor" in label and "to start the show" in label, f"{url}: the canvas is labelled {label!r}")
-    check(browser.script("return Object.keys(window.velkor).join()") == "state,trace" and
+    check(browser.script("return Object.keys(window.velkor).join()") == "state,trace,seek" and
           browser.script("window.velkor.state = null; return typeof window.velkor.state") == "function",
           f"{url}: window.velkor is not read-only")
     for size in WINDOWS:
@@ -461,7 +461,8 @@ def play_whole_show(browser, url, velkor, native_text, work, taps):
         browser.press("enter")
         page.wait_for(f"answer {done + 1}", lambda s: answered(s["transcript"]) > done)
     end = page.wait_for("the end", lambda s: s["ended"])
-    check(end["exitCode"] == 0, f"{url}: exit code {end['exitCode']}")
+    # The run holds the last screen for a seek, as a player does: it has not ended, and has no exit code.
+    check(end["exitCode"] is None, f"{url}: exit code {end['exitCode']}")
     check(end["mode"] == "text", f"{url}: the show ended in {end['mode']} mode")
     check(end["transcript"] == native_text,
           f"{url}: console text {end['transcript']!r}, native {native_text!r}")
@@ -671,7 +672,7 @@ def test_engine(engine, urls, velkor, native_text, work):
         try:
             end, notes = play_whole_show(browser, url, velkor, native_text, work, taps=index == 1)
             print(f"{engine}: {url}: frames 1..{end['frame']}, sound {end['audio']} ({end['samples']} samples), "
-                  f"exit 0; {notes}")
+                  f"held at the end; {notes}")
             sound = browsers.SOUND[engine]
             check(sound is None or sound == (end["samples"] > 0),
                   f"{engine}: {'no' if sound else 'the'} sound in an engine that has {'it' if sound else 'none'}")

@@ -10,7 +10,8 @@ so that one test body drives each the same way:
 No browser is downloaded; scripts/test.sh installs the packages.
 
 A Browser opens a page, runs a script in it (a function body that may
-`return` a JSON value), clicks, double-clicks, presses keys, taps with a
+`return` a JSON value, or a promise of one), clicks (in the middle of an
+element, or at a place in it), double-clicks, presses keys, taps with a
 finger, sizes the page, saves a screenshot of it (PNG, in the screen's
 pixels), and hides the page behind another (a background tab,
 or a minimised window where tabs do not hide). `touch` tells whether the
@@ -42,8 +43,12 @@ TAP_HELD_SECONDS = 0.05
 BETWEEN_TAPS_SECONDS = 0.12  # two taps this close make a double click
 
 # Key names as the test uses them, for Selenium and for puppeteer.
-SELENIUM_KEYS = {"space": Keys.SPACE, "enter": Keys.ENTER, "tab": Keys.TAB, "p": "p", "c": "c"}
-PUPPETEER_KEYS = {"space": " ", "enter": "Enter", "tab": "Tab", "p": "KeyP", "c": "KeyC"}
+SELENIUM_KEYS = {"space": Keys.SPACE, "enter": Keys.ENTER, "tab": Keys.TAB, "p": "p", "c": "c", "s": "s", "j": "j",
+                 "l": "l", "5": "5", "comma": ",", "period": ".", "left": Keys.LEFT, "right": Keys.RIGHT,
+                 "home": Keys.HOME, "end": Keys.END}
+PUPPETEER_KEYS = {"space": " ", "enter": "Enter", "tab": "Tab", "p": "KeyP", "c": "KeyC", "s": "KeyS", "j": "KeyJ",
+                  "l": "KeyL", "5": "Digit5", "comma": "Comma", "period": "Period", "left": "ArrowLeft",
+                  "right": "ArrowRight", "home": "Home", "end": "End"}
 
 # A finger's taps from a script, for engines whose driver cannot tap: the
 # events a browser sends for quick taps on an element, the double click of
@@ -78,6 +83,10 @@ class Browser:
         raise NotImplementedError
 
     def double_click(self, element_id):
+        raise NotImplementedError
+
+    def click_at(self, element_id, x, y):
+        """Clicks `element_id` at (x, y) CSS pixels from its top left corner."""
         raise NotImplementedError
 
     def press(self, key):
@@ -117,6 +126,13 @@ class SeleniumBrowser(Browser):
 
     def double_click(self, element_id):
         ActionChains(self.driver).move_to_element(self.driver.find_element(By.ID, element_id)).double_click().perform()
+
+    def click_at(self, element_id, x, y):
+        element = self.driver.find_element(By.ID, element_id)
+        size = element.size
+        # Selenium's offsets are from the middle of the element.
+        ActionChains(self.driver).move_to_element_with_offset(element, x - size["width"] / 2,
+                                                              y - size["height"] / 2).click().perform()
 
     def press(self, key):
         key = SELENIUM_KEYS[key]
@@ -260,6 +276,9 @@ class Firefox(Browser):
 
     def double_click(self, element_id):
         self.ask("doubleClick", element_id)
+
+    def click_at(self, element_id, x, y):
+        self.ask("clickAt", element_id, x, y)
 
     def press(self, key):
         self.ask("press", PUPPETEER_KEYS[key])

@@ -48,6 +48,12 @@ const ops = {
     const { x, y } = await middleOf(id);
     await page.mouse.click(x, y);
   },
+  async clickAt(id, x, y) {
+    const element = await page.$(`#${id}`);
+    if (!element) throw new Error(`no element #${id}`);
+    const box = await element.boundingBox();
+    await page.mouse.click(box.x + x, box.y + y);
+  },
   async doubleClick(id) {
     const { x, y } = await middleOf(id);
     await page.mouse.click(x, y, { count: 2 });
