@@ -153,5 +153,43 @@ TEST(OplSynth, LateWritesTakeEffectAtTheNextSample) {
                           [](std::int16_t s) { return std::abs(s) > 1000; }));
 }
 
+TEST(OplSynth, AKeptStateGoesOnAsTheChipWouldInTheChipThatKeptItOrAnother) {
+  // Two notes, the second after the state is kept; another chip that has
+  // played something else takes the state and must go on exactly as the
+  // chip that kept it.
+  const DotTime kept = kDotClockHz / 10;
+  std::vector<OplWrite> writes = sineNote(kDotClockHz / 100);
+  for (OplWrite write : sineNote(kept + kDotClockHz / 50)) {
+    write.reg = static_cast<std::uint8_t>(write.reg + 1);  // the next channel's registers
+    writes.push_back(write);
+  }
+  for (const OplEmulatorKind& kind : oplEmulators()) {
+    SCOPED_TRACE(std::string(kind.name));
+    OplSynth straight(kind.emulator, 48'000);
+    std::vector<std::int16_t> expected;
+    for (const OplWrite& write : writes) straight.oplWrite(write);
+    straight.renderUntil(kept, expected);
+    if (!straight.canKeep()) continue;
+    const OplSynth::Kept state = straight.keep();
+    expected.clear();
+    straight.renderUntil(kDotClockHz / 2, expected);
+
+    std::vector<std::int16_t> sound;
+    straight.putBack(state);
+    straight.renderUntil(kDotClockHz / 2, sound);
+    EXPECT_EQ(sound, expected) << "in the chip that kept it";
+
+    OplSynth other(kind.emulator, 48'000);
+    for (const OplWrite& write : sineNote(0)) other.oplWrite(write);
+    sound.clear();
+    other.renderUntil(kept / 2, sound);
+    other.dropPending();
+    other.putBack(state);
+    sound.clear();
+    other.renderUntil(kDotClockHz / 2, sound);
+    EXPECT_EQ(sound, expected) << "in another";
+  }
+}
+
 }  // namespace
 }  // namespace velkor

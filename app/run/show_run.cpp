@@ -19,6 +19,7 @@
 #include "app/run/progress_line.h"
 #include "app/run/scripted_viewer.h"
 #include "app/run/show_timeline.h"
+#include "app/run/sound_scout.h"
 #include "app/sound/live_sound.h"
 #include "app/values/moment.h"
 #include "intro/intro_sequence.h"
@@ -105,6 +106,7 @@ class ShowRun::Playing final : private MachineHost, private ConsoleListener, pri
   std::vector<MadeOutput> outputs_;
   std::optional<unsigned> liveRate_;
   std::optional<LiveSound> liveSound_;
+  std::optional<SoundScout> scout_;  // while the live sound is there
   std::optional<ProgressLine> progress_;
   FrontEnd* frontEnd_ = nullptr;  // while playing
   std::vector<std::int16_t> liveSamples_;
@@ -179,6 +181,10 @@ ShowOutcome ShowRun::Playing::play(FrontEnd& frontEnd) {
   const bool watchWholeShow = run_.viewer == Viewer::Scripted && run_.keys.empty();
   scriptedKeys_ = keyEventsFor(watchWholeShow ? wholeShowViewer() : run_.keys);
   scheduleKeys();
+  // Forward seeks follow the standard viewer, which the scout plays ahead.
+  if (liveSound_ && holdsFrames() && scriptedKeys_.empty()) {
+    scout_.emplace(*liveSound_, sound_.emulator.value_or(kDefaultLiveEmulator), *liveRate_);
+  }
   timelineView_ = timeline_.view(1);
   frontEnd.attachPlayer(*this);
   if (frameLimit_ && !run_.quiet) {

@@ -8,8 +8,6 @@ namespace velkor {
 
 namespace {
 
-// Half a second of frames.
-constexpr std::uint64_t kKeepEveryFrames = 35;
 // What the kept states may hold; past it every other one goes, and states
 // are kept half as often.
 constexpr std::size_t kMostBytesKept = std::size_t{48} << 20;
@@ -34,6 +32,7 @@ void LiveSound::play(std::uint64_t number, DotTime end, std::vector<std::int16_t
 }
 
 void LiveSound::passOver(std::uint64_t number, DotTime end) {
+  if (!passing_) takeOffered();
   passing_ = true;
   passedTo_ = end;
   const auto kept = kept_.find(number);
@@ -61,6 +60,27 @@ void LiveSound::keepIfDue(std::uint64_t number) {
   const auto kept = kept_.find(number);
   if (kept != kept_.end() && kept->second.history == synth_.history()) return;
   kept_.insert_or_assign(number, synth_.keep());
+  keepWithinBounds();
+}
+
+void LiveSound::offer(std::uint64_t number, OplSynth::Kept kept) {
+  const std::lock_guard lock(offeredLock_);
+  offered_.emplace_back(number, std::move(kept));
+}
+
+void LiveSound::takeOffered() {
+  std::vector<std::pair<std::uint64_t, OplSynth::Kept>> offered;
+  {
+    const std::lock_guard lock(offeredLock_);
+    offered.swap(offered_);
+  }
+  if (offered.empty()) return;
+  // The run's own states stay where both are.
+  for (auto& [number, kept] : offered) kept_.try_emplace(number, std::move(kept));
+  keepWithinBounds();
+}
+
+void LiveSound::keepWithinBounds() {
   if (bytesKept() <= kMostBytesKept) return;
   keepEvery_ *= 2;
   for (auto state = kept_.begin(); state != kept_.end();) {

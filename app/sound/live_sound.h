@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "app/sound/opl_synth.h"
@@ -17,6 +18,9 @@ namespace velkor {
 
 class LiveSound : public OplListener {
  public:
+  // Half a second of frames: a state is kept after every frame whose number is a multiple.
+  static constexpr std::uint64_t kKeepEveryFrames = 35;
+
   LiveSound(OplEmulator emulator, unsigned sampleRate);
 
   void oplWrite(const OplWrite& write) override { synth_.oplWrite(write); }
@@ -28,12 +32,20 @@ class LiveSound : public OplListener {
   // The show plays again from its start.
   void startAgain();
 
+  // A state kept after frame `number` by another synthesiser of the same
+  // emulator and rate, playing the show elsewhere; from any thread.
+  void offer(std::uint64_t number, OplSynth::Kept kept);
+  // The emulator's states can be kept.
+  bool canKeep() const { return synth_.canKeep(); }
+
   // The states kept, and their bytes: bounded, whatever the run's length.
   std::size_t statesKept() const { return kept_.size(); }
   std::size_t bytesKept() const;
 
  private:
   void keepIfDue(std::uint64_t number);
+  void takeOffered();
+  void keepWithinBounds();
 
   OplSynth synth_;
   std::map<std::uint64_t, OplSynth::Kept> kept_;  // by the frame they were kept after
@@ -42,6 +54,8 @@ class LiveSound : public OplListener {
   DotTime passedTo_ = 0;
   std::uint64_t keepEvery_;
   std::vector<std::int16_t> passedSound_;
+  std::mutex offeredLock_;
+  std::vector<std::pair<std::uint64_t, OplSynth::Kept>> offered_;
 };
 
 }  // namespace velkor

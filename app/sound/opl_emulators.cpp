@@ -5,6 +5,7 @@
 #include <adplug/opl.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -18,8 +19,7 @@ namespace velkor {
 
 namespace {
 
-// The bytes of a plain chip structure. Nuked's points into itself, so a
-// state is only ever put back into the chip that kept it.
+// The bytes of a plain chip structure.
 template <typename State>
 std::vector<std::byte> bytesOf(const State& state) {
   std::vector<std::byte> bytes(sizeof state);
@@ -47,17 +47,53 @@ class ImmediateNukedOpl : public Copl, public KeepableChip {
   }
   void init() override { OPL3_Reset(&chip_, sampleRate_); }
   void update(short* buffer, int frames) override { OPL3_GenerateStream(&chip_, buffer, static_cast<Bit32u>(frames)); }
-  std::vector<std::byte> keep() const override { return bytesOf(chip_); }
-  void putBack(const std::vector<std::byte>& state) override { putBytesBack(chip_, state); }
+  // The chip's own address goes first: its structure points into itself,
+  // and a state another chip kept has those pointers moved over to this one.
+  std::vector<std::byte> keep() const override {
+    std::vector<std::byte> state = bytesOf(reinterpret_cast<std::uintptr_t>(&chip_));
+    const std::vector<std::byte> chip = bytesOf(chip_);
+    state.insert(state.end(), chip.begin(), chip.end());
+    return state;
+  }
+  void putBack(const std::vector<std::byte>& state) override {
+    std::uintptr_t keptAt = 0;
+    if (state.size() != sizeof keptAt + sizeof chip_) return;
+    std::memcpy(&keptAt, state.data(), sizeof keptAt);
+    std::memcpy(&chip_, state.data() + sizeof keptAt, sizeof chip_);
+    if (keptAt != reinterpret_cast<std::uintptr_t>(&chip_)) moveInnerPointers(keptAt);
+  }
 
  private:
+  template <typename Target>
+  void movePointer(Target*& pointer, std::uintptr_t keptAt) {
+    const auto at = reinterpret_cast<std::uintptr_t>(pointer);
+    if (pointer == nullptr || at < keptAt || at >= keptAt + sizeof chip_) return;
+    pointer = reinterpret_cast<Target*>(reinterpret_cast<std::uintptr_t>(&chip_) + (at - keptAt));
+  }
+  void moveInnerPointers(std::uintptr_t keptAt) {
+    for (opl3_slot& slot : chip_.slot) {
+      movePointer(slot.channel, keptAt);
+      movePointer(slot.chip, keptAt);
+      movePointer(slot.mod, keptAt);
+      movePointer(slot.trem, keptAt);
+    }
+    for (opl3_channel& channel : chip_.channel) {
+      for (opl3_slot*& slot : channel.slots) movePointer(slot, keptAt);
+      movePointer(channel.pair, keptAt);
+      movePointer(channel.chip, keptAt);
+      for (Bit16s*& out : channel.out) movePointer(out, keptAt);
+    }
+  }
+
   opl3_chip chip_{};
   unsigned sampleRate_;
 };
 
 // Woody's chip as the library's own wrapper runs it, stereo and 16-bit,
 // with its state within reach: the chip's structure holds all of it but the
-// tables made for the program's one rate.
+// tables made for the program's one rate. The library works each block of
+// samples out in buffers of its own, for the whole program, so every chip
+// of the process runs under one lock, as Satoh's do.
 class KeepableWoody : public Copl, public KeepableChip {
  public:
   explicit KeepableWoody(unsigned sampleRate) : sampleRate_(static_cast<Bits>(sampleRate)) {
@@ -65,17 +101,27 @@ class KeepableWoody : public Copl, public KeepableChip {
     currType = TYPE_OPL2;
   }
   void write(int reg, int value) override {
+    const std::lock_guard lock(libraryState());
     chip_.adlib_write(static_cast<Bitu>((currChip << 8) | reg), static_cast<Bit8u>(value));
   }
   void init() override {
+    const std::lock_guard lock(libraryState());
     chip_.adlib_init(static_cast<Bit32u>(sampleRate_), 2, 2);
     currChip = 0;
   }
-  void update(short* buffer, int frames) override { chip_.adlib_getsample(buffer, frames); }
+  void update(short* buffer, int frames) override {
+    const std::lock_guard lock(libraryState());
+    chip_.adlib_getsample(buffer, frames);
+  }
   std::vector<std::byte> keep() const override { return bytesOf(chip_); }
   void putBack(const std::vector<std::byte>& state) override { putBytesBack(chip_, state); }
 
  private:
+  static std::mutex& libraryState() {
+    static std::mutex lock;
+    return lock;
+  }
+
   OPLChipClass chip_{};
   Bits sampleRate_;
 };

@@ -23,15 +23,16 @@ inline constexpr unsigned kOplChipRate = 49'716;
 // Levels are in 65536ths.
 inline constexpr std::int32_t kUnityGain = 65'536;
 
-// A chip whose whole state can be kept and later put back into the same
-// chip, which is what lets a seek pick the sound up near its moment rather
-// than make all of it again. Emulators whose state is partly the library's
-// own, for the whole program, cannot.
+// A chip whose whole state can be kept and later put back, into it or
+// another chip of its kind made at the same rate, which is what lets a seek
+// pick the sound up near its moment rather than make all of it again.
+// Emulators whose state is partly the library's own, for the whole
+// program, cannot.
 class KeepableChip {
  public:
   virtual ~KeepableChip() = default;
   virtual std::vector<std::byte> keep() const = 0;
-  // `state` is one this chip kept.
+  // `state` is one a chip of this kind and rate kept.
   virtual void putBack(const std::vector<std::byte>& state) = 0;
 };
 
