@@ -46,10 +46,11 @@ struct ShowMachine {
 // to be played up to `frame`.
 struct PlayAgain {
   std::uint64_t frame = 1;
+  bool stepping = false;  // one frame back from the frame on screen
 };
 
-// A seek back plays the frames before its moment with their pictures, for
-// steps back from it.
+// A step back past the frames held plays the frames before its moment with
+// their pictures, for the steps back that follow.
 constexpr std::uint64_t kFramesHeldOnTheWay = 24;
 
 }  // namespace
@@ -84,7 +85,7 @@ class ShowRun::Playing final : private MachineHost, private ConsoleListener, pri
   // Hands over held frames as long as the seeks asked land on them.
   void showHeld(const Frame* held);
   bool holdsFrames() const { return run_.viewer == Viewer::Live && canSeek(); }
-  void playAgainFor(std::uint64_t frame);
+  void playAgainFor(std::uint64_t frame, bool stepping = false);
   bool makingWay() const { return lastFrame_ + 1 < showFrom_; }
   void askForPicture(std::uint64_t number);
   [[noreturn]] void stop(RunEnd end);
@@ -232,7 +233,7 @@ ShowOutcome ShowRun::Playing::playToEnd() {
       if (!seekTarget_) return outcome;
       playAgainFor(*seekTarget_);
     } catch (const PlayAgain& again) {
-      playAgainFor(again.frame);
+      playAgainFor(again.frame, again.stepping);
     }
   }
 }
@@ -258,7 +259,7 @@ ShowOutcome ShowRun::Playing::playOnce() {
   }
 }
 
-void ShowRun::Playing::playAgainFor(std::uint64_t asked) {
+void ShowRun::Playing::playAgainFor(std::uint64_t asked, bool stepping) {
   const std::uint64_t frame = std::clamp<std::uint64_t>(asked, 1, timelineView_.lastFrame);
   seekTarget_.reset();
   show_.reset();
@@ -269,7 +270,7 @@ void ShowRun::Playing::playAgainFor(std::uint64_t asked) {
   lastFrame_ = 0;
   showFrom_ = frame;
   // The frames just before the moment are held on the way, for steps back.
-  pictureFrom_ = holdsFrames() && frame > kFramesHeldOnTheWay ? frame - kFramesHeldOnTheWay : frame;
+  pictureFrom_ = stepping && holdsFrames() && frame > kFramesHeldOnTheWay ? frame - kFramesHeldOnTheWay : frame;
   held_.dropFrom(pictureFrom_);
   askForPicture(1);
 }
@@ -281,7 +282,7 @@ void ShowRun::Playing::startSeek() {
   typed_.clear();
   if (target <= lastFrame_) {
     const Frame* held = target < lastFrame_ ? held_.find(target) : nullptr;
-    if (!held) throw PlayAgain{target};
+    if (!held) throw PlayAgain{target, target + 1 == timelineView_.frame};
     // Returns with a seek asked past the frames held.
     showHeld(held);
     startSeek();
