@@ -33,15 +33,6 @@ grep -q -- "--crt" "$work/err" && grep -q "OpenGL" "$work/err" ||
 
 # The window of the running velkor, found and focused again for every step
 # (it may not be mapped yet when first found), as "$window".
-find_window() {
-  kill -0 "$velkor_pid" 2>/dev/null || fail "velkor ended while its window was wanted: $(cat "$work/err")"
-  window=$(xdotool search --all --onlyvisible --pid "$velkor_pid" --name '^velkor( |$)' 2>/dev/null | head -1) &&
-    [ -n "$window" ] && timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null &&
-    [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$window" ]
-}
-on_window() { find_window && "$@"; }
-press() { poll 60 on_window timeout 10 xdotool key "$1" 2>/dev/null || fail "could not press $1 in velkor's window"; }
-title_says() { on_window true && [[ $(xdotool getwindowname "$window" 2>/dev/null) == *"$1"* ]]; }
 
 # Whether the window's picture at X Y WIDTH HEIGHT is the reference of the
 # frame F12 saved, within $limit levels; the comparison is kept in $work/why.

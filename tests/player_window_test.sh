@@ -28,15 +28,6 @@ limited 120 "$velkor" --headless --png "$work/reference" --png-frames 1,701,1050
 
 # The window of the running velkor, found and focused again for every step
 # (it may not be mapped yet when first found), as "$window".
-find_window() {
-  kill -0 "$velkor_pid" 2>/dev/null || fail "velkor ended while its window was wanted: $(cat "$work/err")"
-  window=$(xdotool search --all --onlyvisible --pid "$velkor_pid" --name '^velkor( |$)' 2>/dev/null | head -1) &&
-    [ -n "$window" ] && timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null &&
-    [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$window" ]
-}
-on_window() { find_window && "$@"; }
-press() { poll 60 on_window timeout 10 xdotool key "$1" 2>/dev/null || fail "could not press $1 in velkor's window"; }
-title_says() { on_window true && [[ $(xdotool getwindowname "$window" 2>/dev/null) == *"$1"* ]]; }
 
 start() {
   rm -rf "$work/shots" && mkdir "$work/shots"
@@ -72,17 +63,8 @@ shows_frame() {
 # timeline still to come on the title screen, in that phase's colour.
 cat >"$work/bar_pixels.py" <<'PYTHON'
 import sys
-data = open(sys.argv[1], "rb").read()
-fields, at = [], 0
-while len(fields) < 4:
-    while data[at:at + 1].isspace():
-        at += 1
-    start = at
-    while not data[at:at + 1].isspace():
-        at += 1
-    fields.append(data[start:at])
-width, height = int(fields[1]), int(fields[2])
-pixels = data[at + 1:]
+from ppm_image import read_ppm
+width, height, pixels = read_ppm(sys.argv[1])
 title_screen = bytes((40, 88, 184))
 print(sum(pixels[3 * (y * width + x):3 * (y * width + x) + 3] == title_screen
           for y in range(height * 94 // 100, height) for x in range(width)))

@@ -1,7 +1,8 @@
 # Sourced by the tests that play the show in a real window (window_test.sh,
-# crt_window_test.sh): their work folder, removed with the velkor and the X
-# displays they started; fail and need_tools (test_support.sh), poll, and X
-# displays of their own.
+# crt_window_test.sh, player_window_test.sh): their work folder, removed with
+# the velkor and the X displays they started; fail and need_tools
+# (test_support.sh), poll, X displays of their own, and the keys pressed in
+# velkor's window (the one of $velkor_pid, whose stderr is $work/err).
 work=$(mktemp -d)
 velkor_pid=""
 display_pids=()
@@ -16,6 +17,9 @@ trap cleanup EXIT
 . "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 # shellcheck source=tests/poll.sh
 . "$(dirname "${BASH_SOURCE[0]}")/poll.sh"
+
+# The helpers the tests' Python scripts import (ppm_image.py).
+export PYTHONPATH="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)${PYTHONPATH:+:$PYTHONPATH}"
 
 # Skipped (exit status 77) without the tools a window test drives X with.
 skip_without_window_tools() { need_tools Xvfb xdotool import convert; }
@@ -44,3 +48,14 @@ show_windows_on_display() {
   unset WAYLAND_DISPLAY SDL_VIDEODRIVER
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 }
+
+# Finds velkor's window as $window and gives it the focus.
+find_window() {
+  kill -0 "$velkor_pid" 2>/dev/null || fail "velkor ended while its window was wanted: $(cat "$work/err")"
+  window=$(xdotool search --all --onlyvisible --pid "$velkor_pid" --name '^velkor( |$)' 2>/dev/null | head -1) &&
+    [ -n "$window" ] && timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null &&
+    [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$window" ]
+}
+on_window() { find_window && "$@"; }
+press() { poll 60 on_window timeout 10 xdotool key "$1" 2>/dev/null || fail "could not press $1 in velkor's window"; }
+title_says() { on_window true && [[ $(xdotool getwindowname "$window" 2>/dev/null) == *"$1"* ]]; }

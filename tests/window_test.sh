@@ -39,19 +39,7 @@ convert "$work/reference/frame-000700.png" "$work/reference.ppm"
 # What the screenshot must show, checked against the reference.
 cat >"$work/check_shot.py" <<'PYTHON'
 import sys
-
-def read_ppm(path):
-    data = open(path, "rb").read()
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        start = at
-        while not data[at:at + 1].isspace():
-            at += 1
-        fields.append(data[start:at])
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, data[at + 1:]
+from ppm_image import read_ppm
 
 width, height, shot = read_ppm(sys.argv[1])
 ref_width, ref_height, ref = read_ppm(sys.argv[2])
