@@ -131,7 +131,9 @@ Temporary createTemporary(const fs::path& folder, int folderFd) {
   for (int attempt = 0;; ++attempt) {
     const std::string name = newTemporaryName();
     const std::string opened = folderFd == AT_FDCWD ? (folder / name).native() : name;
-    const int fd = ::openat(folderFd, opened.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Open for reading too: a file brought to a level at the end reads its
+    // own samples back.
+    const int fd = ::openat(folderFd, opened.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       try {
         temporary.listed = ListedTemporary(folderFd, opened);

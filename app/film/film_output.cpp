@@ -24,8 +24,8 @@ void naming(Step step) {
 class FilmOutput : public Output {
  public:
   FilmOutput(const std::filesystem::path& target, const FilmSettings& film, const PictureLook& look,
-             OplEmulator emulator, OplPort& opl) {
-    naming([&] { film_.emplace(target, film, look, emulator, opl); });
+             const SoundSettings& sound, OplPort& opl) {
+    naming([&] { film_.emplace(target, film, look, sound, opl); });
   }
 
   void frameDone(const Frame& frame) override {
@@ -48,8 +48,8 @@ class FilmOutput : public Output {
 }  // namespace
 
 std::unique_ptr<Output> makeFilmOutput(const std::filesystem::path& target, const FilmSettings& film,
-                                       const PictureLook& look, OplEmulator emulator, OplPort& opl) {
-  return std::make_unique<FilmOutput>(target, film, look, emulator, opl);
+                                       const PictureLook& look, const SoundSettings& sound, OplPort& opl) {
+  return std::make_unique<FilmOutput>(target, film, look, sound, opl);
 }
 
 }  // namespace velkor

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/vga/video_timing.h"
+
 namespace velkor {
 
 namespace {
@@ -70,7 +72,8 @@ StudioColour studioColour(std::uint32_t rgb) {
 
 FilmPicture::FilmPicture(FilmShape shape)
     : shape_(shape),
-      fit_(fitPicture(shape.size, {kMonitorWidth, kMonitorHeight}, shape.look.integerScale)),
+      fit_(shape.wholeRows ? fitWholeRows(shape.size, {kMonitorWidth, kMonitorHeight}, VideoTiming::kPictureLines)
+                           : fitPicture(shape.size, {kMonitorWidth, kMonitorHeight}, shape.look.integerScale)),
       rgb_(static_cast<std::size_t>(shape.size.width) * static_cast<std::size_t>(shape.size.height)),
       planes_(rgb_.size() * 3 / 2),
       scaler_(shape.look.scaling) {

@@ -20,10 +20,12 @@
 namespace velkor {
 
 // How the frames fill the film: its size (both sides even, as 4:2:0 colour
-// needs) and the look of the picture in it.
+// needs), the look of the picture in it, and whether every scan line is a
+// whole number of rows (the 4:3 picture then as tall as that allows).
 struct FilmShape {
   PictureSize size;
   PictureLook look;
+  bool wholeRows = false;
 };
 
 // Y 16..235 and Cb, Cr 16..240 of one colour.

@@ -136,7 +136,7 @@ ShowRun::Playing::Playing(const RunSettings& run, const SoundSettings& sound, st
 void ShowRun::Playing::startSound() {
   if (!liveRate_) return;
   try {
-    liveSound_.emplace(sound_.emulator.value_or(kDefaultLiveEmulator), *liveRate_);
+    liveSound_.emplace(sound_.emulator.value_or(kDefaultLiveEmulator), *liveRate_, sound_.card);
   } catch (const std::runtime_error& error) {
     throw ShowError({}, error.what());
   }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <span>
 #include <string>
 
 namespace velkor {
@@ -72,7 +73,8 @@ class ProgramWideChips {
 
 }  // namespace
 
-OplSynth::OplSynth(OplEmulator emulator, unsigned sampleRate) : emulator_(emulator), sampleRate_(sampleRate) {
+OplSynth::OplSynth(OplEmulator emulator, unsigned sampleRate, SoundCard card)
+    : emulator_(emulator), sampleRate_(sampleRate), card_(card, sampleRate) {
   ProgramWideChips::instance().claim(emulator, sampleRate);
   try {
     chip_ = oplEmulatorKind(emulator).makeChip(sampleRate);
@@ -123,6 +125,7 @@ void OplSynth::generate(std::uint64_t frames, std::vector<std::int16_t>& out) {
         out[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>(scaled, INT16_MIN, INT16_MAX));
       }
     }
+    card_.apply(std::span(out).subspan(start));
     rendered_ += chunk;
     frames -= chunk;
   }

@@ -4,8 +4,9 @@
 // falls on (sample = time in dot clocks x rate / 25,175,000, rounded down),
 // so sound and picture share the machine's clock and never drift. Output is
 // 16-bit stereo (the OPL2's one channel on both sides), Nuked OPL3's as it
-// makes it and the other emulators' brought to the same loudness. Not modelled: the chip's timers, status register and
-// interrupt line, and the card's analogue output stage.
+// makes it and the other emulators' brought to the same loudness, then
+// through the output filter of the card it plays on (SoundCard). Not
+// modelled: the chip's timers, status register and interrupt line.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/sound/opl_emulators.h"
+#include "app/sound/sound_cards.h"
 #include "platform/clock.h"
 #include "platform/opl_port.h"
 
@@ -27,7 +29,8 @@ class OplSynth : public OplListener {
 
   // Throws std::runtime_error when the library's emulator cannot make one
   // more chip beside the program's others (see rateAlongside).
-  explicit OplSynth(OplEmulator emulator = OplEmulator::Nuked, unsigned sampleRate = kChipRate);
+  explicit OplSynth(OplEmulator emulator = OplEmulator::Nuked, unsigned sampleRate = kChipRate,
+                    SoundCard card = SoundCard::AdLib);
   ~OplSynth() override;
   OplSynth(const OplSynth&) = delete;
   OplSynth& operator=(const OplSynth&) = delete;
@@ -57,6 +60,7 @@ class OplSynth : public OplListener {
   OplEmulator emulator_;
   unsigned sampleRate_;
   std::unique_ptr<Copl> chip_;
+  CardFilter card_;
   std::deque<OplWrite> pending_;
   std::uint64_t rendered_ = 0;
 };

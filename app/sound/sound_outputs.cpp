@@ -14,8 +14,10 @@ namespace {
 
 class WavOutput : public Output {
  public:
-  WavOutput(const std::filesystem::path& target, const SoundSettings& sound, OplPort& opl)
-      : thread_(target, sound.emulator.value_or(kDefaultFileEmulator), sound.sampleRate, opl) {}
+  WavOutput(const std::filesystem::path& target, const SoundSettings& sound, OplPort& opl,
+            std::unique_ptr<SoundLevel> level)
+      : thread_(target, sound.emulator.value_or(kDefaultFileEmulator), sound.sampleRate, sound.card, std::move(level),
+                opl) {}
 
   bool wantsPicture(std::uint64_t) const override { return false; }
   void frameDone(const Frame& frame) override { thread_.advanceTo(frame.end); }
@@ -69,8 +71,9 @@ void checkSoundFilesFit(const GivenOptions& given, const SoundSettings& sound, s
   }
 }
 
-std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const SoundSettings& sound, OplPort& opl) {
-  return std::make_unique<WavOutput>(target, sound, opl);
+std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const SoundSettings& sound, OplPort& opl,
+                                      std::unique_ptr<SoundLevel> level) {
+  return std::make_unique<WavOutput>(target, sound, opl, std::move(level));
 }
 
 std::unique_ptr<Output> makeVgmOutput(const std::filesystem::path& target, OplPort& opl) {

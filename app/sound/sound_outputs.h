@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/sound/sound_level.h"
 #include "app/sound/sound_settings.h"
 #include "app/output/output.h"
 #include "platform/opl_port.h"
@@ -25,7 +26,9 @@ void checkSoundFilesFit(const GivenOptions& given, const SoundSettings& sound, s
                         const std::string& limit);
 
 // Each throws std::runtime_error naming the path if it cannot be created.
-std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const SoundSettings& sound, OplPort& opl);
+// The WAV's sound is brought to `level` where one is given.
+std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const SoundSettings& sound, OplPort& opl,
+                                      std::unique_ptr<SoundLevel> level = nullptr);
 std::unique_ptr<Output> makeVgmOutput(const std::filesystem::path& target, OplPort& opl);
 std::unique_ptr<Output> makeDroOutput(const std::filesystem::path& target, OplPort& opl);
 
