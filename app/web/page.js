@@ -3,7 +3,7 @@
 // when the sound reaches the end of its frame, passes keys and taps on as
 // the PC keyboard's set-1 scan codes (key_bytes.js), and lets the program
 // run only a little ahead of what is heard. Query: ?opl=NAME picks the synthesiser's emulator,
-// ?keys=FRAME:KEY,... plays a scripted viewer as --keys does, ?crt=1 starts
+// ?card=NAME the card it is heard on (--card's names), ?keys=FRAME:KEY,... plays a scripted viewer as --keys does, ?crt=1 starts
 // in the CRT look (crt_webgl.js), which C turns on and off. The picture is
 // scaled sharp by the program to the screen's own pixels and shown one to
 // one; ?scaling=nearest shows the frames as they are, scaled by the browser
@@ -494,8 +494,9 @@ async function play() {
   clock.reset();
   shownTrace = [[performance.now() / 1000, 0, 0, false]];
   running = true;
-  exitCode = await module.ccall("velkor_play", "number", ["string", "string", "number"],
-                                [params.get("opl") || "", params.get("keys") || "", clock.rate], { async: true });
+  exitCode = await module.ccall("velkor_play", "number", ["string", "string", "number", "string"],
+                                [params.get("opl") || "", params.get("keys") || "", clock.rate,
+                                 params.get("card") || ""], { async: true });
   running = false;
   finalFrame = lastMade;
 }
