@@ -103,13 +103,15 @@ std::vector<std::string> videoArguments(FilmFormat format, PictureSize size) {
                        "-row-mt", "1", "-crf", "10", "-b:v", "0"});
   } else if (format.forUpload) {
     // A closed GOP of half a second, at a steady length (no extra key
-    // frames at changes of scene).
+    // frames at changes of scene). x264's fastest preset, which alone keeps
+    // 2160 lines at 60 frames a second well ahead of real time, with what
+    // the sites ask for put back: CABAC, B-frames and High's 8x8 transform.
     const std::string gop = std::to_string(std::lround(framesPerSecondValue(format) / 2));
     // Square pixels, said outright: the film is 16:9 as the sites show it.
-    append(arguments, {"-c:v", "libx264", "-preset", "veryfast", "-profile:v", "high", "-bf",
-                       std::to_string(kUploadBFrames), "-g", gop, "-keyint_min", gop, "-sc_threshold", "0", "-flags",
-                       "+cgop", "-b:v", std::to_string(uploadBitrate(size.height, format)) + "k", "-aspect",
-                       std::to_string(size.width) + ":" + std::to_string(size.height)});
+    append(arguments, {"-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "cabac=1:8x8dct=1", "-profile:v",
+                       "high", "-bf", std::to_string(kUploadBFrames), "-g", gop, "-keyint_min", gop, "-sc_threshold",
+                       "0", "-flags", "+cgop", "-b:v", std::to_string(uploadBitrate(size.height, format)) + "k",
+                       "-aspect", std::to_string(size.width) + ":" + std::to_string(size.height)});
   } else {
     append(arguments, {"-c:v", "libx264", "-preset", "superfast", "-x264-params", "bframes=0", "-crf", "18"});
   }
@@ -259,16 +261,17 @@ void VideoRecorder::addSamples(std::span<const std::int16_t> samples) {
 }
 
 void VideoRecorder::addFrame(const Frame& frame) {
-  const std::span<const std::uint8_t> picture =
-      format_.lossless ? picture_.convertToRgb(frame) : picture_.convert(frame);
+  const FilmPicture::Layout layout = format_.lossless ? FilmPicture::Layout::Rgb : FilmPicture::Layout::Planes;
   if (!frameRing_) {
     try {
-      frameRing_.emplace(ffmpeg_->pipe(kVideoPipe), picture.size());
+      frameRing_.emplace(ffmpeg_->pipe(kVideoPipe), picture_.bytes(layout));
     } catch (const std::runtime_error& error) {
       throw RecordingError(error.what());
     }
   }
-  pendingVideo_ = frameRing_->hold(picture);
+  const std::span<std::uint8_t> buffer = frameRing_->next(picture_.bytes(layout));
+  picture_.convertInto(frame, buffer, layout);
+  pendingVideo_ = buffer;
   pump(false);
   ++frames_;
 }
