@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/picture/changed_rows.h"
 #include "platform/vga/video_timing.h"
 
 namespace velkor {
@@ -92,26 +93,44 @@ void FilmRetiming::finish(const FilmFrame& film) {
   if (weighed_ > 0) handMix(film);
 }
 
-void FilmRetiming::startMix(const Frame& frame) {
+void FilmRetiming::startMix(const Frame& frame, std::uint32_t weight) {
   width_ = frame.width;
   height_ = frame.height;
-  sum_.assign(frame.pixels.size() * 3, 0);
+  first_.assign(frame.pixels.begin(), frame.pixels.end());
+  mixing_.assign(height_, 0);
+  sum_.resize(first_.size() * 3);
+  weighed_ = weight;
+}
+
+void FilmRetiming::addRow(std::size_t row, const std::uint32_t* pixels, std::uint32_t weight) {
+  std::uint32_t* sum = sum_.data() + row * width_ * 3;
+  for (std::uint32_t x = 0; x < width_; ++x) {
+    const std::uint32_t pixel = pixels[x];
+    sum[0] += weight * toLinear_[(pixel >> 16) & 0xFF];
+    sum[1] += weight * toLinear_[(pixel >> 8) & 0xFF];
+    sum[2] += weight * toLinear_[pixel & 0xFF];
+    sum += 3;
+  }
 }
 
 void FilmRetiming::addToMix(const Frame& frame, std::uint32_t weight) {
   if (weighed_ == 0 || frame.width != width_ || frame.height != height_) {
     // The adapter's mode changed within the film frame: its earlier share
     // goes to the new picture, which is all that can be shown of it.
-    const std::uint32_t earlier = weighed_;
-    startMix(frame);
-    weight += earlier;
+    startMix(frame, weight + weighed_);
+    return;
   }
-  std::uint32_t* sum = sum_.data();
-  for (const std::uint32_t pixel : frame.pixels) {
-    sum[0] += weight * toLinear_[(pixel >> 16) & 0xFF];
-    sum[1] += weight * toLinear_[(pixel >> 8) & 0xFF];
-    sum[2] += weight * toLinear_[pixel & 0xFF];
-    sum += 3;
+  for (std::size_t row = 0; row < height_; ++row) {
+    const std::uint32_t* pixels = frame.pixels.data() + row * width_;
+    if (mixing_[row] == 0) {
+      const std::uint32_t* first = first_.data() + row * width_;
+      if (!rowsDiffer(first, pixels, width_)) continue;
+      // Every frame so far showed the first frame's row.
+      mixing_[row] = 1;
+      std::fill_n(sum_.begin() + static_cast<std::ptrdiff_t>(row * width_ * 3), width_ * 3, 0);
+      addRow(row, first, weighed_);
+    }
+    addRow(row, pixels, weight);
   }
   weighed_ += weight;
 }
@@ -119,23 +138,19 @@ void FilmRetiming::addToMix(const Frame& frame, std::uint32_t weight) {
 void FilmRetiming::handMix(const FilmFrame& film) {
   // The last film frame may have less than its whole time: it is the mix of
   // what there was.
-  mixed_.resize(sum_.size() / 3);
+  mixed_.resize(first_.size());
   const std::uint64_t half = weighed_ / 2;
   const auto back = [&](std::uint32_t sum) {
     return std::uint32_t{fromLinear_[static_cast<std::size_t>((sum + half) / weighed_)]};
   };
-  const std::uint32_t* sum = sum_.data();
-  if (weighed_ == kWeightOne) {
-    for (std::uint32_t& pixel : mixed_) {
-      pixel = std::uint32_t{fromLinear_[(sum[0] + half) >> 16]} << 16 |
-              std::uint32_t{fromLinear_[(sum[1] + half) >> 16]} << 8 | fromLinear_[(sum[2] + half) >> 16];
-      sum += 3;
+  for (std::size_t row = 0; row < height_; ++row) {
+    const std::size_t at = row * width_;
+    if (mixing_[row] == 0) {
+      std::copy_n(first_.data() + at, width_, mixed_.data() + at);
+      continue;
     }
-  } else {
-    for (std::uint32_t& pixel : mixed_) {
-      pixel = back(sum[0]) << 16 | back(sum[1]) << 8 | back(sum[2]);
-      sum += 3;
-    }
+    const std::uint32_t* sum = sum_.data() + at * 3;
+    for (std::size_t x = at; x < at + width_; ++x, sum += 3) mixed_[x] = back(sum[0]) << 16 | back(sum[1]) << 8 | back(sum[2]);
   }
   weighed_ = 0;
   ++filmFrames_;

@@ -60,16 +60,21 @@ class FilmRetiming {
   // model's and the film's frame edges are whole numbers.
   std::uint64_t modelEdge(std::uint64_t frame) const;
   std::uint64_t filmEdge(std::uint64_t frame) const;
-  void startMix(const Frame& frame);
+  void startMix(const Frame& frame, std::uint32_t weight);
   void addToMix(const Frame& frame, std::uint32_t weight);
+  void addRow(std::size_t row, const std::uint32_t* pixels, std::uint32_t weight);
   void handMix(const FilmFrame& film);
 
   unsigned rate_;
   RateConversion conversion_;
   std::uint64_t modelFrames_ = 0;
   std::uint64_t filmFrames_ = 0;
-  // Blending: the weighted sum so far of the film frame being made, in
-  // linear light, and the weight given to it.
+  // Blending: the first model frame of the film frame being made; for each
+  // row, whether a later one differs in it, and then the weighted sum so
+  // far of the row in linear light; the weight given so far. A row the
+  // same in every model frame is that row, mixed or not.
+  std::vector<std::uint32_t> first_;
+  std::vector<std::uint8_t> mixing_;
   std::vector<std::uint32_t> sum_;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;

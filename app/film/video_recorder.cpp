@@ -124,7 +124,11 @@ std::vector<std::string> soundArguments(FilmFormat format) {
   if (format.lossless) return {"-c:a", format.kind == FilmKind::Matroska ? "flac" : "alac"};
   if (format.kind == FilmKind::WebM) return {"-c:a", "libopus", "-b:a", "160k"};
   if (format.forUpload) {
-    return {"-c:a", "aac", "-profile:a", "aac_low", "-b:a", std::string(kUploadSoundBitrate), "-ac", "2"};
+    // The fast coder, as the other films have it: the default one takes
+    // three times as long, and with the sound levelled after the picture
+    // that time is no longer hidden behind the picture's.
+    return {"-c:a",  "aac", "-aac_coder", "fast", "-profile:a", "aac_low", "-b:a", std::string(kUploadSoundBitrate),
+            "-ac", "2"};
   }
   return {"-c:a", "aac", "-aac_coder", "fast", "-b:a", "192k"};
 }

@@ -52,16 +52,24 @@ void CardFilter::apply(std::span<std::int16_t> samples) {
   if (!active()) return;
   constexpr std::int64_t kHalfCoefficient = std::int64_t{1} << (kCoefficientBits - 1);
   constexpr std::int64_t kHalfState = std::int64_t{1} << (kStateBits - 1);
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const std::size_t side = i % 2;
-    const std::int32_t in = samples[i];
-    // y[n] = y[n-1] + b0 (x[n] + x[n-1] - 2 y[n-1]), which is the form above.
-    const std::int64_t step = (std::int64_t{in} + lastIn_[side]) * (std::int64_t{1} << kStateBits) - 2 * lastOut_[side];
-    lastOut_[side] += (coefficient_ * step + kHalfCoefficient) >> kCoefficientBits;
-    lastIn_[side] = in;
-    samples[i] = static_cast<std::int16_t>(
-        std::clamp<std::int64_t>((lastOut_[side] + kHalfState) >> kStateBits, INT16_MIN, INT16_MAX));
+  const std::int64_t coefficient = coefficient_;
+  // y[n] = y[n-1] + b0 (x[n] + x[n-1] - 2 y[n-1]), which is the form above;
+  // the two sides in step, each with its own state.
+  const auto step = [&](std::int16_t& sample, std::int32_t& lastIn, std::int64_t& lastOut) {
+    const std::int32_t in = sample;
+    const std::int64_t change = (std::int64_t{in} + lastIn) * (std::int64_t{1} << kStateBits) - 2 * lastOut;
+    lastOut += (coefficient * change + kHalfCoefficient) >> kCoefficientBits;
+    lastIn = in;
+    sample = static_cast<std::int16_t>(std::clamp<std::int64_t>((lastOut + kHalfState) >> kStateBits, INT16_MIN, INT16_MAX));
+  };
+  std::int32_t leftIn = lastIn_[0], rightIn = lastIn_[1];
+  std::int64_t leftOut = lastOut_[0], rightOut = lastOut_[1];
+  for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+    step(samples[i], leftIn, leftOut);
+    step(samples[i + 1], rightIn, rightOut);
   }
+  lastIn_ = {leftIn, rightIn};
+  lastOut_ = {leftOut, rightOut};
 }
 
 }  // namespace velkor
