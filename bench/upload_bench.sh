@@ -9,7 +9,7 @@
 #     converted to 4:2:0, handed to a stand-in for ffmpeg that drops the
 #     frames without copying them), against the film's time;
 #   - the encoder alone: ffmpeg run as velkor runs it on five seconds of the
-#     upload's own frames (kept by a stand-in), scaled to the whole film;
+#     upload's own frames of the title screen (kept by a stand-in);
 #   - the loudness pass: its measuring (libebur128, bench/sound_bench.cpp)
 #     and its ffmpeg run, against the film's time;
 #   - a card's filter against the synthesis of the same sound
@@ -158,7 +158,8 @@ encode() {
 }
 five=$(best encode)
 encoder=$(python3 -c "print(f'{$five * $film_frames / 300:.1f}')")
-echo "the encoder alone: $five s for 300 film frames of the title screen, about $encoder s for the film's $film_frames"
+echo "the encoder alone: $five s for 300 film frames of the title screen, $(python3 -c "print(f'{5 / $five:.1f}')") x" \
+  "real time ($encoder s for $film_frames such frames; the noise screen's, new from top to bottom, cost more)"
 rm -f "$scratch/kept.yuv"
 
 # bench_seconds NAME: the seconds one run of benchmark NAME takes.

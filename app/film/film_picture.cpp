@@ -129,10 +129,16 @@ void FilmPicture::convertLuma(int first, int end, std::uint8_t* planes) const {
   // own members, which would keep the compiler reloading them.
   const auto width = static_cast<std::uint32_t>(shape_.size.width);
   const std::uint32_t* const rgb = rgb_.data();
-  // Runs of one colour are common, so a pixel like the last reuses its value.
   for (auto y = static_cast<std::uint32_t>(first); y < static_cast<std::uint32_t>(end); ++y) {
     const std::uint32_t* in = rgb + std::size_t{y} * width;
     std::uint8_t* luma = planes + std::size_t{y} * width;
+    // A scan line is several rows of the film: a row like the one above it
+    // (in this band, which this thread has made) is a copy of its luma.
+    if (y > static_cast<std::uint32_t>(first) && !rowsDiffer(in, in - width, width)) {
+      std::memcpy(luma, luma - width, width);
+      continue;
+    }
+    // Runs of one colour are common, so a pixel like the last reuses its value.
     std::uint32_t lastPixel = ~0u;
     std::uint8_t last = 0;
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -158,6 +164,12 @@ void FilmPicture::convertChroma(int firstPair, int endPair, std::uint8_t* planes
     const std::uint32_t* lower = upper + width;
     std::uint8_t* blue = bluePlane + std::size_t{pair} * chromaWidth;
     std::uint8_t* red = redPlane + std::size_t{pair} * chromaWidth;
+    // Two rows like the two above them (in this band) give their chroma.
+    if (pair > static_cast<std::uint32_t>(firstPair) && !rowsDiffer(upper, upper - 2 * width, 2 * width)) {
+      std::memcpy(blue, blue - chromaWidth, chromaWidth);
+      std::memcpy(red, red - chromaWidth, chromaWidth);
+      continue;
+    }
     std::uint32_t lastSum = ~0u;
     std::pair<std::uint8_t, std::uint8_t> last{};
     for (std::uint32_t x = 0; x < chromaWidth; ++x) {
