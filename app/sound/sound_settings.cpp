@@ -77,7 +77,7 @@ void addSoundOptions(OptionList& list, SoundSettings& sound, std::optional<std::
   for (const SoundCardKind& kind : soundCards()) cards.emplace_back(kind.name);
   const auto cardSaid = [](const SoundCardKind& kind) {
     return std::string(kind.name) + " (" + std::string(kind.title) +
-           (kind.lowPassHz == 0 ? ", the chip's own output"
+           (kind.lowPassHz == 0 ? ", no output filter"
                                 : ", a first-order low-pass at " + std::to_string(kind.lowPassHz / 1000) + " kHz") +
            ")";
   };
