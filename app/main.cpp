@@ -49,7 +49,8 @@ int playShow(const velkor::ShowSettings& settings, const velkor::CommandLine& co
 int run(const velkor::ShowSettings& settings, const velkor::CommandLine& commandLine) {
   if (settings.songExport) {
     try {
-      velkor::exportSong(*settings.songExport, settings.sound);
+      velkor::exportSong(*settings.songExport, settings.sound,
+                         velkor::loudnessLevel(*settings.songExport, settings.sound));
     } catch (const std::runtime_error& error) {
       // A signal may have cut it short (a FIFO nobody reads): it ends the
       // export as it ends a run.

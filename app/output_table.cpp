@@ -5,6 +5,8 @@
 #include "app/files/output_checks.h"
 #include "app/film/film_output.h"
 #include "app/frame_folder/png_frames.h"
+#include "app/loudness/loudness_level.h"
+#include "app/quoting/quoted.h"
 #include "app/sound/song_export.h"
 #include "app/sound/sound_outputs.h"
 
@@ -17,7 +19,8 @@ constexpr std::array kOutputs{
     OutputKind{kWavOption, "FILE", "Render the show's sound into FILE: 16-bit stereo PCM WAV", OptionGroup::Sound,
                OutputTarget::RewoundFile, {}, nullptr, nullptr,
                [](const std::filesystem::path& target, const ShowSettings& settings, OplPort& opl) {
-                 return makeWavOutput(target, settings.sound, clipOf(settings.run), opl);
+                 return makeWavOutput(target, settings.sound, clipOf(settings.run), opl,
+                                      loudnessLevel(target, settings.sound));
                }},
     OutputKind{kVgmOption, "FILE", "Capture the synthesiser's register writes as a VGM file (YM3812)",
                OptionGroup::Sound, OutputTarget::RewoundFile, {}, nullptr, nullptr,
@@ -39,9 +42,7 @@ constexpr std::array kOutputs{
                  checkFilmSettings(given, settings.film, settings.run.viewer);
                },
                [](const std::filesystem::path& target, const ShowSettings& settings, OplPort& opl) {
-                 return makeFilmOutput(target, settings.film, settings.look,
-                                       settings.sound.emulator.value_or(kDefaultFileEmulator), clipOf(settings.run),
-                                       opl);
+                 return makeFilmOutput(target, settings.film, settings.look, settings.sound, clipOf(settings.run), opl);
                }},
     OutputKind{kFrameFolderOption, "DIR",
                "Write the frames as DIR/frame-000001.png and on: 320x400 in graphics mode, 720x400 in text mode",
@@ -60,6 +61,11 @@ FileAccess accessFor(OutputTarget target) {
 }  // namespace
 
 OutputKinds outputKinds() { return kOutputs; }
+
+std::unique_ptr<SoundLevel> loudnessLevel(const std::filesystem::path& target, const SoundSettings& sound) {
+  if (!sound.loudness) return nullptr;
+  return std::make_unique<LoudnessLevel>(*sound.loudness, sound.sampleRate, shellQuoted(target.native()));
+}
 
 std::vector<OutputOrder> outputOrders(OutputKinds outputs, const GivenOptions& given, const ShowSettings& settings) {
   std::vector<OutputOrder> orders;

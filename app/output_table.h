@@ -1,10 +1,12 @@
 // The outputs a run can make, one row each (see app/options/output_kind.h).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "app/options/output_kind.h"
 #include "app/show_settings.h"
+#include "app/sound/sound_level.h"
 
 namespace velkor {
 
@@ -18,5 +20,8 @@ std::vector<OutputOrder> outputOrders(OutputKinds outputs, const GivenOptions& g
 // them) whose target cannot be written whole, or which names the file of
 // another.
 void checkOutputFiles(OutputKinds outputs, const GivenOptions& given, const ShowSettings& settings);
+
+// What brings a WAV file at `target` to --loudness: none without it.
+std::unique_ptr<SoundLevel> loudnessLevel(const std::filesystem::path& target, const SoundSettings& sound);
 
 }  // namespace velkor

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/show_settings.h"
+#include "app/sound/sound_outputs.h"
 
 namespace velkor {
 
@@ -14,7 +15,8 @@ constexpr std::array kSections{
                       addSoundOptions(list, settings.sound, settings.songExport);
                     },
                     [](const GivenOptions& given, const ShowSettings& settings) {
-                      checkSoundSettings(given, settings.songExport);
+                      constexpr std::array<std::string_view, 2> kSoundFiles{kWavOption, kFilmOption};
+                      checkSoundSettings(given, settings.songExport, settings.run.viewer == Viewer::Live, kSoundFiles);
                     },
                     [](const GivenOptions& given, const ShowSettings& settings) {
                       checkSongExportAlone(given, settings.songExport);

@@ -1,11 +1,15 @@
 // How fast the synthesiser renders the show's sound: one second of the song
 // from its start (the register writes of its first 70 frames, captured from
-// the music player), rendered at the chip's own rate by each emulator.
+// the music player), rendered at the chip's own rate by each emulator, and
+// at a film's 48 kHz by Nuked OPL3 on each card; and what a card's filter
+// and the loudness measure cost alone on a second of that sound.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "app/loudness/loudness_level.h"
 #include "app/sound/opl_synth.h"
+#include "app/sound/sound_cards.h"
 #include "frame_loop.h"
 #include "hosts.h"
 #include "platform/vga/video_timing.h"
@@ -47,6 +51,60 @@ BENCHMARK(OneSecondOfSynthesis)
     ->Arg(static_cast<int>(OplEmulator::Ken))
     ->Arg(static_cast<int>(OplEmulator::Satoh))
     ->Unit(benchmark::kMillisecond);
+
+constexpr unsigned kFilmRate = 48'000;
+
+std::vector<std::int16_t> firstSecondAtFilmRate() {
+  OplSynth synth(OplEmulator::Nuked, kFilmRate);
+  for (const OplWrite& write : firstSecondOfTheSong()) synth.oplWrite(write);
+  std::vector<std::int16_t> samples;
+  synth.renderUntil(kFramesPerSecond * VideoTiming::kDotsPerFrame, samples);
+  return samples;
+}
+
+// The film's sound as a film makes it, on each card.
+void OneSecondOnACard(benchmark::State& benchmarkState) {
+  const auto card = static_cast<SoundCard>(benchmarkState.range(0));
+  const std::vector<OplWrite> writes = firstSecondOfTheSong();
+  std::vector<std::int16_t> samples;
+  for (auto _ : benchmarkState) {
+    OplSynth synth(OplEmulator::Nuked, kFilmRate, card);
+    for (const OplWrite& write : writes) synth.oplWrite(write);
+    samples.clear();
+    synth.renderUntil(kFramesPerSecond * VideoTiming::kDotsPerFrame, samples);
+    benchmark::DoNotOptimize(samples.data());
+  }
+  benchmarkState.SetLabel(std::string(soundCardKind(card).name));
+}
+BENCHMARK(OneSecondOnACard)
+    ->Arg(static_cast<int>(SoundCard::AdLib))
+    ->Arg(static_cast<int>(SoundCard::SoundBlaster))
+    ->Arg(static_cast<int>(SoundCard::SoundBlasterPro))
+    ->Unit(benchmark::kMillisecond);
+
+// A card's filter alone on a second of the film's sound.
+void CardFilterOnASecond(benchmark::State& benchmarkState) {
+  const std::vector<std::int16_t> sound = firstSecondAtFilmRate();
+  std::vector<std::int16_t> samples;
+  for (auto _ : benchmarkState) {
+    samples = sound;
+    CardFilter filter(SoundCard::SoundBlaster, kFilmRate);
+    filter.apply(samples);
+    benchmark::DoNotOptimize(samples.data());
+  }
+}
+BENCHMARK(CardFilterOnASecond)->Unit(benchmark::kMicrosecond);
+
+// libebur128's integrated loudness and true peak of a second of the film's sound.
+void LoudnessOfASecond(benchmark::State& benchmarkState) {
+  const std::vector<std::int16_t> sound = firstSecondAtFilmRate();
+  for (auto _ : benchmarkState) {
+    LoudnessLevel level(-14, kFilmRate, "bench");
+    level.hear(sound);
+    benchmark::DoNotOptimize(level.measuredLufs());
+  }
+}
+BENCHMARK(LoudnessOfASecond)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velkor

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   zlib1g-dev libpng-dev libcli11-dev libsdl2-dev libasound2-dev libx11-dev libxext-dev libadplug-dev libbinio-dev
+  libebur128-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-data
   help2man groff-base adplay sox ffmpeg xvfb xdotool x11-apps imagemagick python3

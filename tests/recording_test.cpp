@@ -172,7 +172,7 @@ TEST(FilmPicture, ConvertingOnlyChangedRowsGivesWhatAFreshConversionGives) {
 // Frames spliced into a pipe as small as the kernel allows, or a few pages,
 // and read back in odd pieces by a slow reader: every byte arrives as it was
 // when its frame was held, though the buffers are used again and again.
-TEST(SplicedFrames, AReaderGetsEveryFrameAsItWasHeld) {
+TEST(SplicedFrames, AReaderGetsEveryFrameAsItWasWritten) {
   const long page = ::sysconf(_SC_PAGESIZE);
   for (const long pipeBytes : {page, 4 * page}) {
     for (const std::size_t frameBytes : {std::size_t{100}, std::size_t(page), std::size_t(page) + 1,
@@ -198,11 +198,11 @@ TEST(SplicedFrames, AReaderGetsEveryFrameAsItWasHeld) {
       });
       {
         SplicedFrames ring(ends[1], frameBytes);
-        std::vector<std::uint8_t> picture(frameBytes);
         bool failed = false;
         for (int frame = 0; frame < kFrames && !failed; ++frame) {
-          for (std::size_t at = 0; at < frameBytes; ++at) picture[at] = byteOf(frame, at);
-          std::span<const std::uint8_t> pending = ring.hold(picture);
+          const std::span<std::uint8_t> buffer = ring.next(frameBytes);
+          for (std::size_t at = 0; at < frameBytes; ++at) buffer[at] = byteOf(frame, at);
+          std::span<const std::uint8_t> pending = buffer;
           while (!pending.empty() && !failed) {
             pollfd writable{ends[1], POLLOUT, 0};
             ::poll(&writable, 1, -1);

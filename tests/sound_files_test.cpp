@@ -136,7 +136,7 @@ TEST(SoundThread, TheFileIsTheOneRenderedOnTheMachinesThread) {
     TempDir directory;
     {
       OplPort port;
-      SoundThread thread(directory / "thread.wav", OplEmulator::Woody, kRate, port);
+      SoundThread thread(directory / "thread.wav", OplEmulator::Woody, kRate, SoundCard::AdLib, nullptr, port);
       for (std::uint64_t frame = 1; frame <= frames; ++frame) {
         playFrame(port, frame);
         thread.advanceTo(frame * VideoTiming::kDotsPerFrame);
@@ -172,7 +172,7 @@ TEST(SoundThread, AThreadStoppedUnfinishedLeavesNoFile) {
   TempDir directory;
   {
     OplPort port;
-    SoundThread thread(directory / "a.wav", OplEmulator::Woody, 49'716, port);
+    SoundThread thread(directory / "a.wav", OplEmulator::Woody, 49'716, SoundCard::AdLib, nullptr, port);
     for (std::uint64_t frame = 1; frame <= 300; ++frame) {
       playFrame(port, frame);
       thread.advanceTo(frame * VideoTiming::kDotsPerFrame);

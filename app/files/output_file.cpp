@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -26,6 +27,13 @@ constexpr int kCreateAttempts = 100;
 
 std::runtime_error failure(const fs::path& path, const std::string& what) {
   return std::runtime_error("cannot write " + shellQuoted(path.native()) + ": " + what);
+}
+
+// The filesystem library's calls that report through an error code report
+// memory that ran out as one too: that is no fault of the path.
+[[noreturn]] void failWith(const fs::path& path, const std::error_code& error) {
+  if (error == std::errc::not_enough_memory) throw std::bad_alloc();
+  throw failure(path, error.message());
 }
 
 }  // namespace
@@ -76,12 +84,12 @@ fs::path resolveOutputPath(const fs::path& path) {
   if (path.empty()) throw std::runtime_error("an empty path names no file");
   std::error_code error;
   fs::path current = fs::absolute(path, error);
-  if (error) throw failure(path, error.message());
+  if (error) failWith(path, error);
   for (int link = 0; link <= kMostLinks; ++link) {
     const fs::path name = current.filename();
     if (name.empty() || name == "." || name == "..") return fs::weakly_canonical(current, error);
     const fs::path folder = fs::weakly_canonical(current.parent_path(), error);
-    if (error) throw failure(path, error.message());
+    if (error) failWith(path, error);
     current = folder / name;
     if (!fs::is_symlink(fs::symlink_status(current, error))) break;
     // A link to a pipe or device (such as /dev/stdout) is opened through;
@@ -91,7 +99,7 @@ fs::path resolveOutputPath(const fs::path& path) {
       return current;
     }
     const fs::path target = fs::read_symlink(current, error);
-    if (error) throw failure(path, error.message());
+    if (error) failWith(path, error);
     current = target.is_absolute() ? target : folder / target;
   }
   if (fs::is_symlink(fs::symlink_status(current, error))) throw failure(path, std::strerror(ELOOP));
@@ -131,7 +139,9 @@ Temporary createTemporary(const fs::path& folder, int folderFd) {
   for (int attempt = 0;; ++attempt) {
     const std::string name = newTemporaryName();
     const std::string opened = folderFd == AT_FDCWD ? (folder / name).native() : name;
-    const int fd = ::openat(folderFd, opened.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Open for reading too: a file brought to a level at the end reads its
+    // own samples back.
+    const int fd = ::openat(folderFd, opened.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       try {
         temporary.listed = ListedTemporary(folderFd, opened);
@@ -282,6 +292,7 @@ void ensureWritableDirectory(const fs::path& directory) {
     throw std::runtime_error("cannot write into " + shellQuoted(directory.native()) + ": not a directory");
   }
   fs::create_directories(directory, error);
+  if (error == std::errc::not_enough_memory) throw std::bad_alloc();
   if (error) throw std::runtime_error("cannot create " + shellQuoted(directory.native()) + ": " + error.message());
   if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     throw std::runtime_error("cannot write into " + shellQuoted(directory.native()) + ": " + std::strerror(errno));

@@ -48,7 +48,8 @@ enum class FileAccess { Sequential, Rewound };
 void checkOutputKind(const std::filesystem::path& path, const std::filesystem::path& resolved, FileAccess access);
 
 // An empty file created exclusively (never through a link, never over a
-// name that exists) under a new unpredictable name in `folder`, and listed
+// name that exists), open for reading and writing, under a new
+// unpredictable name in `folder`, and listed
 // until it is renamed or removed; made through `folderFd`, a descriptor of
 // the folder, where one is given.
 struct Temporary {

@@ -24,8 +24,8 @@ void naming(Step step) {
 class FilmOutput : public Output {
  public:
   FilmOutput(const std::filesystem::path& target, const FilmSettings& film, const PictureLook& look,
-             OplEmulator emulator, const Clip& clip, OplPort& opl) {
-    naming([&] { film_.emplace(target, film, look, emulator, opl, clip.start()); });
+             const SoundSettings& sound, const Clip& clip, OplPort& opl) {
+    naming([&] { film_.emplace(target, film, look, sound, opl, clip.start()); });
   }
 
   void frameDone(const Frame& frame) override {
@@ -48,8 +48,9 @@ class FilmOutput : public Output {
 }  // namespace
 
 std::unique_ptr<Output> makeFilmOutput(const std::filesystem::path& target, const FilmSettings& film,
-                                       const PictureLook& look, OplEmulator emulator, const Clip& clip, OplPort& opl) {
-  return std::make_unique<FilmOutput>(target, film, look, emulator, clip, opl);
+                                       const PictureLook& look, const SoundSettings& sound, const Clip& clip,
+                                       OplPort& opl) {
+  return std::make_unique<FilmOutput>(target, film, look, sound, clip, opl);
 }
 
 }  // namespace velkor

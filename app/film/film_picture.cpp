@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/vga/video_timing.h"
+
 namespace velkor {
 
 namespace {
@@ -70,9 +72,10 @@ StudioColour studioColour(std::uint32_t rgb) {
 
 FilmPicture::FilmPicture(FilmShape shape)
     : shape_(shape),
-      fit_(fitPicture(shape.size, {kMonitorWidth, kMonitorHeight}, shape.look.integerScale)),
+      fit_(shape.wholeRows ? fitWholeRows(shape.size, {kMonitorWidth, kMonitorHeight}, VideoTiming::kPictureLines)
+                           : fitPicture(shape.size, {kMonitorWidth, kMonitorHeight}, shape.look.integerScale)),
       rgb_(static_cast<std::size_t>(shape.size.width) * static_cast<std::size_t>(shape.size.height)),
-      planes_(rgb_.size() * 3 / 2),
+      rowChangedIn_(static_cast<std::size_t>(shape.size.height), 0),
       scaler_(shape.look.scaling) {
   // The look as fast as the host's cores make it: a film is made flat out.
   if (shape.look.crt) crt_ = std::make_unique<CrtLook>(fit_.width, fit_.height, 0);
@@ -112,16 +115,30 @@ std::vector<RowSpan> FilmPicture::scale(const Frame& frame) {
   return scaler_.scale(frame.pixels, source, target, fit_, changed);
 }
 
-void FilmPicture::convertRows(int first, int end) {
+void FilmPicture::convertRows(int first, int end, std::uint8_t* planes) {
+  // Bands of whole pairs of rows, so that no two threads write one chroma row.
+  const int firstPair = first / 2;
+  workers_.run((end + 1) / 2 - firstPair, [&](int from, int to) {
+    convertLuma(std::max(first, 2 * (firstPair + from)), std::min(end, 2 * (firstPair + to)), planes);
+    convertChroma(firstPair + from, firstPair + to, planes);
+  });
+}
+
+void FilmPicture::convertLuma(int first, int end, std::uint8_t* planes) const {
   // Plain pointers: stores through a byte pointer could alias the vectors'
   // own members, which would keep the compiler reloading them.
   const auto width = static_cast<std::uint32_t>(shape_.size.width);
   const std::uint32_t* const rgb = rgb_.data();
-  std::uint8_t* const lumaPlane = planes_.data();
-  // Luma; runs of one colour are common, so a pixel like the last reuses its value.
   for (auto y = static_cast<std::uint32_t>(first); y < static_cast<std::uint32_t>(end); ++y) {
     const std::uint32_t* in = rgb + std::size_t{y} * width;
-    std::uint8_t* luma = lumaPlane + std::size_t{y} * width;
+    std::uint8_t* luma = planes + std::size_t{y} * width;
+    // A scan line is several rows of the film: a row like the one above it
+    // (in this band, which this thread has made) is a copy of its luma.
+    if (y > static_cast<std::uint32_t>(first) && !rowsDiffer(in, in - width, width)) {
+      std::memcpy(luma, luma - width, width);
+      continue;
+    }
+    // Runs of one colour are common, so a pixel like the last reuses its value.
     std::uint32_t lastPixel = ~0u;
     std::uint8_t last = 0;
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -132,16 +149,27 @@ void FilmPicture::convertRows(int first, int end) {
       luma[x] = last;
     }
   }
-  // Chroma: one pair for every 2 x 2 film pixels, from their mean colour.
+}
+
+void FilmPicture::convertChroma(int firstPair, int endPair, std::uint8_t* planes) const {
+  // One pair of chroma values for every 2 x 2 film pixels, from their mean colour.
+  const auto width = static_cast<std::uint32_t>(shape_.size.width);
+  const std::uint32_t* const rgb = rgb_.data();
   const std::uint32_t chromaWidth = width / 2;
-  std::uint8_t* const bluePlane = planes_.data() + std::size_t{width} * static_cast<std::size_t>(shape_.size.height);
+  std::uint8_t* const bluePlane = planes + std::size_t{width} * static_cast<std::size_t>(shape_.size.height);
   std::uint8_t* const redPlane =
       bluePlane + std::size_t{chromaWidth} * static_cast<std::size_t>(shape_.size.height / 2);
-  for (auto pair = static_cast<std::uint32_t>(first) / 2; pair < (static_cast<std::uint32_t>(end) + 1) / 2; ++pair) {
+  for (auto pair = static_cast<std::uint32_t>(firstPair); pair < static_cast<std::uint32_t>(endPair); ++pair) {
     const std::uint32_t* upper = rgb + std::size_t{2 * pair} * width;
     const std::uint32_t* lower = upper + width;
     std::uint8_t* blue = bluePlane + std::size_t{pair} * chromaWidth;
     std::uint8_t* red = redPlane + std::size_t{pair} * chromaWidth;
+    // Two rows like the two above them (in this band) give their chroma.
+    if (pair > static_cast<std::uint32_t>(firstPair) && !rowsDiffer(upper, upper - 2 * width, 2 * width)) {
+      std::memcpy(blue, blue - chromaWidth, chromaWidth);
+      std::memcpy(red, red - chromaWidth, chromaWidth);
+      continue;
+    }
     std::uint32_t lastSum = ~0u;
     std::pair<std::uint8_t, std::uint8_t> last{};
     for (std::uint32_t x = 0; x < chromaWidth; ++x) {
@@ -157,15 +185,64 @@ void FilmPicture::convertRows(int first, int end) {
   }
 }
 
+std::size_t FilmPicture::bytes(Layout layout) const {
+  return layout == Layout::Rgb ? rgb_.size() * sizeof(std::uint32_t) : rgb_.size() * 3 / 2;
+}
+
+std::uint64_t FilmPicture::pictureIn(const std::uint8_t* into, Layout layout) const {
+  for (const Held& held : held_) {
+    if (held.at == into) return held.layout == layout ? held.picture : 0;
+  }
+  return 0;
+}
+
+void FilmPicture::convertInto(const Frame& frame, std::span<std::uint8_t> into, Layout layout) {
+  static_assert(std::endian::native == std::endian::little, "0x00RRGGBB is blue, green, red, 0 in memory");
+  ++pictures_;
+  for (const RowSpan& span : scale(frame)) {
+    std::fill_n(rowChangedIn_.begin() + span.first, span.count, pictures_);
+  }
+  // The rows that changed since the buffer last held a picture, in runs.
+  const std::uint64_t since = pictureIn(into.data(), layout);
+  const int height = shape_.size.height;
+  const auto rowBytes = static_cast<std::size_t>(shape_.size.width) * sizeof(std::uint32_t);
+  const auto* rgb = reinterpret_cast<const std::uint8_t*>(rgb_.data());
+  for (int first = 0; first < height;) {
+    if (rowChangedIn_[static_cast<std::size_t>(first)] <= since) {
+      ++first;
+      continue;
+    }
+    int end = first + 1;
+    while (end < height && rowChangedIn_[static_cast<std::size_t>(end)] > since) ++end;
+    if (layout == Layout::Planes) {
+      convertRows(first, end, into.data());
+    } else {
+      workers_.run(end - first, [&](int from, int to) {
+        const std::size_t at = static_cast<std::size_t>(first + from) * rowBytes;
+        std::memcpy(into.data() + at, rgb + at, static_cast<std::size_t>(to - from) * rowBytes);
+      });
+    }
+    first = end;
+  }
+  for (Held& held : held_) {
+    if (held.at == into.data()) {
+      held = {into.data(), layout, pictures_};
+      return;
+    }
+  }
+  held_.push_back({into.data(), layout, pictures_});
+}
+
 std::span<const std::uint8_t> FilmPicture::convert(const Frame& frame) {
-  for (const RowSpan& span : scale(frame)) convertRows(span.first, span.first + span.count);
-  return planes_;
+  own_.resize(bytes(Layout::Planes));
+  convertInto(frame, own_, Layout::Planes);
+  return own_;
 }
 
 std::span<const std::uint8_t> FilmPicture::convertToRgb(const Frame& frame) {
-  static_assert(std::endian::native == std::endian::little, "0x00RRGGBB is blue, green, red, 0 in memory");
-  scale(frame);
-  return {reinterpret_cast<const std::uint8_t*>(rgb_.data()), rgb_.size() * sizeof(std::uint32_t)};
+  own_.resize(bytes(Layout::Rgb));
+  convertInto(frame, own_, Layout::Rgb);
+  return own_;
 }
 
 }  // namespace velkor

@@ -3,7 +3,10 @@
 // black, whatever the adapter's mode (a 320 x 400 graphics frame and a 720 x
 // 400 text frame both fill the 4:3 picture, as on a VGA monitor), and turned
 // into 4:2:0 YCbCr with BT.709 studio-range colour, as H.264 encoders take it
-// and players expect of a picture this size.
+// and players expect of a picture this size. A picture may be made into
+// any of a few buffers in turn (those a film's frames are spliced from):
+// each gets only the rows that changed since it last held one, converted on
+// a few threads.
 #pragma once
 
 #include <cstdint>
@@ -15,15 +18,18 @@
 #include "app/picture/crt_look.h"
 #include "app/picture/picture_look.h"
 #include "app/picture/picture_scaler.h"
+#include "app/picture/row_workers.h"
 #include "platform/vga/frame.h"
 
 namespace velkor {
 
 // How the frames fill the film: its size (both sides even, as 4:2:0 colour
-// needs) and the look of the picture in it.
+// needs), the look of the picture in it, and whether every scan line is a
+// whole number of rows (the 4:3 picture then as tall as that allows).
 struct FilmShape {
   PictureSize size;
   PictureLook look;
+  bool wholeRows = false;
 };
 
 // Y 16..235 and Cb, Cr 16..240 of one colour.
@@ -39,11 +45,17 @@ class FilmPicture {
  public:
   explicit FilmPicture(FilmShape shape);
 
-  // The planes Y (width x height), Cb and Cr (each width/2 x height/2) of
-  // `frame`, one after the other; valid until the next call.
+  // How a picture is laid out: the planes Y (width x height), Cb and Cr
+  // (each width/2 x height/2) one after the other, or as RGB each pixel four
+  // bytes, blue, green, red, 0.
+  enum class Layout { Planes, Rgb };
+  std::size_t bytes(Layout layout) const;
+
+  // Makes `frame`'s picture in `into`, bytes(layout) long, which holds the
+  // picture of an earlier call or has never held one.
+  void convertInto(const Frame& frame, std::span<std::uint8_t> into, Layout layout);
+  // The same, in a buffer of the picture's own; valid until the next call.
   std::span<const std::uint8_t> convert(const Frame& frame);
-  // The picture as it is, each pixel four bytes: blue, green, red, 0; valid
-  // until the next call.
   std::span<const std::uint8_t> convertToRgb(const Frame& frame);
 
  private:
@@ -51,15 +63,32 @@ class FilmPicture {
   std::vector<RowSpan> scale(const Frame& frame);
   // The same with the CRT look.
   std::vector<RowSpan> showCrt(const Frame& frame);
-  void convertRows(int first, int end);
+  // Rows [first, end) of luma and the chroma of the pairs of rows they
+  // touch, into the planes at `planes`.
+  void convertRows(int first, int end, std::uint8_t* planes);
+  void convertLuma(int first, int end, std::uint8_t* planes) const;
+  void convertChroma(int firstPair, int endPair, std::uint8_t* planes) const;
+  // The picture a buffer at `into` last held in `layout`, 0 for none.
+  std::uint64_t pictureIn(const std::uint8_t* into, Layout layout) const;
 
   FilmShape shape_;
   PictureRect fit_;
   std::vector<std::uint32_t> rgb_;  // the film's picture
-  std::vector<std::uint8_t> planes_;
+  std::vector<std::uint8_t> own_;    // convert()'s and convertToRgb()'s buffer
+  // Pictures are counted from 1: the last picture that changed each row,
+  // and the one each buffer written holds.
+  std::uint64_t pictures_ = 0;
+  std::vector<std::uint64_t> rowChangedIn_;
+  struct Held {
+    const std::uint8_t* at;
+    Layout layout;
+    std::uint64_t picture;
+  };
+  std::vector<Held> held_;
   PictureScaler scaler_;
   ChangedRows changedRows_;
   std::unique_ptr<CrtLook> crt_;  // with the CRT look
+  RowWorkers workers_;
   bool painted_ = false;          // the borders are black and every row has been drawn
 };
 

@@ -2,8 +2,9 @@
 // renders the AdLib card's sound at the film's rate (or at the rate the
 // emulator's other chips in the program run at, where they must share one;
 // ffmpeg brings it to the film's), and each finished frame goes into the
-// film with the sound up to its time. Sound and picture both
-// follow the machine's clock, so they stay in step however long the film.
+// film with the sound up to its time, retimed to the film's own frame rate
+// where it has one. Sound and picture both follow the machine's clock, so
+// they stay in step however long the film.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,12 @@
 #include <optional>
 #include <vector>
 
+#include "app/film/film_retiming.h"
 #include "app/film/film_settings.h"
 #include "app/film/video_recorder.h"
 #include "app/picture/picture_look.h"
 #include "app/sound/opl_synth.h"
+#include "app/sound/sound_settings.h"
 #include "platform/opl_port.h"
 #include "platform/vga/frame.h"
 
@@ -23,11 +26,12 @@ namespace velkor {
 class ShowRecording {
  public:
   // Starts ffmpeg on the film at `path`, of the kind its name says, made as
-  // `film` says with the picture drawn in `look`; throws RecordingError if
-  // it cannot. `port` must outlive the recording. The film starts at
-  // `start`, the picture of its first frame and the sound from then on.
+  // `film` says with the picture drawn in `look` and the sound made as
+  // `sound` says; throws RecordingError if it cannot. `port` must outlive
+  // the recording. The film starts at `start`, the picture of its first
+  // frame and the sound from then on.
   ShowRecording(const std::filesystem::path& path, const FilmSettings& film, const PictureLook& look,
-                OplEmulator emulator, OplPort& port, DotTime start = 0);
+                const SoundSettings& sound, OplPort& port, DotTime start = 0);
   ShowRecording(const ShowRecording&) = delete;
   ShowRecording& operator=(const ShowRecording&) = delete;
 
@@ -35,16 +39,19 @@ class ShowRecording {
   void frameDone(const Frame& frame);
   // The last frame again for `frames` more frames, with the sound going on.
   void holdLastFrame(std::uint64_t frames);
-  // Adds the sound up to the end of the last frame's period and completes
-  // the film; throws RecordingError on failure.
+  // Adds the sound up to the end of the last film frame's period and
+  // completes the film; throws RecordingError on failure.
   void finish();
   // Renames the finished film into place; throws RecordingError.
   void publish();
 
  private:
+  void addFrame(const Frame& frame);
+
   unsigned soundRate_;
   OplSynth synth_;
   VideoRecorder recorder_;
+  FilmRetiming retiming_;
   std::vector<std::int16_t> samples_;
   Frame last_;
   DotTime start_;

@@ -39,12 +39,11 @@ SplicedFrames::SplicedFrames(int pipe, std::size_t frameBytes) : pipe_(pipe) {
 
 SplicedFrames::~SplicedFrames() { ::munmap(memory_, bufferBytes_ * bufferCount_); }
 
-std::span<const std::uint8_t> SplicedFrames::hold(std::span<const std::uint8_t> picture) {
-  if (picture.size() > bufferBytes_) throw std::logic_error("a film frame larger than its buffer");
+std::span<std::uint8_t> SplicedFrames::next(std::size_t bytes) {
+  if (bytes > bufferBytes_) throw std::logic_error("a film frame larger than its buffer");
   std::uint8_t* buffer = memory_ + next_ * bufferBytes_;
   next_ = (next_ + 1) % bufferCount_;
-  std::memcpy(buffer, picture.data(), picture.size());
-  return {buffer, picture.size()};
+  return {buffer, bytes};
 }
 
 ssize_t SplicedFrames::splice(std::span<const std::uint8_t> pending) const {

@@ -29,9 +29,9 @@ class SplicedFrames {
   SplicedFrames(const SplicedFrames&) = delete;
   SplicedFrames& operator=(const SplicedFrames&) = delete;
 
-  // Copies `picture` into the next buffer and returns it, to be spliced whole
-  // before the next call.
-  std::span<const std::uint8_t> hold(std::span<const std::uint8_t> picture);
+  // The next buffer, `bytes` long, for a frame to be written into and then
+  // spliced whole before the next call.
+  std::span<std::uint8_t> next(std::size_t bytes);
   // Splices as much of `pending` (the rest of the buffer last held) as the
   // pipe takes now, without blocking. Returns the bytes taken, or -1 with
   // errno set.

@@ -2,12 +2,16 @@
 // stereo samples written to it through two pipes, the frames spliced rather
 // than copied (SplicedFrames): H.264 video with AAC sound in MP4 or Matroska,
 // VP9 with Opus in WebM, or for masters lossless RGB video with lossless
-// sound: FFV1 with FLAC in Matroska, H.264 with ALAC in MP4. The pictures come
-// ready in the encoder's own colour format (FilmPicture), which spares ffmpeg
-// a conversion. The film runs at the adapter's exact rate of 25,175,000 /
-// 359,200 frames per second; its sound is 48 kHz, resampled by ffmpeg where
-// the samples come at another rate. The file appears whole when finish()
-// succeeds, or not at all.
+// sound: FFV1 with FLAC in Matroska, H.264 with ALAC in MP4; or an upload
+// for video sites, H.264 High and AAC-LC in MP4 as they recommend. The
+// pictures come ready in the encoder's own colour format (FilmPicture),
+// which spares ffmpeg a conversion. The film runs at the adapter's exact
+// rate of 25,175,000 / 359,200 frames per second, or at the film's own; its
+// sound is 48 kHz, resampled by ffmpeg where the samples come at another
+// rate. A film brought to a loudness is made in two steps: the picture
+// encoded with the sound as it is into a temporary file beside the film,
+// then the picture copied and the sound encoded at the level's gain into
+// the film. The file appears whole when finish() succeeds, or not at all.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +28,7 @@
 #include "app/film/film_picture.h"
 #include "app/film/film_settings.h"
 #include "app/film/spliced_frames.h"
+#include "app/sound/sound_level.h"
 #include "platform/vga/frame.h"
 
 namespace velkor {
@@ -36,16 +41,20 @@ class RecordingError : public std::runtime_error {
 
 struct FilmFormat {
   FilmKind kind = FilmKind::Mp4;
-  bool lossless = false;  // Matroska or MP4 only
+  bool lossless = false;        // Matroska or MP4 only
+  unsigned framesPerSecond = 0;  // 0: the adapter's own
+  bool forUpload = false;       // MP4 only
 };
 
 class VideoRecorder {
  public:
   static constexpr unsigned kFilmSampleRate = 48'000;
 
-  // Starts ffmpeg writing to a temporary file beside `path`. Throws
-  // RecordingError if ffmpeg is missing or the file cannot be created.
-  VideoRecorder(std::filesystem::path path, FilmShape shape, unsigned sampleRate, FilmFormat format);
+  // Starts ffmpeg writing to a temporary file beside `path`; the sound is
+  // brought to `level` where one is given. Throws RecordingError if ffmpeg
+  // is missing or the file cannot be created.
+  VideoRecorder(std::filesystem::path path, FilmShape shape, unsigned sampleRate, FilmFormat format,
+                std::unique_ptr<SoundLevel> level = nullptr);
   ~VideoRecorder();  // an unfinished film is abandoned: ffmpeg stopped, no file left
   VideoRecorder(const VideoRecorder&) = delete;
   VideoRecorder& operator=(const VideoRecorder&) = delete;
@@ -67,11 +76,16 @@ class VideoRecorder {
   // sound) is taken, giving ffmpeg sound whenever it wants some meanwhile,
   // so that neither pipe can wait on the other.
   void pump(bool allSound);
-  void waitForFfmpeg();
+  // Waits for ffmpeg to end, watching that it goes on writing `file`.
+  void waitForFfmpeg(const OutputFile& file);
+  // The second step of a film brought to a loudness.
+  void levelSound();
   [[noreturn]] void fail(const std::string& what);
 
   std::optional<OutputFile> film_;
+  std::optional<OutputFile> unlevelled_;  // the first step of a film brought to a loudness
   FilmFormat format_;
+  std::unique_ptr<SoundLevel> level_;
   std::unique_ptr<ChildProcess> ffmpeg_;
   FilmPicture picture_;
   std::optional<SplicedFrames> frameRing_;  // made for the first frame's size

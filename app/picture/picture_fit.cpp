@@ -30,4 +30,13 @@ PictureRect fitPicture(PictureSize output, PictureSize unit, bool integerScale) 
   return centred(output, {output.width, height});
 }
 
+PictureRect fitWholeRows(PictureSize output, PictureSize unit, int lines) {
+  if (lines <= 0 || output.height < lines || unit.height <= 0) return fitPicture(output, unit, false);
+  const int height = output.height / lines * lines;
+  const auto width = static_cast<int>((std::int64_t{height} * unit.width / unit.height) / 2 * 2);
+  if (width > output.width) return fitPicture(output, unit, false);
+  const auto even = [](int value) { return value / 2 * 2; };
+  return {even((output.width - width) / 2), even((output.height - height) / 2), width, height};
+}
+
 }  // namespace velkor

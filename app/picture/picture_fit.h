@@ -25,4 +25,11 @@ struct PictureRect {
 // output smaller than the unit gets the plain fit.
 PictureRect fitPicture(PictureSize output, PictureSize unit, bool integerScale);
 
+// The picture's place in `output`, in the shape of `unit`, as tall as a
+// whole number of rows for each of its `lines` allows: every line the same
+// rows, the width whatever the shape gives, even, and the picture centred
+// from an even column and row, so that 4:2:0 colour pairs no picture pixel
+// with the border. Where not even one row a line fits, the plain fit.
+PictureRect fitWholeRows(PictureSize output, PictureSize unit, int lines);
+
 }  // namespace velkor

@@ -158,7 +158,7 @@ ShowRun::Playing::Playing(const RunSettings& run, const SoundSettings& sound, st
 void ShowRun::Playing::startSound() {
   if (!liveRate_) return;
   try {
-    liveSound_.emplace(sound_.emulator.value_or(kDefaultLiveEmulator), *liveRate_);
+    liveSound_.emplace(sound_.emulator.value_or(kDefaultLiveEmulator), *liveRate_, sound_.card);
   } catch (const std::runtime_error& error) {
     throw ShowError({}, error.what());
   }
@@ -184,7 +184,7 @@ ShowOutcome ShowRun::Playing::play(FrontEnd& frontEnd) {
   scheduleKeys();
   // Forward seeks follow the standard viewer, which the scout plays ahead.
   if (liveSound_ && holdsFrames() && scriptedKeys_.empty()) {
-    scout_.emplace(*liveSound_, sound_.emulator.value_or(kDefaultLiveEmulator), *liveRate_);
+    scout_.emplace(*liveSound_, sound_.emulator.value_or(kDefaultLiveEmulator), *liveRate_, sound_.card);
   }
   timelineView_ = timeline_.view(1);
   frontEnd.attachPlayer(*this);

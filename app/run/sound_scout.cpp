@@ -36,11 +36,12 @@ class ScoutHost final : public MachineHost {
   std::vector<std::int16_t> samples_;
 };
 
-void scout(LiveSound& sound, OplEmulator emulator, unsigned sampleRate, const std::atomic<bool>& stop) {
+void scout(LiveSound& sound, OplEmulator emulator, unsigned sampleRate, SoundCard card,
+           const std::atomic<bool>& stop) {
   // It gives way to the show itself where cores are short.
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
   try {
-    OplSynth synth(emulator, sampleRate);
+    OplSynth synth(emulator, sampleRate, card);
     ScoutHost host(sound, synth, stop);
     Machine machine(&host);
     machine.adapter().setPicturesWanted(false);
@@ -59,10 +60,10 @@ void scout(LiveSound& sound, OplEmulator emulator, unsigned sampleRate, const st
 
 }  // namespace
 
-SoundScout::SoundScout(LiveSound& sound, OplEmulator emulator, unsigned sampleRate) {
+SoundScout::SoundScout(LiveSound& sound, OplEmulator emulator, unsigned sampleRate, SoundCard card) {
   if (!sound.canKeep() || std::thread::hardware_concurrency() < 2) return;
   try {
-    thread_ = std::thread(scout, std::ref(sound), emulator, sampleRate, std::cref(stop_));
+    thread_ = std::thread(scout, std::ref(sound), emulator, sampleRate, card, std::cref(stop_));
   } catch (const std::system_error&) {
   }
 }

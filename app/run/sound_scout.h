@@ -17,7 +17,7 @@ namespace velkor {
 class SoundScout {
  public:
   // Starts it where it can run; otherwise it does nothing.
-  SoundScout(LiveSound& sound, OplEmulator emulator, unsigned sampleRate);
+  SoundScout(LiveSound& sound, OplEmulator emulator, unsigned sampleRate, SoundCard card);
   ~SoundScout();  // stops it and waits for it
   SoundScout(const SoundScout&) = delete;
   SoundScout& operator=(const SoundScout&) = delete;

@@ -14,8 +14,8 @@ constexpr std::size_t kMostBytesKept = std::size_t{48} << 20;
 
 }  // namespace
 
-LiveSound::LiveSound(OplEmulator emulator, unsigned sampleRate)
-    : synth_(emulator, sampleRate), keepEvery_(kKeepEveryFrames) {}
+LiveSound::LiveSound(OplEmulator emulator, unsigned sampleRate, SoundCard card)
+    : synth_(emulator, sampleRate, card), keepEvery_(kKeepEveryFrames) {}
 
 void LiveSound::play(std::uint64_t number, DotTime end, std::vector<std::int16_t>& out) {
   if (passing_) {

@@ -21,7 +21,7 @@ class LiveSound : public OplListener {
   // Half a second of frames: a state is kept after every frame whose number is a multiple.
   static constexpr std::uint64_t kKeepEveryFrames = 35;
 
-  LiveSound(OplEmulator emulator, unsigned sampleRate);
+  LiveSound(OplEmulator emulator, unsigned sampleRate, SoundCard card);
 
   void oplWrite(const OplWrite& write) override { synth_.oplWrite(write); }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <span>
 #include <string>
 
 namespace velkor {
@@ -72,7 +73,8 @@ class ProgramWideChips {
 
 }  // namespace
 
-OplSynth::OplSynth(OplEmulator emulator, unsigned sampleRate) : emulator_(emulator), sampleRate_(sampleRate) {
+OplSynth::OplSynth(OplEmulator emulator, unsigned sampleRate, SoundCard card)
+    : emulator_(emulator), sampleRate_(sampleRate), card_(card, sampleRate), madeCard_(card_) {
   ProgramWideChips::instance().claim(emulator, sampleRate);
   try {
     makeChip();
@@ -89,11 +91,12 @@ void OplSynth::makeChip() {
   if (keepable_) madeState_ = keepable_->keep();
 }
 
-OplSynth::Kept OplSynth::keep() const { return {keepable_->keep(), rendered_, pending_, history_}; }
+OplSynth::Kept OplSynth::keep() const { return {keepable_->keep(), rendered_, pending_, history_, card_}; }
 
 void OplSynth::putBack(const Kept& kept) {
   keepable_->putBack(kept.chip);
   rendered_ = kept.rendered;
+  card_ = kept.card;
   pending_.insert(pending_.begin(), kept.pending.begin(), kept.pending.end());
 }
 
@@ -108,6 +111,7 @@ void OplSynth::startAgain() {
   pending_.clear();
   rendered_ = 0;
   history_ = 0;
+  card_ = madeCard_;
 }
 
 OplSynth::~OplSynth() {
@@ -165,6 +169,7 @@ void OplSynth::generate(std::uint64_t frames, std::vector<std::int16_t>& out) {
         out[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>(scaled, INT16_MIN, INT16_MAX));
       }
     }
+    card_.apply(std::span(out).subspan(start));
     rendered_ += chunk;
     frames -= chunk;
   }

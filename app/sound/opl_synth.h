@@ -4,8 +4,9 @@
 // falls on (sample = time in dot clocks x rate / 25,175,000, rounded down),
 // so sound and picture share the machine's clock and never drift. Output is
 // 16-bit stereo (the OPL2's one channel on both sides), Nuked OPL3's as it
-// makes it and the other emulators' brought to the same loudness. Not modelled: the chip's timers, status register and
-// interrupt line, and the card's analogue output stage.
+// makes it and the other emulators' brought to the same loudness, then
+// through the output filter of the card it plays on (SoundCard). Not
+// modelled: the chip's timers, status register and interrupt line.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/sound/opl_emulators.h"
+#include "app/sound/sound_cards.h"
 #include "platform/clock.h"
 #include "platform/opl_port.h"
 
@@ -28,7 +30,8 @@ class OplSynth : public OplListener {
 
   // Throws std::runtime_error when the library's emulator cannot make one
   // more chip beside the program's others (see rateAlongside).
-  explicit OplSynth(OplEmulator emulator = OplEmulator::Nuked, unsigned sampleRate = kChipRate);
+  explicit OplSynth(OplEmulator emulator = OplEmulator::Nuked, unsigned sampleRate = kChipRate,
+                    SoundCard card = SoundCard::AdLib);
   ~OplSynth() override;
   OplSynth(const OplSynth&) = delete;
   OplSynth& operator=(const OplSynth&) = delete;
@@ -42,6 +45,7 @@ class OplSynth : public OplListener {
     std::uint64_t rendered = 0;
     std::deque<OplWrite> pending;
     std::uint64_t history = 0;
+    CardFilter card;
   };
   bool canKeep() const { return keepable_ != nullptr; }
   // Only where canKeep().
@@ -91,6 +95,8 @@ class OplSynth : public OplListener {
   std::unique_ptr<Copl> chip_;
   KeepableChip* keepable_ = nullptr;  // the chip, where it can be kept
   std::vector<std::byte> madeState_;  // a keepable chip as it was made
+  CardFilter card_;
+  CardFilter madeCard_;  // the card's filter as it was made
   std::deque<OplWrite> pending_;
   std::uint64_t rendered_ = 0;
   std::uint64_t history_ = 0;

@@ -97,9 +97,9 @@ void writeVgm(const std::filesystem::path& path) {
   vgm.publish();
 }
 
-void writeWav(const std::filesystem::path& path, const SoundSettings& sound) {
-  OplSynth synth(sound.emulator.value_or(kDefaultFileEmulator), sound.sampleRate);
-  WavWriter wav(path, sound.sampleRate, songWavInfo());
+void writeWav(const std::filesystem::path& path, const SoundSettings& sound, std::unique_ptr<SoundLevel> level) {
+  OplSynth synth(sound.emulator.value_or(kDefaultFileEmulator), sound.sampleRate, sound.card);
+  WavWriter wav(path, sound.sampleRate, songWavInfo(), std::move(level));
   SongAlone song;
   song.port().addListener(&synth);
   song.start();
@@ -141,7 +141,7 @@ std::optional<SongFileKind> songFileKindFor(const std::filesystem::path& path) {
   return static_cast<SongFileKind>(*index);
 }
 
-void exportSong(const std::filesystem::path& path, const SoundSettings& sound) {
+void exportSong(const std::filesystem::path& path, const SoundSettings& sound, std::unique_ptr<SoundLevel> level) {
   switch (*songFileKindFor(path)) {
     case SongFileKind::D00:
       writeModule(path);
@@ -150,7 +150,7 @@ void exportSong(const std::filesystem::path& path, const SoundSettings& sound) {
       writeVgm(path);
       break;
     case SongFileKind::Wav:
-      writeWav(path, sound);
+      writeWav(path, sound, std::move(level));
       break;
   }
 }

@@ -12,9 +12,11 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 
+#include "app/sound/sound_level.h"
 #include "app/sound/sound_settings.h"
 
 namespace velkor {
@@ -27,8 +29,9 @@ inline constexpr std::array<std::string_view, 3> kSongFileExtensions{".d00", ".v
 std::optional<SongFileKind> songFileKindFor(const std::filesystem::path& path);
 
 // Writes the song to `path`, as a WAV through the emulator, at the rate and
-// with the passes and fade of `sound`; throws std::runtime_error naming the
-// path on failure.
-void exportSong(const std::filesystem::path& path, const SoundSettings& sound);
+// with the passes, fade and card of `sound`, brought to `level` where one
+// is given; throws std::runtime_error naming the path on failure.
+void exportSong(const std::filesystem::path& path, const SoundSettings& sound,
+                std::unique_ptr<SoundLevel> level = nullptr);
 
 }  // namespace velkor

@@ -17,8 +17,10 @@ namespace {
 
 class WavOutput : public Output {
  public:
-  WavOutput(const std::filesystem::path& target, const SoundSettings& sound, const Clip& clip, OplPort& opl)
-      : thread_(target, sound.emulator.value_or(kDefaultFileEmulator), sound.sampleRate, opl, clip.start()) {}
+  WavOutput(const std::filesystem::path& target, const SoundSettings& sound, const Clip& clip, OplPort& opl,
+            std::unique_ptr<SoundLevel> level)
+      : thread_(target, sound.emulator.value_or(kDefaultFileEmulator), sound.sampleRate, sound.card, std::move(level),
+                opl, clip.start()) {}
 
   bool wantsPicture(std::uint64_t) const override { return false; }
   void frameDone(const Frame& frame) override { thread_.advanceTo(frame.end); }
@@ -124,8 +126,8 @@ void checkSoundFilesFit(const GivenOptions& given, const SoundSettings& sound, s
 }
 
 std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const SoundSettings& sound, const Clip& clip,
-                                      OplPort& opl) {
-  return std::make_unique<WavOutput>(target, sound, clip, opl);
+                                      OplPort& opl, std::unique_ptr<SoundLevel> level) {
+  return std::make_unique<WavOutput>(target, sound, clip, opl, std::move(level));
 }
 
 std::unique_ptr<Output> makeVgmOutput(const std::filesystem::path& target, const Clip& clip, OplPort& opl) {

@@ -15,6 +15,7 @@
 
 #include "app/output/clip.h"
 #include "app/output/output.h"
+#include "app/sound/sound_level.h"
 #include "app/sound/sound_settings.h"
 #include "platform/opl_port.h"
 
@@ -30,8 +31,9 @@ void checkSoundFilesFit(const GivenOptions& given, const SoundSettings& sound, s
                         const std::string& limit);
 
 // Each throws std::runtime_error naming the path if it cannot be created.
+// The WAV's sound is brought to `level` where one is given.
 std::unique_ptr<Output> makeWavOutput(const std::filesystem::path& target, const SoundSettings& sound, const Clip& clip,
-                                      OplPort& opl);
+                                      OplPort& opl, std::unique_ptr<SoundLevel> level = nullptr);
 std::unique_ptr<Output> makeVgmOutput(const std::filesystem::path& target, const Clip& clip, OplPort& opl);
 std::unique_ptr<Output> makeDroOutput(const std::filesystem::path& target, const Clip& clip, OplPort& opl);
 

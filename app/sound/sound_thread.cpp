@@ -20,9 +20,9 @@ constexpr std::size_t kWakeAtBatches = kMaxBatches / 2;
 
 }  // namespace
 
-SoundThread::SoundThread(const std::filesystem::path& wav, OplEmulator emulator, unsigned sampleRate, OplPort& port,
-                         DotTime start)
-    : synth_(emulator, sampleRate), wav_(wav, sampleRate, songWavInfo()) {
+SoundThread::SoundThread(const std::filesystem::path& wav, OplEmulator emulator, unsigned sampleRate, SoundCard card,
+                         std::unique_ptr<SoundLevel> level, OplPort& port, DotTime start)
+    : synth_(emulator, sampleRate, card), wav_(wav, sampleRate, songWavInfo(), std::move(level)) {
   synth_.dropBefore(start);
   replay_.addListener(&synth_);
   // The run's signals go to the main thread, which handles them.

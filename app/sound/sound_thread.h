@@ -13,6 +13,7 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -27,10 +28,11 @@ namespace velkor {
 class SoundThread {
  public:
   // Creates the file (throws std::runtime_error naming a path that cannot
-  // be created) and takes the writes made at `port` from now on. The file
+  // be created) and takes the writes made at `port` from now on; the sound
+  // is heard on `card`, and brought to `level` where one is given. The file
   // holds the sound from `start` on.
-  SoundThread(const std::filesystem::path& wav, OplEmulator emulator, unsigned sampleRate, OplPort& port,
-              DotTime start = 0);
+  SoundThread(const std::filesystem::path& wav, OplEmulator emulator, unsigned sampleRate, SoundCard card,
+              std::unique_ptr<SoundLevel> level, OplPort& port, DotTime start = 0);
   ~SoundThread();  // a file never published is removed
   SoundThread(const SoundThread&) = delete;
   SoundThread& operator=(const SoundThread&) = delete;

@@ -8,7 +8,7 @@
 // module), links to a moment (#t=42.5, #t=0:42.5, #t=40,50 as W3C media
 // fragments have them: with an end it plays to it and pauses), and S or the
 // bar's button to share the moment on screen. Query: ?opl=NAME picks the synthesiser's emulator,
-// ?keys=FRAME:KEY,... plays a scripted viewer as --keys does, ?crt=1 starts
+// ?card=NAME the card it is heard on (--card's names), ?keys=FRAME:KEY,... plays a scripted viewer as --keys does, ?crt=1 starts
 // in the CRT look (crt_webgl.js), which C turns on and off. The picture is
 // scaled sharp by the program to the screen's own pixels and shown one to
 // one; ?scaling=nearest shows the frames as they are, scaled by the browser
@@ -624,8 +624,9 @@ async function play() {
   startAt = link && link.start > 1 ? link.start : 0;
   stopAt = link ? link.end : 0;
   running = true;
-  exitCode = await module.ccall("velkor_play", "number", ["string", "string", "number"],
-                                [params.get("opl") || "", params.get("keys") || "", clock.rate], { async: true });
+  exitCode = await module.ccall("velkor_play", "number", ["string", "string", "number", "string"],
+                                [params.get("opl") || "", params.get("keys") || "", clock.rate,
+                                 params.get("card") || ""], { async: true });
   running = false;
   held = false;
   seeking = false;

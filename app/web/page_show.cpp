@@ -32,6 +32,7 @@
 #include "app/run/run_settings.h"
 #include "app/run/show_run.h"
 #include "app/sound/opl_emulators.h"
+#include "app/sound/sound_cards.h"
 #include "app/sound/sound_settings.h"
 #include "app/values/key_script.h"
 #include "app/web/canvas_picture.h"
@@ -236,11 +237,13 @@ class PageFrontEnd : public FrontEnd {
 }  // namespace velkor
 
 // Plays the show once with the live sound at `sampleRate` Hz, through the
-// emulator named (empty: the window's default) and with the keys of
-// `keyScript` pressed as --keys presses them (may be empty): the settings
-// of the page's query string. Returns the program's exit code, or 2 when a
-// setting is bad (the reason goes to stderr).
-extern "C" EMSCRIPTEN_KEEPALIVE int velkor_play(const char* emulatorName, const char* keyScript, int sampleRate) {
+// emulator named (empty: the window's default), heard on the card named
+// (empty: the AdLib) and with the keys of `keyScript` pressed as --keys
+// presses them (may be empty): the settings of the page's query string.
+// Returns the program's exit code, or 2 when a setting is bad (the reason
+// goes to stderr).
+extern "C" EMSCRIPTEN_KEEPALIVE int velkor_play(const char* emulatorName, const char* keyScript, int sampleRate,
+                                                const char* cardName) {
   using namespace velkor;
   keptFrames().forgetAll();
   RunSettings run;
@@ -253,6 +256,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE int velkor_play(const char* emulatorName, const 
       std::fprintf(stderr, "velkor: opl: no emulator \"%s\" (%s)\n", emulatorName, known.c_str());
       return 2;
     }
+  }
+  if (*cardName != '\0') {
+    const std::optional<SoundCard> card = soundCardNamed(cardName);
+    if (!card) {
+      std::string known;
+      for (const SoundCardKind& kind : soundCards()) known += (known.empty() ? "" : ", ") + std::string(kind.name);
+      std::fprintf(stderr, "velkor: card: no card \"%s\" (%s)\n", cardName, known.c_str());
+      return 2;
+    }
+    sound.card = *card;
   }
   try {
     if (*keyScript != '\0') run.keys = parseKeyScript(keyScript);

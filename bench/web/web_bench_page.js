@@ -20,8 +20,8 @@ const ways = {
   work: (module, emulator) => module.ccall("velkor_page_work", "number", ["string"], [emulator]),
   page: async (module, emulator) => {
     frames = 0;
-    await module.ccall("velkor_play", "number", ["string", "string", "number"], [emulator, kViewer, 48000],
-                       { async: true });
+    await module.ccall("velkor_play", "number", ["string", "string", "number", "string"],
+                       [emulator, kViewer, 48000, ""], { async: true });
     return frames;
   },
 };

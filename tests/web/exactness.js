@@ -4,18 +4,18 @@
 // against the native WAV file, every register write of the song (with its
 // time) against the native VGM capture, and the console text against the
 // native program's standard output.
-//   node exactness.js MODULE NATIVE_DIR KEYS EMULATOR RATE
+//   node exactness.js MODULE NATIVE_DIR KEYS EMULATOR RATE CARD
 // NATIVE_DIR holds frame-NNNNNN.png, song.wav, song.vgm and stdout.txt from
 //   velkor --headless --keys KEYS --png NATIVE_DIR --opl EMULATOR --rate RATE
-//          --wav NATIVE_DIR/song.wav --vgm NATIVE_DIR/song.vgm
+//          --card CARD --wav NATIVE_DIR/song.wav --vgm NATIVE_DIR/song.vgm
 "use strict";
 const fs = require("fs");
 const path = require("path");
 const zlib = require("zlib");
 
-const [modulePath, nativeDir, keys, emulator, rate] = process.argv.slice(2);
-if (!rate) {
-  console.error("usage: node exactness.js MODULE NATIVE_DIR KEYS EMULATOR RATE");
+const [modulePath, nativeDir, keys, emulator, rate, card] = process.argv.slice(2);
+if (!card) {
+  console.error("usage: node exactness.js MODULE NATIVE_DIR KEYS EMULATOR RATE CARD");
   process.exit(2);
 }
 
@@ -195,8 +195,8 @@ async function main() {
       transcript += String.fromCharCode(byte);
     },
   });
-  const exitCode = await module.ccall("velkor_play", "number", ["string", "string", "number"],
-                                      [emulator, keys, Number(rate)], { async: true });
+  const exitCode = await module.ccall("velkor_play", "number", ["string", "string", "number", "string"],
+                                      [emulator, keys, Number(rate), card], { async: true });
   if (exitCode !== 0) faults.push(`exit code ${exitCode}`);
   if (soundFault) faults.push(soundFault);
   if (!soundFault && soundAt !== nativeSound.length) {

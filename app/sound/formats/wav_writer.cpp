@@ -1,7 +1,12 @@
 #include "app/sound/formats/wav_writer.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -49,8 +54,9 @@ std::vector<std::uint8_t> infoChunkOf(const WavInfo& info) {
 
 }  // namespace
 
-WavWriter::WavWriter(const std::filesystem::path& path, unsigned sampleRate, const WavInfo& info)
-    : file_(path), sampleRate_(sampleRate), infoChunk_(infoChunkOf(info)) {
+WavWriter::WavWriter(const std::filesystem::path& path, unsigned sampleRate, const WavInfo& info,
+                     std::unique_ptr<SoundLevel> level)
+    : file_(path), sampleRate_(sampleRate), infoChunk_(infoChunkOf(info)), level_(std::move(level)) {
   writeHeader();
 }
 
@@ -60,10 +66,35 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
                              std::string(kWavMostSound));
   }
   std::fwrite(samples.data(), kBytesPerSample, samples.size(), file_.stream());
+  if (level_) level_->hear(samples);
   samples_ += samples.size();
 }
 
+void WavWriter::applyLevel() {
+  const double gain = level_->gain();
+  if (gain == 1.0) return;
+  if (std::fflush(file_.stream()) != 0) fail(errno);
+  constexpr std::size_t kChunkSamples = 1 << 16;
+  std::vector<std::int16_t> chunk(kChunkSamples);
+  for (std::uint64_t done = 0; done < samples_;) {
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSamples, samples_ - done));
+    const auto offset = static_cast<off_t>(kHeaderBytes + done * kBytesPerSample);
+    const std::size_t bytes = count * kBytesPerSample;
+    const ssize_t read = ::pread(file_.descriptor(), chunk.data(), bytes, offset);
+    if (read != static_cast<ssize_t>(bytes)) fail(read < 0 ? errno : EIO);
+    applyGain(std::span(chunk).first(count), gain);
+    const ssize_t written = ::pwrite(file_.descriptor(), chunk.data(), bytes, offset);
+    if (written != static_cast<ssize_t>(bytes)) fail(written < 0 ? errno : ENOSPC);
+    done += count;
+  }
+}
+
+void WavWriter::fail(int error) const {
+  throw std::runtime_error("cannot write " + shellQuoted(file_.path().native()) + ": " + std::strerror(error));
+}
+
 void WavWriter::finish() {
+  if (level_) applyLevel();
   std::fwrite(infoChunk_.data(), 1, infoChunk_.size(), file_.stream());
   file_.rewind();
   writeHeader();
