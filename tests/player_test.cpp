@@ -70,11 +70,13 @@ class PlayerFrontEnd : public FrontEnd {
 };
 
 // The straight run along the standard viewer's timeline: every frame, by number.
-std::map<std::uint64_t, Shown> straightRun(OplEmulator emulator, const std::set<std::uint64_t>& pictured) {
+std::map<std::uint64_t, Shown> straightRun(OplEmulator emulator, const std::set<std::uint64_t>& pictured,
+                                           SoundCard card = SoundCard::AdLib) {
   RunSettings run;
   run.keys = wholeShowViewer();
   SoundSettings sound;
   sound.emulator = emulator;
+  sound.card = card;
   PlayerFrontEnd person;
   person.pictured = pictured;
   ShowRun(run, sound).play(person);
@@ -104,9 +106,14 @@ std::set<std::uint64_t> framesCompared() {
 }
 
 TEST(Player, ASeekLandsOnTheStraightRunsFrameAndSoundForEveryEmulatorBothWays) {
-  for (const OplEmulatorKind& kind : oplEmulators()) {
-    SCOPED_TRACE(std::string(kind.name));
-    const std::map<std::uint64_t, Shown> straight = straightRun(kind.emulator, framesCompared());
+  // Every emulator on the AdLib, and one through a card's filter, whose
+  // state goes with the chip's.
+  std::vector<std::pair<OplEmulator, SoundCard>> sounds;
+  for (const OplEmulatorKind& kind : oplEmulators()) sounds.emplace_back(kind.emulator, SoundCard::AdLib);
+  sounds.emplace_back(OplEmulator::Woody, SoundCard::SoundBlasterPro);
+  for (const auto& [emulator, card] : sounds) {
+    SCOPED_TRACE(std::string(oplEmulatorName(emulator)) + (card == SoundCard::AdLib ? "" : " through a card"));
+    const std::map<std::uint64_t, Shown> straight = straightRun(emulator, framesCompared(), card);
     // Forward through the moments from near the start, then back through
     // them from the end.
     std::vector<std::uint64_t> targets = kMoments;
@@ -134,7 +141,8 @@ TEST(Player, ASeekLandsOnTheStraightRunsFrameAndSoundForEveryEmulatorBothWays) {
     };
     RunSettings run;
     SoundSettings sound;
-    sound.emulator = kind.emulator;
+    sound.emulator = emulator;
+    sound.card = card;
     ShowRun(run, sound).play(person);
 
     ASSERT_EQ(landings.size(), targets.size());
