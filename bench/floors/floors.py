@@ -176,7 +176,7 @@ def prepare(options, work):
             extra = ["--crt"] if name == "window-crt" else []
             if name == "window-nuked":
                 extra = ["--opl", "nuked"]
-            velkor_command = [velkor, "--keys", SHORT_SHOW, "--size", WINDOW_SIZE] + extra
+            velkor_command = [velkor, "--keys", SHORT_SHOW] + extra  # the window is WINDOW_SIZE by default
             floors_of_mode = []
             for look in look_names:
                 work_file = os.path.join(work, f"window-{look}-{emulator}.work")
