@@ -1,6 +1,7 @@
 #include "app/files/commit_together.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -173,6 +174,29 @@ int renameIntoPlace(int fromFolder, const std::string& from, int toFolder, const
   const FolderDescriptor folder = openFolder(path.parent_path());
   if (folder.get() < 0) return errno;
   return renameNoted(fromFolder, from, folder.get(), path.filename());
+}
+
+std::size_t renameNewIntoPlace(int folder, const std::string& from, std::span<const std::string> names, int& error) {
+  error = 0;
+  const RunSignalsHeld held;
+  CommitTogether::Journal::Folder* known = openCommit != nullptr ? folderOf(folder) : nullptr;
+  if (openCommit != nullptr && known == nullptr) {
+    error = errno;
+    return 0;
+  }
+  std::vector<CommitTogether::Placed>* placed = openCommit != nullptr ? &openCommit->placed : nullptr;
+  // Room for every note before the renames, which then cannot go unnoted.
+  if (placed != nullptr) placed->reserve(placed->size() + names.size());
+  std::string staged;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    staged.assign(from).append("/").append(names[i]);
+    if (::renameat2(folder, staged.c_str(), folder, names[i].c_str(), RENAME_NOREPLACE) != 0) {
+      error = errno;
+      return i;
+    }
+    if (placed != nullptr) placed->push_back({known->descriptor, names[i], {}, false});
+  }
+  return names.size();
 }
 
 void keepMadeFolder(const std::string& path) {
