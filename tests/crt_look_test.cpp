@@ -285,13 +285,19 @@ TEST(CrtLook, FramesOfTheShowInTurnComeOutAsThePlainPassesMakeThem) {
   ASSERT_EQ(last->width, static_cast<std::uint32_t>(kTextWidth));
   host.frames.push_back(*last);
 
+  // Every size with the passes for any processor, and with the best this one has.
   struct Case {
     Size size;
     unsigned threads;
+    const crt::Passes& passes;
   };
-  for (const Case c :
-       {Case{{960, 720}, 1}, Case{{1600, 1200}, 3}, Case{{1001, 751}, 1}, Case{{800, 600}, 2}, Case{{333, 250}, 1}}) {
-    CrtLook look(c.size.width, c.size.height, c.threads);
+  const crt::Passes baseline = crt::baselinePasses();
+  const crt::Passes& best = crt::bestPasses();
+  for (const Case c : {Case{{960, 720}, 1, best}, Case{{960, 720}, 1, baseline}, Case{{1600, 1200}, 3, best},
+                       Case{{1600, 1200}, 1, baseline}, Case{{1001, 751}, 1, best}, Case{{800, 600}, 2, best},
+                       Case{{333, 250}, 1, baseline}, Case{{1440, 1080}, 1, best}}) {
+    SCOPED_TRACE(c.passes.name);
+    CrtLook look(c.size.width, c.size.height, c.threads, c.passes);
     for (const testing::StoredFrame& stored : host.frames) {
       Frame frame;
       frame.number = stored.number;
