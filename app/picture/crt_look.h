@@ -117,6 +117,8 @@ class CrtLook {
   // of the last render: only the rows made again are written, and the rows
   // of `alsoRows` (in order) are made again as well.
   void render(const Frame& frame, PixelTarget target, std::span<const RowSpan> alsoRows);
+  // The next render makes every row again: for a picture drawn elsewhere since.
+  void remakeAll() { changedLines_.forget(); }
   // The rows [first, end) that hold all those the last render made again;
   // the others are as they were.
   int firstRowMade() const { return firstRowMade_; }
