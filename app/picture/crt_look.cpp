@@ -263,7 +263,7 @@ void CrtLook::setSource(std::uint32_t sourceWidth, std::uint32_t sourceHeight) {
   changedLines_.forget();
   along_.assign(std::size_t{sourceHeight} * 3 * stride_, 0.0f);
   dark_.assign(sourceHeight, 0);
-  periodic_.assign(std::size_t{sourceHeight} * (stride_ / kColumnBlock), 0);
+  blocks_.assign(std::size_t{sourceHeight} * (stride_ / kColumnBlock), 0);
 }
 
 bool CrtLook::alongLine(const std::uint32_t* line, float* out) const {
@@ -283,21 +283,27 @@ bool CrtLook::alongLine(const std::uint32_t* line, float* out) const {
   return lit;
 }
 
-void CrtLook::noteRepeats(const float* light, std::uint8_t* periodic) const {
+void CrtLook::noteBlocks(const float* light, std::uint8_t* blocks) const {
   const std::size_t width = static_cast<std::size_t>(width_);
   for (std::size_t block = 0; block < stride_ / kColumnBlock; ++block) {
     const std::size_t start = block * kColumnBlock;
     const std::size_t end = std::min(start + kColumnBlock, width);
-    bool repeats = period_ > 0 && end > start + period_;
-    for (std::size_t channel = 0; repeats && channel < 3; ++channel) {
+    // Without early exits, so that the comparisons are made in vector registers.
+    int lit = 0;
+    int differs = period_ > 0 && end > start + period_ ? 0 : 1;
+    for (std::size_t channel = 0; channel < 3; ++channel) {
       const float* h = light + channel * stride_;
-      for (std::size_t x = start; repeats && x + period_ < end; ++x) repeats = h[x] == h[x + period_];
+      for (std::size_t x = start; x < end; ++x) lit |= h[x] != 0.0f;
+      for (std::size_t x = start; x + period_ < end; ++x) differs |= h[x] != h[x + period_];
     }
-    periodic[block] = repeats;
+    const bool repeats = differs == 0;
+    const bool dark = lit == 0;
+    blocks[block] = static_cast<std::uint8_t>((repeats ? crt::kBlockRepeats : 0) | (dark ? crt::kBlockDark : 0));
   }
 }
 
-void CrtLook::downColumns(int row, std::vector<crt::LitLine>& lit, std::uint32_t* out) const {
+void CrtLook::downColumns(int row, std::vector<crt::LitLine>& lit, std::vector<const crt::LitLine*>& scratch,
+                          std::uint32_t* out) const {
   const auto taps = static_cast<std::size_t>(lines_.narrow.taps);
   const std::size_t at = static_cast<std::size_t>(row) * taps;
   const auto first = static_cast<std::size_t>(lines_.narrow.first[static_cast<std::size_t>(row)]);
@@ -308,15 +314,16 @@ void CrtLook::downColumns(int row, std::vector<crt::LitLine>& lit, std::uint32_t
     if (dark_[first + i] != 0) continue;
     const float narrow = lines_.narrow.weights[at + i];
     lit.push_back({&along_[(first + i) * 3 * stride_], narrow, lines_.wide[at + i] - narrow,
-                   &periodic_[(first + i) * blocks]});
+                   &blocks_[(first + i) * blocks]});
   }
   const std::size_t width = static_cast<std::size_t>(width_);
   if (lit.empty()) {
     std::fill_n(out, width, 0u);
     return;
   }
+  scratch.resize(lit.size());
   passes_.downRow({lit.data(), lit.size(), {mask_[0].data(), mask_[1].data(), mask_[2].data()}, stride_, width,
-                   period_, tables().encoded.data(), out});
+                   period_, tables().encoded.data(), out, scratch.data()});
 }
 
 std::span<const std::uint32_t> CrtLook::render(const Frame& frame) {
@@ -350,7 +357,7 @@ void CrtLook::renderInto(const Frame& frame, PixelTarget target, std::span<const
     for (int i = first; i < end; ++i) {
       const auto line = static_cast<std::size_t>(todo_[static_cast<std::size_t>(i)]);
       dark_[line] = !alongLine(pixelsOf(line).data(), &along_[line * plane]);
-      if (dark_[line] == 0) noteRepeats(&along_[line * plane], &periodic_[line * blocks]);
+      if (dark_[line] == 0) noteBlocks(&along_[line * plane], &blocks_[line * blocks]);
     }
   });
   // In order, so that a line repeating a repeat finds it made.
@@ -359,7 +366,7 @@ void CrtLook::renderInto(const Frame& frame, PixelTarget target, std::span<const
     dark_[at] = dark_[at - 1];
     if (dark_[at] == 0) {
       std::copy_n(&along_[(at - 1) * plane], plane, &along_[at * plane]);
-      std::copy_n(&periodic_[(at - 1) * blocks], blocks, &periodic_[at * blocks]);
+      std::copy_n(&blocks_[(at - 1) * blocks], blocks, &blocks_[at * blocks]);
     }
   }
 
@@ -380,9 +387,10 @@ void CrtLook::renderInto(const Frame& frame, PixelTarget target, std::span<const
   endRowMade_ = todo_.empty() ? 0 : todo_.back() + 1;
   workers_.run(static_cast<int>(todo_.size()), [&](int first, int end) {
     std::vector<crt::LitLine> lit;
+    std::vector<const crt::LitLine*> scratch;
     for (int i = first; i < end; ++i) {
       const int row = todo_[static_cast<std::size_t>(i)];
-      downColumns(row, lit, target.pixels + static_cast<std::ptrdiff_t>(row) * target.pitch);
+      downColumns(row, lit, scratch, target.pixels + static_cast<std::ptrdiff_t>(row) * target.pitch);
     }
   });
 }

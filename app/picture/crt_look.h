@@ -141,10 +141,12 @@ class CrtLook {
   // Pass 1 of one source line; false if the line is black throughout (and
   // `out` left as it was).
   bool alongLine(const std::uint32_t* line, float* out) const;
-  // Which blocks of columns of a line's pass 1 repeat every period_ columns.
-  void noteRepeats(const float* light, std::uint8_t* periodic) const;
-  // Pass 2 of one output row, with room for its lines in `lit`.
-  void downColumns(int row, std::vector<crt::LitLine>& lit, std::uint32_t* out) const;
+  // What each block of columns of a line's pass 1 is (crt::kBlockRepeats,
+  // crt::kBlockDark).
+  void noteBlocks(const float* light, std::uint8_t* blocks) const;
+  // Pass 2 of one output row, with room for its lines in `lit` and `scratch`.
+  void downColumns(int row, std::vector<crt::LitLine>& lit, std::vector<const crt::LitLine*>& scratch,
+                   std::uint32_t* out) const;
   void renderInto(const Frame& frame, PixelTarget target, std::span<const RowSpan> alsoRows);
 
   int width_;
@@ -163,7 +165,7 @@ class CrtLook {
   ChangedRows changedLines_;
   std::vector<float> along_;        // pass 1: per scan line the three channels' planes, each stride_ apart
   std::vector<std::uint8_t> dark_;  // per scan line: all black, its pass 1 not made
-  std::vector<std::uint8_t> periodic_;  // per scan line, per block of columns: its light repeats every period_
+  std::vector<std::uint8_t> blocks_;  // per scan line, per block of columns: what its light is there
   std::vector<int> todo_;           // the lines, then the rows, to make again
   std::vector<int> repeats_;        // changed lines that repeat the line above, as double scanning does
   std::vector<std::uint32_t> picture_;

@@ -60,11 +60,12 @@ struct Kernels {
 
   // The steps of kMade x kLanes columns from `start`.
   template <std::size_t kMade>
-  static void blockSteps(const DownRow& row, std::size_t start, std::int32_t (&steps)[3][kBlock]) {
+  static void blockSteps(const DownRow& row, const LitLine* const* lit, std::size_t lines, std::size_t start,
+                         std::int32_t (&steps)[3][kBlock]) {
     for (std::size_t channel = 0; channel < 3; ++channel) {
       Lanes sums[kMade] = {};
-      for (std::size_t i = 0; i < row.lines; ++i) {
-        const LitLine& line = row.lit[i];
+      for (std::size_t i = 0; i < lines; ++i) {
+        const LitLine line = *lit[i];
         const float* h = line.light + channel * row.stride + start;
         for (std::size_t lanes = 0; lanes < kMade; ++lanes) {
           Lanes light;
@@ -81,21 +82,34 @@ struct Kernels {
 
   static void downRow(const DownRow& row) {
     const std::size_t vectorsOfPeriod = (row.period + kLanes - 1) / kLanes;
+    const LitLine** lit = row.scratch;
     for (std::size_t start = 0; start < row.width; start += kBlock) {
       const std::size_t count = row.width - start < kBlock ? row.width - start : kBlock;
+      std::uint32_t* out = row.out + start;
+      // Lines dark across the block add nothing to it (+0 to sums that are
+      // never -0), so they are left out.
+      std::size_t lines = 0;
+      bool repeats = row.period > 0;
+      for (std::size_t i = 0; i < row.lines; ++i) {
+        const std::uint8_t flags = row.lit[i].blocks[start / kColumnBlock];
+        if ((flags & kBlockDark) != 0) continue;
+        lit[lines++] = &row.lit[i];
+        repeats = repeats && (flags & kBlockRepeats) != 0;
+      }
+      if (lines == 0) {
+        std::memset(out, 0, count * sizeof *out);
+        continue;
+      }
+      std::int32_t steps[3][kBlock];
       // A block whose every line repeats its light every period (a field of
       // one colour): one period made, and repeated as the grille does.
-      bool repeats = row.period > 0;
-      for (std::size_t i = 0; i < row.lines; ++i) repeats = repeats && row.lit[i].periodic[start / kColumnBlock] != 0;
-      std::int32_t steps[3][kBlock];
-      std::uint32_t* out = row.out + start;
       if (repeats && vectorsOfPeriod <= kVectors / 2 && row.period < count) {
         if (vectorsOfPeriod == 1) {
-          blockSteps<1>(row, start, steps);
+          blockSteps<1>(row, lit, lines, start, steps);
         } else if (vectorsOfPeriod == 2) {
-          blockSteps<2>(row, start, steps);
+          blockSteps<2>(row, lit, lines, start, steps);
         } else {
-          blockSteps<kVectors / 2>(row, start, steps);
+          blockSteps<kVectors / 2>(row, lit, lines, start, steps);
         }
         Pack::pack(steps, row.encoded, out, vectorsOfPeriod * kLanes < count ? vectorsOfPeriod * kLanes : count);
         // Repeated in ever longer copies of what is made.
@@ -104,7 +118,7 @@ struct Kernels {
         }
         continue;
       }
-      blockSteps<kVectors>(row, start, steps);
+      blockSteps<kVectors>(row, lit, lines, start, steps);
       Pack::pack(steps, row.encoded, out, count);
     }
   }

@@ -23,10 +23,16 @@ struct LitLine {
   const float* light;  // the red plane; green and blue follow, `stride` apart
   float narrow;
   float rise;
-  // Per block of columns: its light repeats every `period` columns across
-  // the block, in every channel.
-  const std::uint8_t* periodic;
+  // Per block of columns, what its light is across the block in every
+  // channel: the flags below.
+  const std::uint8_t* blocks;
 };
+
+// The light repeats every `period` columns across the block.
+inline constexpr std::uint8_t kBlockRepeats = 1;
+// The light is zero across the block: the line adds nothing there.
+inline constexpr std::uint8_t kBlockDark = 2;
+
 
 // One row of pass 2.
 struct DownRow {
@@ -38,6 +44,7 @@ struct DownRow {
   std::size_t period;                 // columns; at most kColumnBlock / 2
   const std::uint32_t* encoded;       // the display's 8-bit value of each step
   std::uint32_t* out;
+  const LitLine** scratch;            // room for `lines`
 };
 
 struct Passes {
