@@ -58,7 +58,7 @@ struct Passes {
 };
 
 Passes baselinePasses();
-// Null functions where the build has none.
+// Null functions where the build has none (not for x86-64).
 Passes avx2Passes();
 // The best this processor can run, chosen once.
 const Passes& bestPasses();

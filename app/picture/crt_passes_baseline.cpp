@@ -1,5 +1,6 @@
-// The CRT look's passes for any x86-64: SSE2's 4 floats a register, each
-// pixel packed from the encoding's table one channel at a time.
+// The CRT look's passes for any processor of the build's kind (on x86-64,
+// SSE2): 4 floats a register, each pixel packed from the encoding's table
+// one channel at a time. And the choice of the best passes at hand.
 #include "app/picture/crt_pass_kernels.h"
 
 namespace velkor::crt {
@@ -22,9 +23,17 @@ using Baseline = Kernels<4, PackEach>;
 
 Passes baselinePasses() { return {Baseline::addReach, Baseline::downRow, "baseline"}; }
 
+#ifndef VELKOR_CRT_AVX2
+Passes avx2Passes() { return {nullptr, nullptr, "AVX2 and FMA, not in this build"}; }
+#endif
+
 const Passes& bestPasses() {
-  static const Passes best =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? avx2Passes() : baselinePasses();
+  static const Passes best = [] {
+#ifdef VELKOR_CRT_AVX2
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return avx2Passes();
+#endif
+    return baselinePasses();
+  }();
   return best;
 }
 
