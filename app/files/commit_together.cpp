@@ -136,6 +136,17 @@ int renameNoted(int fromFolder, const std::string& from, int toFolder, const std
   return 0;
 }
 
+// A rename in `folder` that fails with EEXIST where `to` is there; EINVAL
+// where the C library or the file system cannot rename so.
+int renameReplacingNothing(int folder, const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  return ::renameat2(folder, from, folder, to, RENAME_NOREPLACE);
+#else
+  errno = EINVAL;
+  return -1;
+#endif
+}
+
 }  // namespace
 
 CommitTogether::CommitTogether() {
@@ -190,7 +201,7 @@ std::size_t renameNewIntoPlace(int folder, const std::string& from, std::span<co
   std::string staged;
   for (std::size_t i = 0; i < names.size(); ++i) {
     staged.assign(from).append("/").append(names[i]);
-    if (::renameat2(folder, staged.c_str(), folder, names[i].c_str(), RENAME_NOREPLACE) != 0) {
+    if (renameReplacingNothing(folder, staged.c_str(), names[i].c_str()) != 0) {
       error = errno;
       return i;
     }

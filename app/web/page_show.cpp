@@ -1,7 +1,7 @@
 // The show in a browser page: a front end of the one run of the show. At the
 // end of each frame it hands the picture (as the canvas's RGBA bytes) and the
-// frame's live sound to the page's script and waits, through Asyncify, until
-// the page wants the next frame; the program itself runs straight through as
+// frame's live sound to the page's script and, where the page has no room
+// for another frame, waits through Asyncify until it has; the program itself runs straight through as
 // under every other front end. The page (Module.page, given by the script
 // that loads this module) owns the pacing, the audio and the keys; under
 // node the same module is driven by the exactness test. The picture is the
@@ -40,11 +40,21 @@ namespace {
 // clang-format off
 // The frame's picture, the rows [top, bottom) in which it differs from the
 // picture before, its sound (interleaved stereo) and the frame's own width
-// to the page; returns once the page wants the next frame.
-EM_ASYNC_JS(void, pageFrame, (double number, int width, int height, const std::uint8_t* rgba, int top, int bottom,
-                              const std::int16_t* samples, int sampleFrames, int frameWidth, int frameHeight), {
-  await Module.page.frame(number, width, height, HEAPU8.subarray(rgba, rgba + width * height * 4), top, bottom,
-                          HEAP16.subarray(samples >> 1, (samples >> 1) + sampleFrames * 2), frameWidth, frameHeight);
+// to the page. Returns whether the page has no room for the next frame yet:
+// then it has said what to wait for (a promise), and pageWait waits.
+EM_JS(int, pageFrame, (double number, int width, int height, const std::uint8_t* rgba, int top, int bottom,
+                       const std::int16_t* samples, int sampleFrames, int frameWidth, int frameHeight), {
+  Module.pageRoom = Module.page.frame(number, width, height, HEAPU8.subarray(rgba, rgba + width * height * 4), top,
+                                      bottom, HEAP16.subarray(samples >> 1, (samples >> 1) + sampleFrames * 2),
+                                      frameWidth, frameHeight);
+  return Module.pageRoom ? 1 : 0;
+});
+// Waits, through Asyncify, until the page has room for the next frame: only
+// then is the module's stack unwound and wound again.
+EM_ASYNC_JS(void, pageWait, (), {
+  const room = Module.pageRoom;
+  Module.pageRoom = null;
+  await room;
 });
 // Frame `number`'s whole picture made again, for the page to show in place of the one it holds.
 EM_JS(void, pageRemade, (double number, int width, int height, const std::uint8_t* rgba, int frameWidth,
@@ -189,9 +199,11 @@ class PageFrontEnd : public FrontEnd {
     }
     const CanvasRows changed = picture_.take(frame);
     crtTables_.update(frame);
-    pageFrame(static_cast<double>(frame.number), picture_.width(), picture_.height(), picture_.bytes(), changed.top,
-              changed.bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2), static_cast<int>(frame.width),
-              static_cast<int>(frame.height));
+    if (pageFrame(static_cast<double>(frame.number), picture_.width(), picture_.height(), picture_.bytes(),
+                  changed.top, changed.bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2),
+                  static_cast<int>(frame.width), static_cast<int>(frame.height)) != 0) {
+      pageWait();
+    }
     std::uint8_t keys[kKeyRoom];
     const int count = pageTakeKeys(keys, kKeyRoom);
     typed.insert(typed.end(), keys, keys + count);
