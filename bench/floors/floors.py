@@ -15,6 +15,12 @@ Modes (all unless --modes names some):
   window-crt    the same with --crt       / the same floor with the CRT look's pictures,
                                             and the sharp window's floor
   window-nuked  the sharp window, Nuked   / the floor with Nuked
+  page          the page playing in headless Chromium, from frame 100 on, Woody
+                                          / a page that puts a new picture on its canvas
+                                            every animation frame and plays the same
+                                            sound (velkor's own WAV of the short show at the
+                                            context's rate) a frame's floats at a time
+                                            through an AudioWorklet
 
 Each floor is first checked to do the same work: the same WAV data, PNG
 files and film byte for byte, and the window floor's sound the same sample
@@ -27,7 +33,9 @@ and each side's median.
 
 The window modes run on the display given, or on an Xvfb of their own, with
 SDL's dummy sound driver, drawing on the processor as on any display with
-OpenGL in software only. The page's floor is bench/web/web_bench.py's.
+OpenGL in software only. The page mode needs scripts/web.sh's build-web/ and
+takes the share of one core of all of Chromium's processes over --seconds
+(default 12), each turn in a browser of its own.
 """
 
 import argparse
@@ -42,12 +50,84 @@ import sys
 import tempfile
 import time
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+
 WHOLE_SHOW = "4043:space,4183:enter,4323:enter,4463:enter"
 SHORT_SHOW = "700:space,800:enter,900:enter,1000:enter"
 PNG_FRAMES = 1000
 FILM_FRAMES = 700
 WINDOW_SIZE = "960x720"
-MODES = ("sound", "png", "film", "window", "window-crt", "window-nuked")
+MODES = ("sound", "png", "film", "window", "window-crt", "window-nuked", "page")
+
+
+# The page's floor: a new 320 x 400 picture on the canvas every animation
+# frame, as the page's style shows it, and the sound handed to a worklet a
+# frame's floats at a time, as the page hands its own.
+FLOOR_PAGE = """<!doctype html><html><head><style>
+html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
+body { display: flex; align-items: center; justify-content: center; }
+#screen { width: min(100vw, calc(100vh * 4 / 3)); height: min(100vh, calc(100vw * 3 / 4));
+          image-rendering: pixelated; }
+</style></head><body><canvas id="screen" width="320" height="400"></canvas><script>
+const sound = Uint8Array.from(atob("SOUND"), (c) => c.charCodeAt(0));
+const samples = new Int16Array(sound.buffer, 0, sound.length >> 1);
+const feed = `class Feed extends AudioWorkletProcessor {
+  constructor() { super(); this.chunks = []; this.port.onmessage = (e) => this.chunks.push(e.data); }
+  process(inputs, outputs) {
+    const [left, right] = outputs[0];
+    let written = 0;
+    while (written < left.length && this.chunks.length) {
+      const chunk = this.chunks[0];
+      const frames = Math.min(left.length - written, chunk.left.length - chunk.at);
+      left.set(chunk.left.subarray(chunk.at, chunk.at + frames), written);
+      right.set(chunk.right.subarray(chunk.at, chunk.at + frames), written);
+      written += frames;
+      chunk.at += frames;
+      if (chunk.at === chunk.left.length) this.chunks.shift();
+    }
+    left.fill(0, written);
+    right.fill(0, written);
+    return true;
+  }
+}
+registerProcessor("feed", Feed);`;
+const context2d = document.getElementById("screen").getContext("2d", { alpha: false });
+const pictures = [1, 2].map((step) => {
+  const picture = new ImageData(320, 400);
+  for (let i = 0; i < picture.data.length; i += 4) picture.data.set([(i * step) & 255, 80, 160, 255], i);
+  return picture;
+});
+let shown = 0;
+let node = null;
+let audio = null;
+let queued = 0;
+window.floor = { frames: 0 };
+function draw() {
+  requestAnimationFrame(draw);
+  context2d.putImageData(pictures[++shown & 1], 0, 0);
+  ++window.floor.frames;
+  if (!node) return;
+  // The sound up to a little ahead of the context's clock, a frame's at a time.
+  const due = Math.min(samples.length / 2, Math.round((audio.currentTime + 0.05) * audio.sampleRate));
+  if (queued >= due) return;
+  const frames = due - queued;
+  const chunk = { left: new Float32Array(frames), right: new Float32Array(frames), at: 0 };
+  for (let i = 0; i < frames; ++i) {
+    chunk.left[i] = samples[2 * (queued + i)] / 32768;
+    chunk.right[i] = samples[2 * (queued + i) + 1] / 32768;
+  }
+  queued = due;
+  node.port.postMessage(chunk, [chunk.left.buffer, chunk.right.buffer]);
+}
+document.getElementById("screen").addEventListener("click", async () => {
+  audio = new AudioContext({ latencyHint: "interactive", sampleRate: RATE });
+  await audio.audioWorklet.addModule(`data:text/javascript,${encodeURIComponent(feed)}`);
+  node = new AudioWorkletNode(audio, "feed", { numberOfInputs: 0, outputChannelCount: [2] });
+  node.connect(audio.destination);
+  await audio.resume();
+});
+requestAnimationFrame(draw);
+</script></body></html>"""
 
 
 def fail(message):
@@ -170,6 +250,8 @@ def prepare(options, work):
                               [("libpng alone", floor_png)]))
         elif name == "film":
             modes.append(prepare_film(velkor, work, scratch))
+        elif name == "page":
+            modes.append(prepare_page(options, velkor, work))
         else:
             emulator = "nuked" if name == "window-nuked" else "woody"
             look_names = ["crt", "sharp"] if name == "window-crt" else ["sharp"]
@@ -239,6 +321,74 @@ exec {real} "$@" 3<{capture}/video 4<{capture}/sound
                 [("ffmpeg alone", floor_film)])
 
 
+class PageMode:
+    """The page and its floor, each played in a browser of its own, its share of one core measured."""
+
+    def __init__(self, options, page, floor, rate):
+        self.name = "page"
+        self.options = options
+        self.page = page
+        self.floor = floor
+        self.rate = rate
+        self.floors = [("picture and sound page", None)]
+
+    def share(self, which, work):
+        sys.path.insert(0, os.path.join(HERE, "..", "web"))
+        sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "web"))
+        import browsers  # noqa: E402
+        import web_bench  # noqa: E402
+        browser = browsers.Chromium(work, ["--autoplay-policy=no-user-gesture-required"])
+        try:
+            browser.set_size(1000, 600)
+            driver = browser.driver
+            if which == "velkor":
+                driver.get("file://" + os.path.abspath(self.page))
+                driver.find_element("id", "screen").click()
+                deadline = time.monotonic() + 60
+                while driver.execute_script("return window.velkor.state().frame") < 100:
+                    if time.monotonic() > deadline:
+                        fail("page: the page did not play")
+                    time.sleep(0.1)
+                state = driver.execute_script("return window.velkor.state()")
+                if state.get("audio") != "running":
+                    fail(f"page: the page's sound is {state.get('audio')}, not running")
+            else:
+                driver.get("file://" + self.floor)
+                driver.find_element("id", "screen").click()
+                deadline = time.monotonic() + 60
+                while not driver.execute_script("return window.floor.frames > 100 && audio && audio.state === 'running'"):
+                    if time.monotonic() > deadline:
+                        fail("page: the floor page did not play its sound")
+                    time.sleep(0.1)
+            share, _, _ = web_bench.divided_share(driver, self.options.seconds)
+            return share
+        finally:
+            browser.quit()
+
+
+def prepare_page(options, velkor, work):
+    page = os.path.join(options.build_web, "velkor.html")
+    if not os.path.exists(page):
+        fail(f"page: no {page}; build it first (scripts/web.sh)")
+    # The page's live sound as the native program makes it, at the rate the
+    # page plays at here: the rate of this Chromium's sound.
+    sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "web"))
+    import browsers  # noqa: E402
+    browser = browsers.Chromium(work)
+    try:
+        rate = int(browser.script("return new AudioContext().sampleRate;"))
+    finally:
+        browser.quit()
+    wav = os.path.join(work, "page.wav")
+    run([velkor, "--headless", "--quiet", "--keys", SHORT_SHOW, "--opl", "woody", "--rate", str(rate), "--wav", wav])
+    import base64
+    floor = os.path.join(work, "floor-page.html")
+    with open(floor, "w") as out:
+        out.write(FLOOR_PAGE.replace("SOUND", base64.b64encode(wav_data(wav)).decode()).replace("RATE", str(rate)))
+    print(f"   the floor plays velkor's WAV of the short show (Woody at {rate} Hz)")
+    return PageMode(options, page, floor, rate)
+
+
 def start_display():
     for number in range(90, 140):
         if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
@@ -259,6 +409,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--modes", default=",".join(MODES))
     parser.add_argument("--display", help="an X display for the window modes (default: an Xvfb of its own)")
+    parser.add_argument("--build-web", default="build-web")
+    parser.add_argument("--seconds", type=float, default=12, help="the page's time measured in each turn")
     options = parser.parse_args()
     options.modes = [name for name in options.modes.split(",") if name]
     for name in options.modes:
@@ -281,6 +433,10 @@ def main():
                 for label, _ in mode.floors:
                     costs[label] = []
                 for _ in range(options.rounds):
+                    if isinstance(mode, PageMode):
+                        costs["velkor"].append(mode.share("velkor", work))
+                        costs[mode.floors[0][0]].append(mode.share("floor", work))
+                        continue
                     for label, make in [("velkor", mode.velkor)] + mode.floors:
                         folder = os.path.join(work, "round")
                         shutil.rmtree(folder, ignore_errors=True)
@@ -293,7 +449,8 @@ def main():
                 report(mode, costs)
             print()
             print(f"{os.cpu_count()} cores, load {os.getloadavg()[0]:.1f}, {options.rounds} rounds")
-            print(f"{'mode':<14} {'floor':<20} {'velkor s':>9} {'floor s':>9}   velkor / floor: min median max")
+            print(f"{'mode':<14} {'floor':<22} {'velkor':>9} {'floor':>9}   velkor / floor: min median max")
+            print("(seconds of processor; for the page, shares of one core)")
             for mode, costs in results:
                 for label, _ in mode.floors:
                     ratios = [a / b for a, b in zip(costs["velkor"], costs[label])]
