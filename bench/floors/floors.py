@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Each mode of velkor against its floor: the cheapest program that does only
 the work the mode cannot avoid, on the same frames, sizes, encoder settings,
 emulator and rate.
