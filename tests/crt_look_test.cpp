@@ -200,7 +200,8 @@ TEST(CrtLook, OnlyChangedLinesAreMadeAgainWithTheSameResult) {
       // Drawn straight into an image wider than the picture, whose rows 100
       // to 139 were drawn over meanwhile (by the seek bar, say) and are asked for.
       const int pitch = size.width + 7;
-      std::vector<std::uint32_t> image(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(size.height), 0xABCDEF);
+      std::vector<std::uint32_t> image(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(size.height),
+                                       0xABCDEF);
       const PixelTarget target{image.data(), pitch, {size.width, size.height}};
       CrtLook drawing(size.width, size.height);
       const RowSpan all{0, size.height};

@@ -1,8 +1,8 @@
 #include "app/files/commit_together.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <utility>

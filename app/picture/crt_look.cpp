@@ -313,8 +313,8 @@ void CrtLook::downColumns(int row, std::vector<crt::LitLine>& lit, std::vector<c
     // Black lines add nothing: rows between the title's lines of text are quickly black.
     if (dark_[first + i] != 0) continue;
     const float narrow = lines_.narrow.weights[at + i];
-    lit.push_back({&along_[(first + i) * 3 * stride_], narrow, lines_.wide[at + i] - narrow,
-                   &blocks_[(first + i) * blocks]});
+    lit.push_back(
+        {&along_[(first + i) * 3 * stride_], narrow, lines_.wide[at + i] - narrow, &blocks_[(first + i) * blocks]});
   }
   const std::size_t width = static_cast<std::size_t>(width_);
   if (lit.empty()) {
@@ -322,8 +322,15 @@ void CrtLook::downColumns(int row, std::vector<crt::LitLine>& lit, std::vector<c
     return;
   }
   scratch.resize(lit.size());
-  passes_.downRow({lit.data(), lit.size(), {mask_[0].data(), mask_[1].data(), mask_[2].data()}, stride_, width,
-                   period_, tables().encoded.data(), out, scratch.data()});
+  passes_.downRow({lit.data(),
+                   lit.size(),
+                   {mask_[0].data(), mask_[1].data(), mask_[2].data()},
+                   stride_,
+                   width,
+                   period_,
+                   tables().encoded.data(),
+                   out,
+                   scratch.data()});
 }
 
 std::span<const std::uint32_t> CrtLook::render(const Frame& frame) {

@@ -163,11 +163,11 @@ class CrtLook {
   CrtLineTaps lines_;
   std::array<std::vector<float>, 3> mask_;  // per channel, per output column
   ChangedRows changedLines_;
-  std::vector<float> along_;        // pass 1: per scan line the three channels' planes, each stride_ apart
-  std::vector<std::uint8_t> dark_;  // per scan line: all black, its pass 1 not made
+  std::vector<float> along_;          // pass 1: per scan line the three channels' planes, each stride_ apart
+  std::vector<std::uint8_t> dark_;    // per scan line: all black, its pass 1 not made
   std::vector<std::uint8_t> blocks_;  // per scan line, per block of columns: what its light is there
-  std::vector<int> todo_;           // the lines, then the rows, to make again
-  std::vector<int> repeats_;        // changed lines that repeat the line above, as double scanning does
+  std::vector<int> todo_;             // the lines, then the rows, to make again
+  std::vector<int> repeats_;          // changed lines that repeat the line above, as double scanning does
   std::vector<std::uint32_t> picture_;
   int firstRowMade_ = 0;
   int endRowMade_ = 0;

@@ -1,8 +1,8 @@
 // The CRT look's passes written once for a vector register of any width,
-// compiled in each of crt_passes_*.cpp for its processor. Only those files
-// include it, and all of it is their own (an unnamed namespace, no calls
-// into templates of the library), so that no function built for AVX2 can
-// stand in for one of the baseline's at link time.
+// compiled in each of crt_passes_*.cpp for its processor (and in
+// crt_look.cpp for the encoding's step). All of it is each file's own (an
+// unnamed namespace, no calls into templates of the library), so that no
+// function built for AVX2 can stand in for one of the baseline's at link time.
 #pragma once
 
 #include <cmath>

@@ -1,5 +1,6 @@
-// The CRT look's two passes at their innermost, built twice: for any x86-64
-// (4 floats a vector register) and for processors with AVX2 and FMA (8 a
+// The CRT look's two passes at their innermost, built for any processor of
+// the build's kind (4 floats a vector register: SSE2 on x86-64, SIMD128 in
+// WebAssembly) and on x86-64 also for processors with AVX2 and FMA (8 a
 // register, the encoding's table read by gathers); CrtLook takes the best
 // the processor has, once. Both make the same sums in the same order, so
 // their pictures are the same to the bit.
@@ -10,8 +11,8 @@
 
 namespace velkor::crt {
 
-// Output columns the fast columns check is made for: a multiple of every
-// build's block.
+// Output columns of a block whose lines pass 1 notes (kBlockRepeats,
+// kBlockDark): a multiple of every build's block of pass 2.
 inline constexpr std::size_t kColumnBlock = 64;
 // Steps of the display's encoding, by the square root of the light: fine
 // enough that no output level is off by more than a fraction near black.
@@ -33,7 +34,6 @@ inline constexpr std::uint8_t kBlockRepeats = 1;
 // The light is zero across the block: the line adds nothing there.
 inline constexpr std::uint8_t kBlockDark = 2;
 
-
 // One row of pass 2.
 struct DownRow {
   const LitLine* lit;
@@ -41,10 +41,10 @@ struct DownRow {
   const float* mask[3];  // the grille per channel, per column, repeating every `period`
   std::size_t stride;
   std::size_t width;
-  std::size_t period;                 // columns; at most kColumnBlock / 2
-  const std::uint32_t* encoded;       // the display's 8-bit value of each step
+  std::size_t period;            // columns; at most kColumnBlock / 2
+  const std::uint32_t* encoded;  // the display's 8-bit value of each step
   std::uint32_t* out;
-  const LitLine** scratch;            // room for `lines`
+  const LitLine** scratch;  // room for `lines`
 };
 
 struct Passes {

@@ -199,8 +199,8 @@ class PageFrontEnd : public FrontEnd {
     }
     const CanvasRows changed = picture_.take(frame);
     crtTables_.update(frame);
-    if (pageFrame(static_cast<double>(frame.number), picture_.width(), picture_.height(), picture_.bytes(),
-                  changed.top, changed.bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2),
+    if (pageFrame(static_cast<double>(frame.number), picture_.width(), picture_.height(), picture_.bytes(), changed.top,
+                  changed.bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2),
                   static_cast<int>(frame.width), static_cast<int>(frame.height)) != 0) {
       pageWait();
     }

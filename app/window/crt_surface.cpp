@@ -1,9 +1,9 @@
 #include "app/window/crt_surface.h"
 
 #include <algorithm>
-#include <span>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace velkor {
@@ -91,8 +91,8 @@ void CrtSurface::drawOn(const Frame& frame, PixelTarget canvas, PictureRect fit,
     const int first = std::max(under->y, 0);
     again = {first, std::max(std::min(under->y + under->h, fit.height) - first, 0)};
   }
-  const PixelTarget picture{canvas.pixels + static_cast<std::ptrdiff_t>(fit.y) * canvas.pitch + fit.x, canvas.pitch,
-                            {fit.width, fit.height}};
+  const PixelTarget picture{
+      canvas.pixels + static_cast<std::ptrdiff_t>(fit.y) * canvas.pitch + fit.x, canvas.pitch, {fit.width, fit.height}};
   look_->render(frame, picture, again.count > 0 ? std::span<const RowSpan>(&again, 1) : std::span<const RowSpan>());
   if (whole) return;
   const std::span<const int> rows = look_->rowsMade();
