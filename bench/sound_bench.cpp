@@ -91,7 +91,8 @@ void LiveSoundWithoutSeeks(benchmark::State& benchmarkState) {
     }
     if (keeping) benchmarkState.counters["states kept"] = static_cast<double>(live.statesKept());
   }
-  benchmarkState.SetLabel(std::string(oplEmulatorName(emulator)) + (keeping ? ", keeping states" : ", synthesiser alone"));
+  benchmarkState.SetLabel(std::string(oplEmulatorName(emulator)) +
+                          (keeping ? ", keeping states" : ", synthesiser alone"));
 }
 BENCHMARK(LiveSoundWithoutSeeks)
     ->Args({static_cast<int>(OplEmulator::Woody), 0})

@@ -175,7 +175,9 @@ TEST(CommitTogether, NewAndReplacedFramesInOneFolderAllComeBack) {
     const std::string made = "\x01\x02\x03";
     for (const int frame : {0, 1})
       EXPECT_EQ(fs::exists(dir / "frames" / ("frame-" + std::to_string(frame))), completed);
-    if (completed) EXPECT_EQ(readFile(dir / "frames/frame-0"), made);
+    if (completed) {
+      EXPECT_EQ(readFile(dir / "frames/frame-0"), made);
+    }
     EXPECT_TRUE(fs::is_symlink(dir / "frames/frame-2"));
     EXPECT_EQ(readFile(dir / "elsewhere"), completed ? made : "linked");
     for (const int frame : {3, 4}) {

@@ -84,8 +84,8 @@ class Chip {
     chip_->update(out.data() + start, static_cast<int>(sample - rendered_));
     if (kind_.gain != kUnityGain) {
       for (std::size_t i = start; i < out.size(); ++i) {
-        out[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>((out[i] * kind_.gain + kUnityGain / 2) >> 16,
-                                                                    INT16_MIN, INT16_MAX));
+        out[i] = static_cast<std::int16_t>(
+            std::clamp<std::int32_t>((out[i] * kind_.gain + kUnityGain / 2) >> 16, INT16_MIN, INT16_MAX));
       }
     }
     rendered_ = sample;
@@ -228,9 +228,10 @@ int window(const std::string& work) {
   XWindowAttributes attributes;
   XGetWindowAttributes(display, target, &attributes);
   XShmSegmentInfo segment{};
-  XImage* image = XShmCreateImage(display, attributes.visual, 24, ZPixmap, nullptr, &segment, picture.width,
-                                  picture.height);
-  segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * picture.height, IPC_CREAT | 0600);
+  XImage* image =
+      XShmCreateImage(display, attributes.visual, 24, ZPixmap, nullptr, &segment, picture.width, picture.height);
+  segment.shmid =
+      shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * picture.height, IPC_CREAT | 0600);
   segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
   XShmAttach(display, &segment);
   XSync(display, False);
@@ -251,8 +252,7 @@ int window(const std::string& work) {
   Chip chip(sound);
   std::vector<std::int16_t> samples;
   std::uint64_t digest = kDigestStart;
-  constexpr long kFrameNanoseconds =
-      static_cast<long>(VideoTiming::kDotsPerFrame * 1'000'000'000ull / kDotClockHz);
+  constexpr long kFrameNanoseconds = static_cast<long>(VideoTiming::kDotsPerFrame * 1'000'000'000ull / kDotClockHz);
   timespec due{};
   clock_gettime(CLOCK_MONOTONIC, &due);
   std::size_t write = 0;

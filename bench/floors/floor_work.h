@@ -118,7 +118,8 @@ class WorkFile {
     put(kind);
   }
   void expect(WorkKind kind) {
-    if (get<std::uint32_t>() != kMagic || get<WorkKind>() != kind) throw std::runtime_error("not a work file of this kind");
+    if (get<std::uint32_t>() != kMagic || get<WorkKind>() != kind)
+      throw std::runtime_error("not a work file of this kind");
   }
 
   void putSound(const SoundWork& sound) {

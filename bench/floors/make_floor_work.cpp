@@ -202,8 +202,8 @@ int makeWindow(const std::string& keys, const std::string& size, const std::stri
   out.putPicture(picture);
   out.close();
   std::printf("sound %016llx\n", static_cast<unsigned long long>(work.soundDigest));
-  std::printf("%zu frames, %zu register writes, %zu rows put (%.1f a frame), %zu rows pooled\n",
-              work.frameEnds.size(), work.writes.size(), picture.rows.size(),
+  std::printf("%zu frames, %zu register writes, %zu rows put (%.1f a frame), %zu rows pooled\n", work.frameEnds.size(),
+              work.writes.size(), picture.rows.size(),
               static_cast<double>(picture.rows.size()) / static_cast<double>(work.frameEnds.size()),
               picture.pool.size() / width);
   return 0;
