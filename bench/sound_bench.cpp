@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/loudness/loudness_level.h"
+#include "app/sound/live_sound.h"
 #include "app/sound/opl_synth.h"
 #include "app/sound/sound_cards.h"
 #include "frame_loop.h"
@@ -105,6 +106,58 @@ void LoudnessOfASecond(benchmark::State& benchmarkState) {
   }
 }
 BENCHMARK(LoudnessOfASecond)->Unit(benchmark::kMillisecond);
+
+// A minute of the song played as a player plays it, a frame's sound at a
+// time at 48,000 Hz, with nobody seeking: through LiveSound, which keeps the
+// chip's state every half second (range(1) = 1), against the synthesiser
+// alone (0). What the keeping costs is the difference.
+void LiveSoundWithoutSeeks(benchmark::State& benchmarkState) {
+  constexpr std::uint64_t kFrames = 60 * kFramesPerSecond;
+  constexpr unsigned kRate = 48'000;
+  const auto emulator = static_cast<OplEmulator>(benchmarkState.range(0));
+  const bool keeping = benchmarkState.range(1) != 0;
+  DiscardingHost host;
+  WriteLog log;
+  FrameLoop loop(&host, &log);
+  std::vector<std::size_t> writesBefore;
+  std::vector<DotTime> ends;
+  for (std::uint64_t frame = 0; frame < kFrames; ++frame) {
+    loop.pass();
+    writesBefore.push_back(log.writes.size());
+    ends.push_back(loop.machine().clock().now());
+  }
+  std::vector<std::int16_t> samples;
+  for (auto _ : benchmarkState) {
+    LiveSound live(emulator, kRate, SoundCard::AdLib);
+    OplSynth alone(emulator, kRate);
+    std::size_t write = 0;
+    for (std::uint64_t frame = 0; frame < kFrames; ++frame) {
+      for (; write < writesBefore[frame]; ++write) {
+        if (keeping) {
+          live.oplWrite(log.writes[write]);
+        } else {
+          alone.oplWrite(log.writes[write]);
+        }
+      }
+      samples.clear();
+      if (keeping) {
+        live.play(frame + 1, ends[frame], samples);
+      } else {
+        alone.renderUntil(ends[frame], samples);
+      }
+      benchmark::DoNotOptimize(samples.data());
+    }
+    if (keeping) benchmarkState.counters["states kept"] = static_cast<double>(live.statesKept());
+  }
+  benchmarkState.SetLabel(std::string(oplEmulatorName(emulator)) +
+                          (keeping ? ", keeping states" : ", synthesiser alone"));
+}
+BENCHMARK(LiveSoundWithoutSeeks)
+    ->Args({static_cast<int>(OplEmulator::Woody), 0})
+    ->Args({static_cast<int>(OplEmulator::Woody), 1})
+    ->Args({static_cast<int>(OplEmulator::Nuked), 0})
+    ->Args({static_cast<int>(OplEmulator::Nuked), 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velkor

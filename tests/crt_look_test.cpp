@@ -197,6 +197,27 @@ TEST(CrtLook, OnlyChangedLinesAreMadeAgainWithTheSameResult) {
         ASSERT_EQ(again[i], whole[i]) << "pixel " << i % size.width << "," << i / size.width << " of a " << width
                                       << " wide frame at " << size.width << "x" << size.height;
       }
+      // Drawn straight into an image wider than the picture, whose rows 100
+      // to 139 were drawn over meanwhile (by the seek bar, say) and are asked for.
+      const int pitch = size.width + 7;
+      std::vector<std::uint32_t> image(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(size.height),
+                                       0xABCDEF);
+      const PixelTarget target{image.data(), pitch, {size.width, size.height}};
+      CrtLook drawing(size.width, size.height);
+      const RowSpan all{0, size.height};
+      drawing.render(first.frame(), target, {&all, 1});
+      const RowSpan covered{100, 40};
+      for (int row = covered.first; row < covered.first + covered.count; ++row) {
+        std::fill_n(image.begin() + row * pitch, size.width, 0x123456u);
+      }
+      drawing.render(second.frame(), target, {&covered, 1});
+      for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+          ASSERT_EQ(image[static_cast<std::size_t>(y * pitch + x)], whole[static_cast<std::size_t>(y * size.width + x)])
+              << "pixel " << x << "," << y << " drawn into an image, at " << size.width << "x" << size.height;
+        }
+        ASSERT_EQ(image[static_cast<std::size_t>(y * pitch + size.width)], 0xABCDEFu) << "past row " << y;
+      }
     }
   }
 }
@@ -285,13 +306,19 @@ TEST(CrtLook, FramesOfTheShowInTurnComeOutAsThePlainPassesMakeThem) {
   ASSERT_EQ(last->width, static_cast<std::uint32_t>(kTextWidth));
   host.frames.push_back(*last);
 
+  // Every size with the passes for any processor, and with the best this one has.
   struct Case {
     Size size;
     unsigned threads;
+    const crt::Passes& passes;
   };
-  for (const Case c :
-       {Case{{960, 720}, 1}, Case{{1600, 1200}, 3}, Case{{1001, 751}, 1}, Case{{800, 600}, 2}, Case{{333, 250}, 1}}) {
-    CrtLook look(c.size.width, c.size.height, c.threads);
+  const crt::Passes baseline = crt::baselinePasses();
+  const crt::Passes& best = crt::bestPasses();
+  for (const Case c : {Case{{960, 720}, 1, best}, Case{{960, 720}, 1, baseline}, Case{{1600, 1200}, 3, best},
+                       Case{{1600, 1200}, 1, baseline}, Case{{1001, 751}, 1, best}, Case{{800, 600}, 2, best},
+                       Case{{333, 250}, 1, baseline}, Case{{1440, 1080}, 1, best}}) {
+    SCOPED_TRACE(c.passes.name);
+    CrtLook look(c.size.width, c.size.height, c.threads, c.passes);
     for (const testing::StoredFrame& stored : host.frames) {
       Frame frame;
       frame.number = stored.number;

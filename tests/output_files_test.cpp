@@ -149,6 +149,45 @@ TEST(CommitTogether, KeepsAnyNumberOfReplacedFramesAndBringsThemAllBack) {
   }
 }
 
+TEST(CommitTogether, NewAndReplacedFramesInOneFolderAllComeBack) {
+  // Frames new to the folder go in without anything kept; those that replace
+  // a file or a link's file the careful way; taken back, the folder is as it was.
+  for (const bool completed : {false, true}) {
+    SCOPED_TRACE(completed);
+    const TempDir dir;
+    fs::create_directory(dir / "frames");
+    write(dir / "elsewhere", "linked");
+    const std::vector<std::uint8_t> bytes = {1, 2, 3};
+    StagedFolder frames(dir / "frames");
+    for (int frame = 0; frame < 6; ++frame) {
+      const std::string name = "frame-" + std::to_string(frame);
+      if (frame == 2) fs::create_symlink(dir / "elsewhere", dir / "frames" / name);
+      if (frame == 3 || frame == 4) write(dir / "frames" / name, "old");
+      frames.add(name, bytes);
+    }
+    // A file of a name the folder did not hold when the run began.
+    write(dir / "frames/frame-5", "came meanwhile");
+    {
+      CommitTogether together;
+      frames.publish();
+      if (completed) together.complete();
+    }
+    const std::string made = "\x01\x02\x03";
+    for (const int frame : {0, 1})
+      EXPECT_EQ(fs::exists(dir / "frames" / ("frame-" + std::to_string(frame))), completed);
+    if (completed) {
+      EXPECT_EQ(readFile(dir / "frames/frame-0"), made);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "frames/frame-2"));
+    EXPECT_EQ(readFile(dir / "elsewhere"), completed ? made : "linked");
+    for (const int frame : {3, 4}) {
+      EXPECT_EQ(readFile(dir / "frames" / ("frame-" + std::to_string(frame))), completed ? made : "old");
+    }
+    EXPECT_EQ(readFile(dir / "frames/frame-5"), completed ? made : "came meanwhile");
+    EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string>{});
+  }
+}
+
 TEST(CommitTogether, AProcessEndedAtOnceTakesBackTheCommitItWasIn) {
   // What a handler does for a second signal or SIGQUIT between two renames.
   const TempDir dir;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -135,6 +136,17 @@ int renameNoted(int fromFolder, const std::string& from, int toFolder, const std
   return 0;
 }
 
+// A rename in `folder` that fails with EEXIST where `to` is there; EINVAL
+// where the C library or the file system cannot rename so.
+int renameReplacingNothing(int folder, const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  return ::renameat2(folder, from, folder, to, RENAME_NOREPLACE);
+#else
+  errno = EINVAL;
+  return -1;
+#endif
+}
+
 }  // namespace
 
 CommitTogether::CommitTogether() {
@@ -173,6 +185,29 @@ int renameIntoPlace(int fromFolder, const std::string& from, int toFolder, const
   const FolderDescriptor folder = openFolder(path.parent_path());
   if (folder.get() < 0) return errno;
   return renameNoted(fromFolder, from, folder.get(), path.filename());
+}
+
+std::size_t renameNewIntoPlace(int folder, const std::string& from, std::span<const std::string> names, int& error) {
+  error = 0;
+  const RunSignalsHeld held;
+  CommitTogether::Journal::Folder* known = openCommit != nullptr ? folderOf(folder) : nullptr;
+  if (openCommit != nullptr && known == nullptr) {
+    error = errno;
+    return 0;
+  }
+  std::vector<CommitTogether::Placed>* placed = openCommit != nullptr ? &openCommit->placed : nullptr;
+  // Room for every note before the renames, which then cannot go unnoted.
+  if (placed != nullptr) placed->reserve(placed->size() + names.size());
+  std::string staged;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    staged.assign(from).append("/").append(names[i]);
+    if (renameReplacingNothing(folder, staged.c_str(), names[i].c_str()) != 0) {
+      error = errno;
+      return i;
+    }
+    if (placed != nullptr) placed->push_back({known->descriptor, names[i], {}, false});
+  }
+  return names.size();
 }
 
 void keepMadeFolder(const std::string& path) {

@@ -8,6 +8,8 @@
 // cleanup after the helpers are killed. Main thread only.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,15 @@ class CommitTogether {
 // (descriptors of folders, or AT_FDCWD with the names as paths), noted in
 // the commit open if there is one. Returns 0, or the error of the rename.
 int renameIntoPlace(int fromFolder, const std::string& from, int toFolder, const std::string& to);
+
+// Renames each of `names` from the folder `from` inside `folder` (a
+// descriptor) to the same name in `folder`, only where nothing of that name
+// is there, so that there is nothing to keep: each is noted in the commit
+// open, if there is one, as a new file. The run's signals are held once for
+// all. Returns how many were renamed; where one could not be, `error` is
+// its error (EEXIST where something of its name is there, EINVAL where the
+// file system cannot rename so), and the names after it are left.
+std::size_t renameNewIntoPlace(int folder, const std::string& from, std::span<const std::string> names, int& error);
 
 // A folder made for outputs, kept from now on: in the commit open, if there
 // is one, it goes again (if empty) should the commit be taken back.

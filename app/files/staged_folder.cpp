@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <unordered_set>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,33 +91,70 @@ void StagedFolder::add(const std::string& name, std::span<const std::uint8_t> by
   names_.push_back(name);
 }
 
+namespace {
+
+// Every name in the folder, read once for the whole publish; empty where it
+// cannot be read, which only takes every file the careful way.
+std::unordered_set<std::string> namesIn(int folder) {
+  std::unordered_set<std::string> names;
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  DIR* listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    ::close(fd);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(listing)) names.emplace(entry->d_name);
+  ::closedir(listing);
+  return names;
+}
+
+}  // namespace
+
+void StagedFolder::publishOne(const std::string& name) {
+  const std::string staged = staging_ + "/" + name;
+  const fs::path path = folder_ / name;
+  struct stat status {};
+  const bool link =
+      ::fstatat(folderFd_.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
+  const fs::path target = link ? resolveOutputPath(path) : path;
+  struct stat targetStatus {};
+  const bool regular = ::stat(target.c_str(), &targetStatus) != 0 || S_ISREG(targetStatus.st_mode);
+  if (!regular) {
+    copyInto(folder_ / staged, path);  // a stream: written through
+    return;
+  }
+  const int toFolder = link ? AT_FDCWD : folderFd_.get();
+  const std::string to = link ? target.native() : name;
+  if (::fstatat(toFolder, to.c_str(), &targetStatus, AT_SYMLINK_NOFOLLOW) == 0) {
+    const int fd = ::openat(folderFd_.get(), staged.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = fd < 0 ? errno : keepModeAndOwner(fd, toFolder, to);
+    if (fd >= 0) ::close(fd);
+    if (error != 0) throw failure(path, error);
+  }
+  if (const int error = renameIntoPlace(folderFd_.get(), staged, toFolder, to); error != 0) {
+    if (error != EXDEV) throw failure(path, error);
+    copyInto(folder_ / staged, target);
+  }
+}
+
 void StagedFolder::publish() {
   if (!stillAt(folderFd_.get(), folder_)) throw failure(folder_, "it was moved or removed while the run wrote into it");
-  for (const std::string& name : names_) {
-    const std::string staged = staging_ + "/" + name;
-    const fs::path path = folder_ / name;
-    struct stat status {};
-    const bool link =
-        ::fstatat(folderFd_.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
-    const fs::path target = link ? resolveOutputPath(path) : path;
-    struct stat targetStatus {};
-    const bool regular = ::stat(target.c_str(), &targetStatus) != 0 || S_ISREG(targetStatus.st_mode);
-    if (!regular) {
-      copyInto(folder_ / staged, path);  // a stream: written through
-      continue;
+  // Names the folder did not hold when it was read go in with one rename
+  // each that replaces nothing; the others, or one that has come since,
+  // the careful way: through a link, keeping the file replaced.
+  const std::unordered_set<std::string> present = namesIn(folderFd_.get());
+  const std::span<const std::string> names(names_);
+  for (std::size_t at = 0; at < names.size();) {
+    std::size_t end = at;
+    while (end < names.size() && !present.contains(names[end])) ++end;
+    if (end > at) {
+      int error = 0;
+      at += renameNewIntoPlace(folderFd_.get(), staging_, names.subspan(at, end - at), error);
+      if (error != 0 && error != EEXIST && error != EINVAL) throw failure(folder_ / names[at], error);
+      if (error == 0) continue;
     }
-    const int toFolder = link ? AT_FDCWD : folderFd_.get();
-    const std::string to = link ? target.native() : name;
-    if (::fstatat(toFolder, to.c_str(), &targetStatus, AT_SYMLINK_NOFOLLOW) == 0) {
-      const int fd = ::openat(folderFd_.get(), staged.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-      const int error = fd < 0 ? errno : keepModeAndOwner(fd, toFolder, to);
-      if (fd >= 0) ::close(fd);
-      if (error != 0) throw failure(path, error);
-    }
-    if (const int error = renameIntoPlace(folderFd_.get(), staged, toFolder, to); error != 0) {
-      if (error != EXDEV) throw failure(path, error);
-      copyInto(folder_ / staged, target);
-    }
+    publishOne(names[at++]);
   }
   names_.clear();
   removeStaging();

@@ -37,6 +37,9 @@ class StagedFolder {
 
  private:
   void removeStaging();
+  // Renames one file into place, through a link or onto a file it
+  // replaces, which the commit keeps.
+  void publishOne(const std::string& name);
 
   std::filesystem::path folder_;
   MadeFolders made_;

@@ -1,8 +1,11 @@
 #include "app/picture/crt_look.h"
 
+#include "app/picture/crt_pass_kernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 namespace velkor {
 
@@ -26,21 +29,13 @@ constexpr double kNegligible = 1e-4;
 
 // The light the tube gives off for each 8-bit channel value.
 constexpr int kLevels = 256;
-// The display's encoding, by the square root of the light: fine enough that
-// no output level is off by more than a fraction near black.
-constexpr int kEncodeSteps = 4096;
-// Output columns made at a time in pass 2, their sums kept in vector
-// registers over all the lines a row adds up (the compiler's own vector code
-// keeps them in memory, or mixes them with single lanes).
-using Lanes = float __attribute__((vector_size(16)));
-constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(float);
-constexpr std::size_t kColumnBlock = 8 * kLanes;
+using crt::kColumnBlock;
+using crt::kEncodeSteps;
 
 struct Tables {
   std::array<float, kLevels> light;
-  std::array<std::uint8_t, kEncodeSteps + 1> encoded;
-  // The same in each channel's place of a 0x00RRGGBB pixel, red first.
-  std::array<std::array<std::uint32_t, kEncodeSteps + 1>, 3> placed;
+  // The display's 8-bit value of each step, as pixels are packed from it.
+  std::array<std::uint32_t, kEncodeSteps + 1> encoded;
 };
 
 const Tables& tables() {
@@ -52,24 +47,11 @@ const Tables& tables() {
     for (int step = 0; step <= kEncodeSteps; ++step) {
       const double root = static_cast<double>(step) / kEncodeSteps;
       t.encoded[static_cast<std::size_t>(step)] =
-          static_cast<std::uint8_t>(std::lround(255.0 * std::pow(root * root, 1.0 / double{kCrtDisplayGamma})));
-      for (std::size_t channel = 0; channel < 3; ++channel) {
-        t.placed[channel][static_cast<std::size_t>(step)] = std::uint32_t{t.encoded[static_cast<std::size_t>(step)]}
-                                                            << (16 - 8 * channel);
-      }
+          static_cast<std::uint32_t>(std::lround(255.0 * std::pow(root * root, 1.0 / double{kCrtDisplayGamma})));
     }
     return t;
   }();
   return made;
-}
-
-// The step of the display's encoding for light 0..1 (clamped).
-inline std::int32_t encodeStep(float light) {
-  // Comparisons rather than std::max and std::min, whose references keep the
-  // compiler from making them in vector registers.
-  const float atLeastBlack = light < 0.0f ? 0.0f : light;
-  const float clamped = 1.0f < atLeastBlack ? 1.0f : atLeastBlack;
-  return static_cast<std::int32_t>(std::sqrt(clamped) * kEncodeSteps + 0.5f);
 }
 
 double normalCdf(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
@@ -216,12 +198,15 @@ std::array<float, 3> crtMaskAt(int x, int outputWidth) {
 
 float crtLight(std::uint8_t value) { return tables().light[value]; }
 
-std::uint8_t crtEncode(float light) { return tables().encoded[static_cast<std::size_t>(encodeStep(light))]; }
+std::uint8_t crtEncode(float light) {
+  return static_cast<std::uint8_t>(tables().encoded[static_cast<std::size_t>(crt::encodeStep(light))]);
+}
 
-CrtLook::CrtLook(int width, int height, unsigned threads)
+CrtLook::CrtLook(int width, int height, unsigned threads, const crt::Passes& passes)
     : width_(width),
       height_(height),
       stride_((static_cast<std::size_t>(width) + kColumnBlock - 1) / kColumnBlock * kColumnBlock),
+      passes_(passes),
       picture_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
       workers_(threads) {
   lines_ = crtLineTaps(height_, 1);  // replaced by the first frame's
@@ -265,6 +250,12 @@ void CrtLook::setSource(std::uint32_t sourceWidth, std::uint32_t sourceHeight) {
             columns.weights[static_cast<std::size_t>(x) * taps + i];
       }
     }
+    // A field of one colour repeats along a line as the column taps and the
+    // grille both do: every so many output columns, where that is short.
+    const int taps_period = width_ / std::gcd(width_, static_cast<int>(sourceWidth));
+    const int grille_period = 3 * crtStripeWidth(width_);
+    const int period = std::lcm(taps_period, grille_period);
+    period_ = static_cast<std::size_t>(period) <= kColumnBlock / 2 ? static_cast<std::size_t>(period) : 0;
   }
   if (sourceHeight != sourceHeight_) lines_ = crtLineTaps(height_, static_cast<int>(sourceHeight));
   sourceWidth_ = sourceWidth;
@@ -272,6 +263,7 @@ void CrtLook::setSource(std::uint32_t sourceWidth, std::uint32_t sourceHeight) {
   changedLines_.forget();
   along_.assign(std::size_t{sourceHeight} * 3 * stride_, 0.0f);
   dark_.assign(sourceHeight, 0);
+  blocks_.assign(std::size_t{sourceHeight} * (stride_ / kColumnBlock), 0);
 }
 
 bool CrtLook::alongLine(const std::uint32_t* line, float* out) const {
@@ -284,79 +276,77 @@ bool CrtLook::alongLine(const std::uint32_t* line, float* out) const {
     if (!lit) std::fill_n(out, 3 * stride_, 0.0f);
     lit = true;
     const PixelReach& reach = reach_[source];
-    const float r = t.light[pixel >> 16 & 0xFF];
-    const float g = t.light[pixel >> 8 & 0xFF];
-    const float b = t.light[pixel & 0xFF];
-    const float* weights = &reachWeights_[reach.weights];
-    float* red = out + reach.firstColumn;
-    float* green = red + stride_;
-    float* blue = green + stride_;
-    const auto columns = static_cast<std::size_t>(reach.columns);
-    for (std::size_t i = 0; i < columns; ++i) {
-      red[i] += weights[i] * r;
-      green[i] += weights[i] * g;
-      blue[i] += weights[i] * b;
-    }
+    passes_.addReach(out + reach.firstColumn, stride_, &reachWeights_[reach.weights],
+                     static_cast<std::size_t>(reach.columns), t.light[pixel >> 16 & 0xFF], t.light[pixel >> 8 & 0xFF],
+                     t.light[pixel & 0xFF]);
   }
   return lit;
 }
 
-// Its light, and the beam's weights for the row: narrow, and from narrow to wide.
-struct CrtLook::LitLine {
-  const float* light;
-  float narrow;
-  float rise;
-};
+void CrtLook::noteBlocks(const float* light, std::uint8_t* blocks) const {
+  const std::size_t width = static_cast<std::size_t>(width_);
+  for (std::size_t block = 0; block < stride_ / kColumnBlock; ++block) {
+    const std::size_t start = block * kColumnBlock;
+    const std::size_t end = std::min(start + kColumnBlock, width);
+    // Without early exits, so that the comparisons are made in vector registers.
+    int lit = 0;
+    int differs = period_ > 0 && end > start + period_ ? 0 : 1;
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+      const float* h = light + channel * stride_;
+      for (std::size_t x = start; x < end; ++x) lit |= h[x] != 0.0f;
+      for (std::size_t x = start; x + period_ < end; ++x) differs |= h[x] != h[x + period_];
+    }
+    const bool repeats = differs == 0;
+    const bool dark = lit == 0;
+    blocks[block] = static_cast<std::uint8_t>((repeats ? crt::kBlockRepeats : 0) | (dark ? crt::kBlockDark : 0));
+  }
+}
 
-void CrtLook::downColumns(int row, std::vector<LitLine>& lit, std::uint32_t* out) const {
+void CrtLook::downColumns(int row, std::vector<crt::LitLine>& lit, std::vector<const crt::LitLine*>& scratch,
+                          std::uint32_t* out) const {
   const auto taps = static_cast<std::size_t>(lines_.narrow.taps);
   const std::size_t at = static_cast<std::size_t>(row) * taps;
   const auto first = static_cast<std::size_t>(lines_.narrow.first[static_cast<std::size_t>(row)]);
+  const std::size_t blocks = stride_ / kColumnBlock;
   lit.clear();
   for (std::size_t i = 0; i < taps; ++i) {
     // Black lines add nothing: rows between the title's lines of text are quickly black.
     if (dark_[first + i] != 0) continue;
     const float narrow = lines_.narrow.weights[at + i];
-    lit.push_back({&along_[(first + i) * 3 * stride_], narrow, lines_.wide[at + i] - narrow});
+    lit.push_back(
+        {&along_[(first + i) * 3 * stride_], narrow, lines_.wide[at + i] - narrow, &blocks_[(first + i) * blocks]});
   }
   const std::size_t width = static_cast<std::size_t>(width_);
   if (lit.empty()) {
     std::fill_n(out, width, 0u);
     return;
   }
-  const std::uint32_t* red = tables().placed[0].data();
-  const std::uint32_t* green = tables().placed[1].data();
-  const std::uint32_t* blue = tables().placed[2].data();
-  for (std::size_t start = 0; start < width; start += kColumnBlock) {
-    // The grille and the steps of the encoding, many columns at a time; then
-    // the encoding's table, one look-up each.
-    std::int32_t steps[3][kColumnBlock];
-    for (std::size_t channel = 0; channel < 3; ++channel) {
-      Lanes sums[kColumnBlock / kLanes] = {};
-      for (const LitLine& line : lit) {
-        const float* h = line.light + channel * stride_ + start;
-        for (std::size_t lanes = 0; lanes < kColumnBlock / kLanes; ++lanes) {
-          Lanes light;
-          std::memcpy(&light, h + lanes * kLanes, sizeof light);
-          sums[lanes] += light * (line.narrow + line.rise * light);
-        }
-      }
-      float sum[kColumnBlock];
-      std::memcpy(sum, sums, sizeof sum);
-      const float* mask = &mask_[channel][start];
-      for (std::size_t x = 0; x < kColumnBlock; ++x) steps[channel][x] = encodeStep(sum[x] * mask[x]);
-    }
-    const std::size_t count = std::min(width - start, kColumnBlock);
-    for (std::size_t x = 0; x < count; ++x) {
-      out[start + x] = red[steps[0][x]] | green[steps[1][x]] | blue[steps[2][x]];
-    }
-  }
+  scratch.resize(lit.size());
+  passes_.downRow({lit.data(),
+                   lit.size(),
+                   {mask_[0].data(), mask_[1].data(), mask_[2].data()},
+                   stride_,
+                   width,
+                   period_,
+                   tables().encoded.data(),
+                   out,
+                   scratch.data()});
 }
 
 std::span<const std::uint32_t> CrtLook::render(const Frame& frame) {
+  renderInto(frame, {picture_.data(), width_, {width_, height_}}, {});
+  return picture_;
+}
+
+void CrtLook::render(const Frame& frame, PixelTarget target, std::span<const RowSpan> alsoRows) {
+  renderInto(frame, target, alsoRows);
+}
+
+void CrtLook::renderInto(const Frame& frame, PixelTarget target, std::span<const RowSpan> alsoRows) {
   if (frame.width != sourceWidth_ || frame.height != sourceHeight_) setSource(frame.width, frame.height);
   const std::size_t sourceWidth = frame.width;
   const std::size_t plane = 3 * stride_;
+  const std::size_t blocks = stride_ / kColumnBlock;
   const std::span<const std::uint8_t> lineChanged = changedLines_.compare(frame);
   const auto pixelsOf = [&](std::size_t line) { return frame.pixels.subspan(line * sourceWidth, sourceWidth); };
   todo_.clear();
@@ -374,33 +364,42 @@ std::span<const std::uint32_t> CrtLook::render(const Frame& frame) {
     for (int i = first; i < end; ++i) {
       const auto line = static_cast<std::size_t>(todo_[static_cast<std::size_t>(i)]);
       dark_[line] = !alongLine(pixelsOf(line).data(), &along_[line * plane]);
+      if (dark_[line] == 0) noteBlocks(&along_[line * plane], &blocks_[line * blocks]);
     }
   });
   // In order, so that a line repeating a repeat finds it made.
   for (const int line : repeats_) {
     const auto at = static_cast<std::size_t>(line);
     dark_[at] = dark_[at - 1];
-    if (dark_[at] == 0) std::copy_n(&along_[(at - 1) * plane], plane, &along_[at * plane]);
+    if (dark_[at] == 0) {
+      std::copy_n(&along_[(at - 1) * plane], plane, &along_[at * plane]);
+      std::copy_n(&blocks_[(at - 1) * blocks], blocks, &blocks_[at * blocks]);
+    }
   }
 
-  // The rows that show a changed line.
+  // The rows that show a changed line, and those asked for.
   todo_.clear();
   const int taps = lines_.narrow.taps;
+  std::size_t asked = 0;
   for (int row = 0; row < height_; ++row) {
+    while (asked < alsoRows.size() && alsoRows[asked].first + alsoRows[asked].count <= row) ++asked;
+    const bool wanted = asked < alsoRows.size() && alsoRows[asked].first <= row;
     const auto changed = lineChanged.subspan(
         static_cast<std::size_t>(lines_.narrow.first[static_cast<std::size_t>(row)]), static_cast<std::size_t>(taps));
-    if (std::any_of(changed.begin(), changed.end(), [](std::uint8_t flag) { return flag != 0; })) todo_.push_back(row);
+    if (wanted || std::any_of(changed.begin(), changed.end(), [](std::uint8_t flag) { return flag != 0; })) {
+      todo_.push_back(row);
+    }
   }
   firstRowMade_ = todo_.empty() ? 0 : todo_.front();
   endRowMade_ = todo_.empty() ? 0 : todo_.back() + 1;
   workers_.run(static_cast<int>(todo_.size()), [&](int first, int end) {
-    std::vector<LitLine> lit;
+    std::vector<crt::LitLine> lit;
+    std::vector<const crt::LitLine*> scratch;
     for (int i = first; i < end; ++i) {
       const int row = todo_[static_cast<std::size_t>(i)];
-      downColumns(row, lit, &picture_[static_cast<std::size_t>(row) * static_cast<std::size_t>(width_)]);
+      downColumns(row, lit, scratch, target.pixels + static_cast<std::ptrdiff_t>(row) * target.pitch);
     }
   });
-  return picture_;
 }
 
 }  // namespace velkor

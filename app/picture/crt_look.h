@@ -33,6 +33,8 @@
 #include <vector>
 
 #include "app/picture/changed_rows.h"
+#include "app/picture/crt_passes.h"
+#include "app/picture/picture_scaler.h"
 #include "app/picture/row_workers.h"
 #include "platform/vga/frame.h"
 
@@ -101,8 +103,9 @@ std::uint8_t crtEncode(float light);
 class CrtLook {
  public:
   // On `threads` threads in all (see RowWorkers): a film wants its
-  // pictures fast, a window wants them cheap, on one.
-  CrtLook(int width, int height, unsigned threads = 1);
+  // pictures fast, a window wants them cheap, on one. The passes are the
+  // best the processor has unless others are given.
+  CrtLook(int width, int height, unsigned threads = 1, const crt::Passes& passes = crt::bestPasses());
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -110,6 +113,12 @@ class CrtLook {
   // The picture of `frame`, width x height 0x00RRGGBB pixels, row-major;
   // valid until the next call.
   std::span<const std::uint32_t> render(const Frame& frame);
+  // The same drawn into `target` (width x height), which holds the picture
+  // of the last render: only the rows made again are written, and the rows
+  // of `alsoRows` (in order) are made again as well.
+  void render(const Frame& frame, PixelTarget target, std::span<const RowSpan> alsoRows);
+  // The next render makes every row again: for a picture drawn elsewhere since.
+  void remakeAll() { changedLines_.forget(); }
   // The rows [first, end) that hold all those the last render made again;
   // the others are as they were.
   int firstRowMade() const { return firstRowMade_; }
@@ -128,19 +137,25 @@ class CrtLook {
     std::size_t weights = 0;  // where its weights start in reachWeights_
   };
 
-  // A line that a row of pass 2 adds up.
-  struct LitLine;
-
   void setSource(std::uint32_t sourceWidth, std::uint32_t sourceHeight);
   // Pass 1 of one source line; false if the line is black throughout (and
   // `out` left as it was).
   bool alongLine(const std::uint32_t* line, float* out) const;
-  // Pass 2 of one output row, with room for its lines in `lit`.
-  void downColumns(int row, std::vector<LitLine>& lit, std::uint32_t* out) const;
+  // What each block of columns of a line's pass 1 is (crt::kBlockRepeats,
+  // crt::kBlockDark).
+  void noteBlocks(const float* light, std::uint8_t* blocks) const;
+  // Pass 2 of one output row, with room for its lines in `lit` and `scratch`.
+  void downColumns(int row, std::vector<crt::LitLine>& lit, std::vector<const crt::LitLine*>& scratch,
+                   std::uint32_t* out) const;
+  void renderInto(const Frame& frame, PixelTarget target, std::span<const RowSpan> alsoRows);
 
   int width_;
   int height_;
   std::size_t stride_;  // of a channel's plane of pass 1 and of the grille: width_ and room for a whole block
+  crt::Passes passes_;
+  // Columns over which the taps and the grille both repeat, where that is
+  // short enough to be worth it; else 0.
+  std::size_t period_ = 0;
   std::uint32_t sourceWidth_ = 0;
   std::uint32_t sourceHeight_ = 0;
   std::vector<PixelReach> reach_;  // per source pixel of a line
@@ -148,10 +163,11 @@ class CrtLook {
   CrtLineTaps lines_;
   std::array<std::vector<float>, 3> mask_;  // per channel, per output column
   ChangedRows changedLines_;
-  std::vector<float> along_;        // pass 1: per scan line the three channels' planes, each stride_ apart
-  std::vector<std::uint8_t> dark_;  // per scan line: all black, its pass 1 not made
-  std::vector<int> todo_;           // the lines, then the rows, to make again
-  std::vector<int> repeats_;        // changed lines that repeat the line above, as double scanning does
+  std::vector<float> along_;          // pass 1: per scan line the three channels' planes, each stride_ apart
+  std::vector<std::uint8_t> dark_;    // per scan line: all black, its pass 1 not made
+  std::vector<std::uint8_t> blocks_;  // per scan line, per block of columns: what its light is there
+  std::vector<int> todo_;             // the lines, then the rows, to make again
+  std::vector<int> repeats_;          // changed lines that repeat the line above, as double scanning does
   std::vector<std::uint32_t> picture_;
   int firstRowMade_ = 0;
   int endRowMade_ = 0;

@@ -1,5 +1,5 @@
-// The page's sound: plays the synthesiser's samples (16-bit stereo,
-// interleaved, at the context's rate) at their places in the show and tells
+// The page's sound: plays the synthesiser's samples (made floats by the
+// page, a channel each, at the context's rate) at their places in the show and tells
 // the page where it is, which is the clock the show runs by once the sound
 // has started. Each run of the show, and each going on after a pause, starts
 // on the wall clock: as soon as the sound runs, the feed asks the page where
@@ -14,7 +14,7 @@ const kReportFrames = 2048;
 class VelkorFeed extends AudioWorkletProcessor {
   constructor() {
     super();
-    this.chunks = [];  // { samples, at }: `at` is the show's sample frame of the first
+    this.chunks = [];  // { left, right, at }: `at` is the show's sample frame of the first
     this.position = null;  // the show's sample frame played next; null: not begun
     this.leg = 0;  // which leg of the sound the page is on: a run of the show, or its part after a pause
     this.asked = false;
@@ -56,18 +56,16 @@ class VelkorFeed extends AudioWorkletProcessor {
     const start = this.position;
     let written = 0;
     while (written < left.length && this.chunks.length) {
-      const { samples, at } = this.chunks[0];
-      const end = at + samples.length / 2;
+      const chunk = this.chunks[0];
+      const end = chunk.at + chunk.left.length;
       if (end <= this.position) {
         this.chunks.shift();
         continue;
       }
-      const offset = this.position - at;
-      const frames = Math.min(left.length - written, end - at - offset);
-      for (let i = 0; i < frames; ++i) {
-        left[written + i] = samples[2 * (offset + i)] / 32768;
-        right[written + i] = samples[2 * (offset + i) + 1] / 32768;
-      }
+      const offset = this.position - chunk.at;
+      const frames = Math.min(left.length - written, end - chunk.at - offset);
+      left.set(chunk.left.subarray(offset, offset + frames), written);
+      right.set(chunk.right.subarray(offset, offset + frames), written);
       written += frames;
       this.position += frames;
     }

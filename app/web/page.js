@@ -76,7 +76,7 @@ let audio = null;
 // pause; what the sound says of an earlier leg is stale.
 let leg = 0;
 let soundWatch = null;  // the timer that looks whether the sound has started
-let unheard = [];  // sound made before the feed began: { samples, at } from `at` (sample frames) on
+let unheard = [];  // sound made before the feed began: { left, right, at } from `at` (sample frames) on
 let lastPointer = null;  // the kind of pointer last pressed: "mouse", "touch" or "pen"
 let module = null;
 let running = false;
@@ -197,8 +197,8 @@ function logConsole() {
 
 // Hands the chunks' samples over to the feed (they are no longer the page's).
 function handToFeed(chunks) {
-  for (const chunk of chunks) shown.samples += chunk.samples.length / 2;
-  audio.feed.port.postMessage({ chunks }, chunks.map((chunk) => chunk.samples.buffer));
+  for (const chunk of chunks) shown.samples += chunk.left.length;
+  audio.feed.port.postMessage({ chunks }, chunks.flatMap((chunk) => [chunk.left.buffer, chunk.right.buffer]));
 }
 
 // What the feed says of this run: that it runs and asks where the show is,
@@ -314,14 +314,20 @@ const page = {
     if (seeking && !sought) return undefined;
     seeking = false;
     if (samples.length) {
-      const chunk = { samples: samples.slice(), at: clock.queued };
-      clock.queued += samples.length / 2;
+      // Made into the feed's floats here, once, rather than in the sound's real-time thread.
+      const frames = samples.length / 2;
+      const chunk = { left: new Float32Array(frames), right: new Float32Array(frames), at: clock.queued };
+      for (let i = 0; i < frames; ++i) {
+        chunk.left[i] = samples[2 * i] / 32768;
+        chunk.right[i] = samples[2 * i + 1] / 32768;
+      }
+      clock.queued += frames;
       if (audio && audio.begun) {
         handToFeed([chunk]);
       } else if (audio) {
         // Kept for the sound to begin with, once it starts, while not yet past.
         const past = clock.now() * clock.rate;
-        unheard = unheard.filter((kept) => kept.at + kept.samples.length / 2 > past);
+        unheard = unheard.filter((kept) => kept.at + kept.left.length > past);
         unheard.push(chunk);
       }
     }

@@ -1,11 +1,11 @@
 // The show in a browser page: a front end of the one run of the show. At the
 // end of each frame it hands the picture (as the canvas's RGBA bytes) and the
-// frame's live sound to the page's script and waits, through Asyncify, until
-// the page wants the next frame; the program itself runs straight through as
-// under every other front end. The page is a player (page_player.h): it may
-// seek while the run waits, and the last screen waits for it to seek again.
-// The page (Module.page, given by the script that loads this module) owns
-// the pacing, the audio and the keys; under
+// frame's live sound to the page's script and, where the page has no room
+// for another frame, waits through Asyncify until it has; the program
+// itself runs straight through as under every other front end. The page is
+// a player (page_player.h): it may seek while the run waits, and the last
+// screen waits for it to seek again. The page (Module.page, given by the
+// script that loads this module) owns the pacing, the audio and the keys; under
 // node the same module is driven by the exactness test. The picture is the
 // frame scaled sharp to the size the page shows it at in the screen's own
 // pixels, as the window and the films scale it, or where the page asks for
@@ -46,13 +46,21 @@ namespace {
 // The frame's picture, the rows [top, bottom) in which it differs from the
 // picture before, its sound (interleaved stereo), the frame's own size and
 // whether it is the frame a seek asked for (it comes whole then) to the
-// page; returns once the page wants the next frame.
-EM_ASYNC_JS(void, pageFrame, (double number, int width, int height, const std::uint8_t* rgba, int top, int bottom,
-                              const std::int16_t* samples, int sampleFrames, int frameWidth, int frameHeight,
-                              int sought), {
-  await Module.page.frame(number, width, height, HEAPU8.subarray(rgba, rgba + width * height * 4), top, bottom,
-                          HEAP16.subarray(samples >> 1, (samples >> 1) + sampleFrames * 2), frameWidth, frameHeight,
-                          sought !== 0);
+// page. Returns whether the page has no room for the next frame yet: then
+// it has said what to wait for (a promise), and pageWait waits.
+EM_JS(int, pageFrame, (double number, int width, int height, const std::uint8_t* rgba, int top, int bottom,
+                       const std::int16_t* samples, int sampleFrames, int frameWidth, int frameHeight, int sought), {
+  Module.pageRoom = Module.page.frame(number, width, height, HEAPU8.subarray(rgba, rgba + width * height * 4), top,
+                                      bottom, HEAP16.subarray(samples >> 1, (samples >> 1) + sampleFrames * 2),
+                                      frameWidth, frameHeight, sought !== 0);
+  return Module.pageRoom ? 1 : 0;
+});
+// Waits, through Asyncify, until the page has room for the next frame: only
+// then is the module's stack unwound and wound again.
+EM_ASYNC_JS(void, pageWait, (), {
+  const room = Module.pageRoom;
+  Module.pageRoom = null;
+  await room;
 });
 // The program has ended with frame `number` on screen: returns once the page
 // has sought elsewhere (at once where it does not hold the last screen).
@@ -212,9 +220,11 @@ class PageFrontEnd : public FrontEnd {
     }
     const CanvasRows changed = picture_.take(frame, sought);
     crtTables_.update(frame);
-    pageFrame(static_cast<double>(frame.number), picture_.width(), picture_.height(), picture_.bytes(), changed.top,
-              changed.bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2), static_cast<int>(frame.width),
-              static_cast<int>(frame.height), sought ? 1 : 0);
+    if (pageFrame(static_cast<double>(frame.number), picture_.width(), picture_.height(), picture_.bytes(), changed.top,
+                  changed.bottom, liveSound.data(), static_cast<int>(liveSound.size() / 2),
+                  static_cast<int>(frame.width), static_cast<int>(frame.height), sought ? 1 : 0) != 0) {
+      pageWait();
+    }
     std::uint8_t keys[kKeyRoom];
     const int count = pageTakeKeys(keys, kKeyRoom);
     typed.insert(typed.end(), keys, keys + count);

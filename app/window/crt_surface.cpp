@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace velkor {
@@ -21,8 +22,6 @@ bool CrtSurface::show(const Frame& frame, PictureRect fit, const SeekBarOverlay*
 
 bool CrtSurface::draw(const Frame& frame, PictureSize output, PictureRect fit, bool whole, const SeekBarOverlay* bar,
                       XShmPresenter* presenter) {
-  std::span<const std::uint32_t> picture;
-  changed_.clear();
   // The rows under the bar, now and last time, of the look's picture.
   std::optional<SDL_Rect> under = barShown_;
   barShown_.reset();
@@ -32,11 +31,26 @@ bool CrtSurface::draw(const Frame& frame, PictureSize output, PictureRect fit, b
     if (under) SDL_UnionRect(&*under, &*barShown_, &both);
     under = both;
   }
-  if (fit.width > 0 && fit.height > 0) {
-    if (look_ == nullptr || look_->width() != fit.width || look_->height() != fit.height) {
-      look_ = std::make_unique<CrtLook>(fit.width, fit.height);
-      whole = true;
-    }
+  const bool shown = fit.width > 0 && fit.height > 0;
+  if (shown && (look_ == nullptr || look_->width() != fit.width || look_->height() != fit.height)) {
+    look_ = std::make_unique<CrtLook>(fit.width, fit.height);
+    whole = true;
+  }
+  if (!shown) whole = true;
+  std::optional<PixelTarget> canvas;
+  // Refused, the presenter leaves SDL's surface with nothing drawn on it yet.
+  if (presenter != nullptr && !(canvas = presenter->canvas(output))) whole = true;
+  if (canvas) {
+    drawOn(frame, *canvas, fit, whole, under);
+    if (bar != nullptr) blendSeekBar(*bar, *canvas);
+    presenter->present(sent_);
+    return true;
+  }
+  std::span<const std::uint32_t> picture;
+  changed_.clear();
+  if (shown) {
+    // The look's own picture, made whole where the window's image may hold another.
+    if (whole) look_->remakeAll();
     picture = look_->render(frame);
     const std::span<const int> rows = look_->rowsMade();
     if (!whole && rows.empty() && !under) return true;
@@ -52,38 +66,42 @@ bool CrtSurface::draw(const Frame& frame, PictureSize output, PictureRect fit, b
     const SDL_Rect look{0, 0, fit.width, fit.height};
     SDL_Rect covered;
     if (under && SDL_IntersectRect(&*under, &look, &covered) == SDL_TRUE) changed_.push_back(covered);
-  } else {
-    whole = true;
   }
-  std::optional<PixelTarget> canvas;
-  // Refused, the presenter leaves SDL's surface with nothing drawn on it yet.
-  if (presenter != nullptr && !(canvas = presenter->canvas(output))) whole = true;
   if (whole) changed_.assign(picture.empty() ? 0 : 1, SDL_Rect{0, 0, fit.width, fit.height});
-  if (canvas) {
-    drawOn(*canvas, picture, fit, whole);
-    if (bar != nullptr) blendSeekBar(*bar, *canvas);
-    presenter->present(sent_);
-    return true;
-  }
   drawOnSurface(picture, fit, whole, bar);
   return presenter == nullptr;
 }
 
-void CrtSurface::drawOn(PixelTarget canvas, std::span<const std::uint32_t> picture, PictureRect fit, bool whole) {
+void CrtSurface::drawOn(const Frame& frame, PixelTarget canvas, PictureRect fit, bool whole,
+                        std::optional<SDL_Rect> under) {
   sent_.clear();
   if (whole) {
     for (int row = 0; row < canvas.size.height; ++row) {
       std::fill_n(canvas.pixels + static_cast<std::ptrdiff_t>(row) * canvas.pitch, canvas.size.width, 0);
     }
     sent_.push_back({0, 0, canvas.size.width, canvas.size.height});
+    if (look_ == nullptr) return;
   }
-  for (const SDL_Rect& band : changed_) {
-    for (int row = band.y; row < band.y + band.h; ++row) {
-      std::memcpy(canvas.pixels + static_cast<std::ptrdiff_t>(fit.y + row) * canvas.pitch + fit.x,
-                  picture.data() + static_cast<std::ptrdiff_t>(row) * fit.width,
-                  static_cast<std::size_t>(fit.width) * sizeof(std::uint32_t));
+  // The look draws straight into the image, which holds the picture put
+  // last: the rows it makes again, and those the bar covered or covers.
+  RowSpan again{};
+  if (whole) {
+    again = {0, fit.height};
+  } else if (under) {
+    const int first = std::max(under->y, 0);
+    again = {first, std::max(std::min(under->y + under->h, fit.height) - first, 0)};
+  }
+  const PixelTarget picture{
+      canvas.pixels + static_cast<std::ptrdiff_t>(fit.y) * canvas.pitch + fit.x, canvas.pitch, {fit.width, fit.height}};
+  look_->render(frame, picture, again.count > 0 ? std::span<const RowSpan>(&again, 1) : std::span<const RowSpan>());
+  if (whole) return;
+  const std::span<const int> rows = look_->rowsMade();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0 && rows[i] == rows[i - 1] + 1) {
+      ++sent_.back().h;
+    } else {
+      sent_.push_back({fit.x, fit.y + rows[i], fit.width, 1});
     }
-    if (!whole) sent_.push_back({fit.x, fit.y + band.y, band.w, band.h});
   }
 }
 

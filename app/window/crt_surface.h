@@ -38,12 +38,14 @@ class CrtSurface final : public WindowPresenter {
   // drawn whole through SDL's surface.
   bool draw(const Frame& frame, PictureSize output, PictureRect fit, bool whole, const SeekBarOverlay* bar,
             XShmPresenter* presenter);
-  void drawOn(PixelTarget canvas, std::span<const std::uint32_t> picture, PictureRect fit, bool whole);
+  // Has the look draw `frame` straight into `canvas` at `fit`: all of it
+  // with `whole`, else the rows it makes again and those `under` the bar.
+  void drawOn(const Frame& frame, PixelTarget canvas, PictureRect fit, bool whole, std::optional<SDL_Rect> under);
   void drawOnSurface(std::span<const std::uint32_t> picture, PictureRect fit, bool whole, const SeekBarOverlay* bar);
 
   WindowImage& image_;
   std::unique_ptr<CrtLook> look_;
-  std::vector<SDL_Rect> changed_;     // the bands of the look's rows made again
+  std::vector<SDL_Rect> changed_;     // on SDL's surface: the bands of the look's rows made again
   std::vector<SDL_Rect> sent_;        // the window's rows sent to the display
   std::optional<SDL_Rect> barShown_;  // where the bar was laid over last
   PictureRect shownFit_;

@@ -1,0 +1,128 @@
+// The CRT look's passes written once for a vector register of any width,
+// compiled in each of crt_passes_*.cpp for its processor (and in
+// crt_look.cpp for the encoding's step). All of it is each file's own (an
+// unnamed namespace, no calls into templates of the library), so that no
+// function built for AVX2 can stand in for one of the baseline's at link time.
+#pragma once
+
+#include <cmath>
+#include <cstring>
+
+#include "app/picture/crt_passes.h"
+
+namespace velkor::crt {
+namespace {
+
+// The step of the display's encoding for light 0..1 (clamped).
+inline std::int32_t encodeStep(float light) {
+  // Comparisons rather than std::max and std::min, whose references keep the
+  // compiler from making them in vector registers.
+  const float atLeastBlack = light < 0.0f ? 0.0f : light;
+  const float clamped = 1.0f < atLeastBlack ? 1.0f : atLeastBlack;
+  return static_cast<std::int32_t>(std::sqrt(clamped) * kEncodeSteps + 0.5f);
+}
+
+// A vector register of `kLanes` floats (the attribute takes no size that
+// depends on a template's).
+template <std::size_t kLanes>
+struct FloatLanes;
+template <>
+struct FloatLanes<4> {
+  typedef float Type __attribute__((vector_size(16)));
+};
+template <>
+struct FloatLanes<8> {
+  typedef float Type __attribute__((vector_size(32)));
+};
+
+// `kLanes` floats a register; `Pack` puts a block's steps into pixels.
+template <std::size_t kLanes, typename Pack>
+struct Kernels {
+  using Lanes = typename FloatLanes<kLanes>::Type;
+  static_assert(sizeof(Lanes) == kLanes * sizeof(float));
+  // Output columns made at a time in pass 2, their sums kept in vector
+  // registers over all the lines a row adds up (the compiler's own vector
+  // code keeps them in memory, or mixes them with single lanes).
+  static constexpr std::size_t kVectors = 8;
+  static constexpr std::size_t kBlock = kVectors * kLanes;
+  static_assert(kColumnBlock % kBlock == 0);
+
+  static void addReach(float* red, std::size_t stride, const float* weights, std::size_t columns, float r, float g,
+                       float b) {
+    float* green = red + stride;
+    float* blue = green + stride;
+    for (std::size_t i = 0; i < columns; ++i) {
+      red[i] += weights[i] * r;
+      green[i] += weights[i] * g;
+      blue[i] += weights[i] * b;
+    }
+  }
+
+  // The steps of kMade x kLanes columns from `start`.
+  template <std::size_t kMade>
+  static void blockSteps(const DownRow& row, const LitLine* const* lit, std::size_t lines, std::size_t start,
+                         std::int32_t (&steps)[3][kBlock]) {
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+      Lanes sums[kMade] = {};
+      for (std::size_t i = 0; i < lines; ++i) {
+        const LitLine line = *lit[i];
+        const float* h = line.light + channel * row.stride + start;
+        for (std::size_t lanes = 0; lanes < kMade; ++lanes) {
+          Lanes light;
+          std::memcpy(&light, h + lanes * kLanes, sizeof light);
+          sums[lanes] += light * (line.narrow + line.rise * light);
+        }
+      }
+      float sum[kMade * kLanes];
+      std::memcpy(sum, sums, sizeof sum);
+      const float* mask = row.mask[channel] + start;
+      for (std::size_t x = 0; x < kMade * kLanes; ++x) steps[channel][x] = encodeStep(sum[x] * mask[x]);
+    }
+  }
+
+  static void downRow(const DownRow& row) {
+    const std::size_t vectorsOfPeriod = (row.period + kLanes - 1) / kLanes;
+    const LitLine** lit = row.scratch;
+    for (std::size_t start = 0; start < row.width; start += kBlock) {
+      const std::size_t count = row.width - start < kBlock ? row.width - start : kBlock;
+      std::uint32_t* out = row.out + start;
+      // Lines dark across the block add nothing to it (+0 to sums that are
+      // never -0), so they are left out.
+      std::size_t lines = 0;
+      bool repeats = row.period > 0;
+      for (std::size_t i = 0; i < row.lines; ++i) {
+        const std::uint8_t flags = row.lit[i].blocks[start / kColumnBlock];
+        if ((flags & kBlockDark) != 0) continue;
+        lit[lines++] = &row.lit[i];
+        repeats = repeats && (flags & kBlockRepeats) != 0;
+      }
+      if (lines == 0) {
+        std::memset(out, 0, count * sizeof *out);
+        continue;
+      }
+      std::int32_t steps[3][kBlock];
+      // A block whose every line repeats its light every period (a field of
+      // one colour): one period made, and repeated as the grille does.
+      if (repeats && vectorsOfPeriod <= kVectors / 2 && row.period < count) {
+        if (vectorsOfPeriod == 1) {
+          blockSteps<1>(row, lit, lines, start, steps);
+        } else if (vectorsOfPeriod == 2) {
+          blockSteps<2>(row, lit, lines, start, steps);
+        } else {
+          blockSteps<kVectors / 2>(row, lit, lines, start, steps);
+        }
+        Pack::pack(steps, row.encoded, out, vectorsOfPeriod * kLanes < count ? vectorsOfPeriod * kLanes : count);
+        // Repeated in ever longer copies of what is made.
+        for (std::size_t made = row.period; made < count; made *= 2) {
+          std::memcpy(out + made, out, (made < count - made ? made : count - made) * sizeof *out);
+        }
+        continue;
+      }
+      blockSteps<kVectors>(row, lit, lines, start, steps);
+      Pack::pack(steps, row.encoded, out, count);
+    }
+  }
+};
+
+}  // namespace
+}  // namespace velkor::crt

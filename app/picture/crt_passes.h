@@ -1,0 +1,66 @@
+// The CRT look's two passes at their innermost, built for any processor of
+// the build's kind (4 floats a vector register: SSE2 on x86-64, SIMD128 in
+// WebAssembly) and on x86-64 also for processors with AVX2 and FMA (8 a
+// register, the encoding's table read by gathers); CrtLook takes the best
+// the processor has, once. Both make the same sums in the same order, so
+// their pictures are the same to the bit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velkor::crt {
+
+// Output columns of a block whose lines pass 1 notes (kBlockRepeats,
+// kBlockDark): a multiple of every build's block of pass 2.
+inline constexpr std::size_t kColumnBlock = 64;
+// Steps of the display's encoding, by the square root of the light: fine
+// enough that no output level is off by more than a fraction near black.
+inline constexpr int kEncodeSteps = 4096;
+
+// A line that a row of pass 2 adds up: its light, and the beam's weights
+// for the row, narrow and from narrow to wide.
+struct LitLine {
+  const float* light;  // the red plane; green and blue follow, `stride` apart
+  float narrow;
+  float rise;
+  // Per block of columns, what its light is across the block in every
+  // channel: the flags below.
+  const std::uint8_t* blocks;
+};
+
+// The light repeats every `period` columns across the block.
+inline constexpr std::uint8_t kBlockRepeats = 1;
+// The light is zero across the block: the line adds nothing there.
+inline constexpr std::uint8_t kBlockDark = 2;
+
+// One row of pass 2.
+struct DownRow {
+  const LitLine* lit;
+  std::size_t lines;
+  const float* mask[3];  // the grille per channel, per column, repeating every `period`
+  std::size_t stride;
+  std::size_t width;
+  std::size_t period;            // columns; at most kColumnBlock / 2
+  const std::uint32_t* encoded;  // the display's 8-bit value of each step
+  std::uint32_t* out;
+  const LitLine** scratch;  // room for `lines`
+};
+
+struct Passes {
+  // Pass 1, a source pixel's reach: adds weights[i] times r, g and b to
+  // column i of the three planes, `stride` apart, from `red`.
+  void (*addReach)(float* red, std::size_t stride, const float* weights, std::size_t columns, float r, float g,
+                   float b);
+  // Pass 2 of a row into `row.out`.
+  void (*downRow)(const DownRow& row);
+  const char* name;
+};
+
+Passes baselinePasses();
+// Null functions where the build has none (not for x86-64).
+Passes avx2Passes();
+// The best this processor can run, chosen once.
+const Passes& bestPasses();
+
+}  // namespace velkor::crt
