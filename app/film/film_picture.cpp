@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "app/picture/inspector_view.h"
+
 namespace velkor {
 
 namespace {
@@ -68,9 +70,16 @@ StudioColour studioColour(std::uint32_t rgb) {
   return {lumaOf(rgb), blue, red};
 }
 
+PictureSize filmSize(PictureSize picture, const PictureLook& look) {
+  if (!look.inspect) return picture;
+  return {picture.width + inspectorWidth(picture.height), picture.height};
+}
+
 FilmPicture::FilmPicture(FilmShape shape)
     : shape_(shape),
-      fit_(fitPicture(shape.size, {kMonitorWidth, kMonitorHeight}, shape.look.integerScale)),
+      inspectorWidth_(shape.look.inspect ? inspectorWidth(shape.size.height) : 0),
+      fit_(fitPicture({shape.size.width - inspectorWidth_, shape.size.height}, {kMonitorWidth, kMonitorHeight},
+                      shape.look.integerScale)),
       rgb_(static_cast<std::size_t>(shape.size.width) * static_cast<std::size_t>(shape.size.height)),
       planes_(rgb_.size() * 3 / 2),
       scaler_(shape.look.scaling) {
@@ -96,7 +105,16 @@ std::vector<RowSpan> FilmPicture::showCrt(const Frame& frame) {
   return {{fit_.y + first, end - first}};
 }
 
-std::vector<RowSpan> FilmPicture::scale(const Frame& frame) {
+std::vector<RowSpan> FilmPicture::scale(const Frame& frame, const Inspection* inspection) {
+  std::vector<RowSpan> changed = scalePicture(frame);
+  if (inspectorWidth_ == 0 || inspection == nullptr) return changed;
+  const int left = shape_.size.width - inspectorWidth_;
+  paintInspector(*inspection,
+                 {rgb_.data() + left, shape_.size.width, {inspectorWidth_, shape_.size.height}});
+  return {{0, shape_.size.height}};
+}
+
+std::vector<RowSpan> FilmPicture::scalePicture(const Frame& frame) {
   if (crt_ != nullptr) return showCrt(frame);
   const PictureSize source{static_cast<int>(frame.width), static_cast<int>(frame.height)};
   const PixelTarget target{rgb_.data(), shape_.size.width, shape_.size};
@@ -157,14 +175,14 @@ void FilmPicture::convertRows(int first, int end) {
   }
 }
 
-std::span<const std::uint8_t> FilmPicture::convert(const Frame& frame) {
-  for (const RowSpan& span : scale(frame)) convertRows(span.first, span.first + span.count);
+std::span<const std::uint8_t> FilmPicture::convert(const Frame& frame, const Inspection* inspection) {
+  for (const RowSpan& span : scale(frame, inspection)) convertRows(span.first, span.first + span.count);
   return planes_;
 }
 
-std::span<const std::uint8_t> FilmPicture::convertToRgb(const Frame& frame) {
+std::span<const std::uint8_t> FilmPicture::convertToRgb(const Frame& frame, const Inspection* inspection) {
   static_assert(std::endian::native == std::endian::little, "0x00RRGGBB is blue, green, red, 0 in memory");
-  scale(frame);
+  scale(frame, inspection);
   return {reinterpret_cast<const std::uint8_t*>(rgb_.data()), rgb_.size() * sizeof(std::uint32_t)};
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/picture/changed_rows.h"
+#include "app/front_end/inspection.h"
 #include "app/picture/crt_look.h"
 #include "app/picture/picture_look.h"
 #include "app/picture/picture_scaler.h"
@@ -20,11 +21,16 @@
 namespace velkor {
 
 // How the frames fill the film: its size (both sides even, as 4:2:0 colour
-// needs) and the look of the picture in it.
+// needs) and the look of the picture in it. With the inspector, the film is
+// wider by the inspector's width for its height, which stands at its right
+// beside the picture's place (as large as the film would be without it).
 struct FilmShape {
   PictureSize size;
   PictureLook look;
 };
+
+// The film's size for a picture of `picture` in `look`.
+PictureSize filmSize(PictureSize picture, const PictureLook& look);
 
 // Y 16..235 and Cb, Cr 16..240 of one colour.
 struct StudioColour {
@@ -40,20 +46,24 @@ class FilmPicture {
   explicit FilmPicture(FilmShape shape);
 
   // The planes Y (width x height), Cb and Cr (each width/2 x height/2) of
-  // `frame`, one after the other; valid until the next call.
-  std::span<const std::uint8_t> convert(const Frame& frame);
+  // `frame`, one after the other, with the inspector of `inspection` where
+  // the shape has one; valid until the next call.
+  std::span<const std::uint8_t> convert(const Frame& frame, const Inspection* inspection = nullptr);
   // The picture as it is, each pixel four bytes: blue, green, red, 0; valid
   // until the next call.
-  std::span<const std::uint8_t> convertToRgb(const Frame& frame);
+  std::span<const std::uint8_t> convertToRgb(const Frame& frame, const Inspection* inspection = nullptr);
 
  private:
-  // Scales `frame` into the film's picture; returns the film rows that changed.
-  std::vector<RowSpan> scale(const Frame& frame);
+  // Scales `frame` into the film's picture and paints the inspector beside
+  // it; returns the film rows that changed.
+  std::vector<RowSpan> scale(const Frame& frame, const Inspection* inspection);
+  std::vector<RowSpan> scalePicture(const Frame& frame);
   // The same with the CRT look.
   std::vector<RowSpan> showCrt(const Frame& frame);
   void convertRows(int first, int end);
 
   FilmShape shape_;
+  int inspectorWidth_ = 0;
   PictureRect fit_;
   std::vector<std::uint32_t> rgb_;  // the film's picture
   std::vector<std::uint8_t> planes_;

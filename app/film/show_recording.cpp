@@ -8,18 +8,23 @@ ShowRecording::ShowRecording(const std::filesystem::path& path, const FilmSettin
                              OplEmulator emulator, OplPort& port, DotTime start)
     : soundRate_(OplSynth::rateAlongside(emulator, VideoRecorder::kFilmSampleRate)),
       synth_(emulator, soundRate_),
-      recorder_(path, {film.size, look}, soundRate_, {*filmKindFor(path), film.lossless}),
+      recorder_(path, {filmSize(film.size, look), look}, soundRate_, {*filmKindFor(path), film.lossless}),
       start_(start) {
   synth_.dropBefore(start);
   port.addListener(&synth_);
 }
 
-void ShowRecording::frameDone(const Frame& frame) {
+void ShowRecording::frameDone(const Frame& frame, const Inspection* inspection) {
   samples_.clear();
   synth_.renderUntil(frame.end, samples_);
   recorder_.addSamples(samples_);
-  recorder_.addFrame(frame);
+  recorder_.addFrame(frame, inspection);
   last_ = frame;
+  if (inspection != nullptr) {
+    lastInspection_ = *inspection;
+  } else {
+    lastInspection_.reset();
+  }
 }
 
 void ShowRecording::holdLastFrame(std::uint64_t frames) {
@@ -27,7 +32,7 @@ void ShowRecording::holdLastFrame(std::uint64_t frames) {
     samples_.clear();
     synth_.renderUntil(start_ + (recorder_.framesAdded() + 1) * VideoTiming::kDotsPerFrame, samples_);
     recorder_.addSamples(samples_);
-    recorder_.addFrame(last_);
+    recorder_.addFrame(last_, lastInspection_ ? &*lastInspection_ : nullptr);
   }
 }
 

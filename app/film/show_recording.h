@@ -31,8 +31,9 @@ class ShowRecording {
   ShowRecording(const ShowRecording&) = delete;
   ShowRecording& operator=(const ShowRecording&) = delete;
 
-  // `frame` has just been finished: it goes in with the sound up to its end.
-  void frameDone(const Frame& frame);
+  // `frame` has just been finished: it goes in with the sound up to its end,
+  // and the inspector of `inspection` beside it where the look has one.
+  void frameDone(const Frame& frame, const Inspection* inspection = nullptr);
   // The last frame again for `frames` more frames, with the sound going on.
   void holdLastFrame(std::uint64_t frames);
   // Adds the sound up to the end of the last frame's period and completes
@@ -47,6 +48,7 @@ class ShowRecording {
   VideoRecorder recorder_;
   std::vector<std::int16_t> samples_;
   Frame last_;
+  std::optional<Inspection> lastInspection_;
   DotTime start_;
 };
 

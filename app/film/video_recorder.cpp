@@ -135,9 +135,9 @@ void VideoRecorder::addSamples(std::span<const std::int16_t> samples) {
   pendingSound_.insert(pendingSound_.end(), bytes, bytes + samples.size_bytes());
 }
 
-void VideoRecorder::addFrame(const Frame& frame) {
+void VideoRecorder::addFrame(const Frame& frame, const Inspection* inspection) {
   const std::span<const std::uint8_t> picture =
-      format_.lossless ? picture_.convertToRgb(frame) : picture_.convert(frame);
+      format_.lossless ? picture_.convertToRgb(frame, inspection) : picture_.convert(frame, inspection);
   if (!frameRing_) {
     try {
       frameRing_.emplace(ffmpeg_->pipe(kVideoPipe), picture.size());
