@@ -185,10 +185,10 @@ void WindowSeekBar(benchmark::State& benchmarkState) {
                                    {ShowPhase::TitleScreen, 400},
                                    {ShowPhase::Dialogue, 3000},
                                    {ShowPhase::TextScreen, 4603}}};
-  SeekBarOverlay bar;
+  WindowOverlay bar;
   for (auto _ : benchmarkState) {
     paintSeekBar({timeline, true}, place, bar);
-    blendSeekBar(bar, {pixels.data(), window.width, window});
+    blendOverlay(bar, {pixels.data(), window.width, window});
     benchmark::DoNotOptimize(pixels.data());
   }
 }

@@ -27,6 +27,7 @@ constexpr int kSwatchWidth = 5;  // 20 dots; the DAC takes an entry every 24 (th
 constexpr int kTextX = kMargin + kBeamWidth + 6;
 constexpr int kGlyph = 8;
 constexpr int kPitch = 9;  // a text line
+constexpr std::size_t kTextColumns = (kLeastWidth - kTextX) / kGlyph;
 constexpr int kGap = 4;    // between the parts
 constexpr int kPaletteCell = 11;
 constexpr int kMeterWidth = 64;
@@ -43,6 +44,8 @@ constexpr std::uint32_t kBlankGround = 0x3C3C3C;
 constexpr std::uint32_t kSplitLineGround = 0x4E3A0C;  // a write landed in the picture part
 constexpr std::uint32_t kSplitLineMark = 0xFFB020;
 constexpr std::uint32_t kHoverMark = 0xFFFFFF;
+constexpr std::uint32_t kHoverPictureDots = 0x5A5E64;
+constexpr std::uint32_t kHoverBlank = 0x6E6E6E;
 constexpr std::uint32_t kHeading = 0xFFFFFF;
 constexpr std::uint32_t kText = 0xC8C8C8;
 constexpr std::uint32_t kDim = 0x787878;
@@ -197,8 +200,10 @@ void paintScanLines(Canvas& canvas, const Inspection& inspection, int height, st
   for (int line = 0; line < kLines; ++line) {
     const LineRows rows = rowsOf(line, height);
     const int count = rows.end - rows.first;
-    canvas.fillPixels(beamX, rows.first, pictureWidth, count, split[line] ? kSplitLineGround : kPictureDotsGround);
-    canvas.fillPixels(beamX + pictureWidth, rows.first, blankWidth, count, kBlankGround);
+    const bool hover = hovered && *hovered == static_cast<unsigned>(line);
+    canvas.fillPixels(beamX, rows.first, pictureWidth, count,
+                      hover ? kHoverPictureDots : split[line] ? kSplitLineGround : kPictureDotsGround);
+    canvas.fillPixels(beamX + pictureWidth, rows.first, blankWidth, count, hover ? kHoverBlank : kBlankGround);
     if (split[line]) {
       // Marked a little taller than the line, to be seen at any size.
       canvas.fillPixels(0, rows.first - scale, (kMargin - 2) * scale, count + 2 * scale, kSplitLineMark);
@@ -237,7 +242,7 @@ int paintMachine(Canvas& canvas, const Inspection& inspection, int y) {
   if (beforePicture > 0) writes += format(", %zu in v-blank", beforePicture);
   canvas.write(writes, kTextX, y, kText);
   y += kPitch;
-  canvas.write("left: 800 dots a line, blank 640+", kTextX, y, kDim);
+  canvas.write("beam: dots 0-799, blank 640+", kTextX, y, kDim);
   y += kPitch;
   if (!inspection.paletteLoads.empty()) {
     canvas.write("mode set: palette loaded", kTextX, y, kText);
@@ -308,7 +313,8 @@ int paintSong(Canvas& canvas, const Inspection& inspection, int y) {
 }
 
 void paintHovered(Canvas& canvas, const Inspection& inspection, unsigned line, int y, int bottom) {
-  const std::vector<std::string> text = describeScanLine(inspection, line, static_cast<std::size_t>(std::max(0, (bottom - y) / kPitch)));
+  const std::vector<std::string> text =
+      describeScanLine(inspection, line, static_cast<std::size_t>(std::max(0, (bottom - y) / kPitch)), kTextColumns);
   for (std::size_t i = 0; i < text.size(); ++i) {
     canvas.write(text[i], kTextX, y, i == 0 ? kHeading : kText);
     y += kPitch;
@@ -359,10 +365,19 @@ std::string lineEffect(const Inspection& inspection, unsigned line) {
   return effect;
 }
 
-std::vector<std::string> describeScanLine(const Inspection& inspection, unsigned line, std::size_t mostLines) {
+std::vector<std::string> describeScanLine(const Inspection& inspection, unsigned line, std::size_t mostLines,
+                                          std::size_t columns) {
   std::vector<std::string> text;
   if (mostLines == 0) return text;
-  text.push_back(format("line %u: ", line) + lineEffect(inspection, line));
+  // The heading, wrapped at its words.
+  std::string heading = format("line %u: ", line) + lineEffect(inspection, line);
+  while (columns > 0 && heading.size() > columns && text.size() + 1 < mostLines) {
+    std::size_t cut = heading.rfind(' ', columns);
+    if (cut == std::string::npos || cut == 0) cut = columns;
+    text.push_back(heading.substr(0, cut));
+    heading.erase(0, heading.find_first_not_of(' ', cut));
+  }
+  text.push_back(heading);
   const std::vector<DacWrite> writes = writesOnLine(inspection, line);
   if (writes.empty() && text.size() < mostLines) text.push_back("no palette writes");
   for (std::size_t i = 0; i < writes.size() && text.size() < mostLines; ++i) {

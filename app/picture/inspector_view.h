@@ -52,9 +52,12 @@ std::vector<DacWrite> writesOnLine(const Inspection& inspection, unsigned line);
 // What made `line` look as it does: "raster bar, in front, over the logo",
 // "scroller", "background".
 std::string lineEffect(const Inspection& inspection, unsigned line);
-// `line` named in a few lines of text: its number and effect, then each
-// write's entry, colour and dot (the last lines summing up what does not fit).
-std::vector<std::string> describeScanLine(const Inspection& inspection, unsigned line, std::size_t mostLines = 6);
+// `line` named in at most `mostLines` lines of text, each at most `columns`
+// characters long where given (words wrapped): its number and effect, then
+// each write's entry, colour (red, green, blue, 00..3F) and dot, the last
+// line summing up the writes that do not fit.
+std::vector<std::string> describeScanLine(const Inspection& inspection, unsigned line, std::size_t mostLines,
+                                          std::size_t columns = 0);
 
 // Paints the inspector of `inspection` over the whole of `target`, with the
 // scan line `hovered` named and marked where given. Pixels are written as
