@@ -279,6 +279,7 @@ void SdlScreen::show(const Frame& frame, const SeekBarContent* bar, const Inspec
     const std::uint64_t number = inspector->inspection.frame;
     if (split.inspector != inspector_.place || number != inspectorFrame_ || inspector->hovered != inspectorHovered_) {
       inspector_.place = split.inspector;
+      inspector_.opaque = true;
       inspector_.pixels.resize(static_cast<std::size_t>(std::max(split.inspector.width, 0)) *
                                static_cast<std::size_t>(std::max(split.inspector.height, 0)));
       paintInspector(inspector->inspection,

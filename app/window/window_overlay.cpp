@@ -37,6 +37,10 @@ void blendOverlay(const WindowOverlay& overlay, PixelTarget target) {
     const std::uint32_t* over =
         overlay.pixels.data() + static_cast<std::ptrdiff_t>(y - place.y) * place.width - place.x;
     std::uint32_t* under = target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch;
+    if (overlay.opaque) {
+      std::copy(over + left, over + right, under + left);
+      continue;
+    }
     for (int x = left; x < right; ++x) under[x] = blendOver(over[x], under[x]);
   }
 }

@@ -28,6 +28,7 @@ namespace velkor {
 struct WindowOverlay {
   PictureRect place;                  // in what the picture is drawn into
   std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, not premultiplied, place.width to a row
+  bool opaque = false;                // every pixel's alpha is FFh: laid over, it is copied
 };
 
 // The overlays of one picture, laid over in order.
