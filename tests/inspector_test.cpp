@@ -130,6 +130,60 @@ TEST(Inspector, ItsScanLinesHoldTheAdaptersWritesAtTheBeamsDotInFrontOfTheLogoAn
   }
 }
 
+bool sameRecord(const Inspection& a, const Inspection& b) {
+  std::array<float, kChipChannels> levelsA{};
+  std::array<float, kChipChannels> levelsB{};
+  for (unsigned c = 0; c < kChipChannels; ++c) {
+    levelsA[c] = a.chip[c].level;
+    levelsB[c] = b.chip[c].level;
+  }
+  return a.frame == b.frame && a.writes == b.writes && a.palette == b.palette && a.written == b.written &&
+         a.statusReads == b.statusReads && a.songTicks == b.songTicks && levelsA == levelsB;
+}
+
+// Inspects frames 700..720 straight, seeks back to 705 and inspects 705..712
+// again; then seeks on to 1000, which was never inspected, and on from it.
+class SeekingFrontEnd : public FrontEnd {
+ public:
+  void attachPlayer(Player& player) override { player_ = &player; }
+  bool frameDone(const Frame& frame, std::span<const std::int16_t>, std::vector<std::uint8_t>&) override {
+    if (frame.number >= 700) {
+      (again_ ? second : first).emplace(frame.number, player_->inspection());
+      levelSum += player_->inspection().chip[0].level;
+    }
+    if (frame.number == 720 && !again_) {
+      again_ = true;
+      player_->seek(705);
+    }
+    if (frame.number == 712 && again_) player_->seek(1000);
+    return frame.number < 1005;
+  }
+
+  std::map<std::uint64_t, Inspection> first;
+  std::map<std::uint64_t, Inspection> second;
+  float levelSum = 0;
+
+ private:
+  Player* player_ = nullptr;
+  bool again_ = false;
+};
+
+TEST(Inspector, AFrameSteppedOrSoughtBackToShowsItsRecordAsItWasShown) {
+  SeekingFrontEnd frontEnd;
+  ShowRun run(RunSettings{}, SoundSettings{});
+  run.play(frontEnd);
+  // The meter's levels too: a chip state kept on the way serves again.
+  for (std::uint64_t frame = 705; frame <= 712; ++frame) {
+    ASSERT_TRUE(frontEnd.second.contains(frame)) << frame;
+    EXPECT_TRUE(sameRecord(frontEnd.first.at(frame), frontEnd.second.at(frame))) << frame;
+  }
+  // Frames never inspected before are made whole, their levels warmed up on
+  // the second before.
+  ASSERT_TRUE(frontEnd.second.contains(1000));
+  EXPECT_EQ(frontEnd.second.at(1000).frame, 1000u);
+  EXPECT_GT(frontEnd.levelSum, 0);
+}
+
 // The pixels a PNG decodes to, as 0x00RRGGBB.
 std::vector<std::uint32_t> decodePng(const std::filesystem::path& file, std::uint32_t& width) {
   const std::vector<std::uint8_t> bytes = readBytes(file);

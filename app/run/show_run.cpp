@@ -333,7 +333,7 @@ void ShowRun::Playing::frameDone(const Frame& frame) {
   lastFrame_ = frame.number;
   timeline_.observe({frame.number, pc.interruptsEnabled(), pc.bios().keystrokesTaken(),
                      pc.adapter().mode() == VgaAdapter::kTextMode});
-  meter_.forgetBefore(frame.end);
+  meter_.frameEnded(frame.number, frame.end);
   liveSamples_.clear();
   if (frame.number < showFrom_) {
     if (liveSound_) liveSound_->passOver(frame.number, frame.end);
@@ -396,7 +396,7 @@ const Inspection& ShowRun::Playing::inspection() {
   for (unsigned c = 0; c < kChipChannels; ++c) {
     made.song[c] = {song.channels[c].playing, song.channels[c].order, song.channels[c].row};
   }
-  const std::array<float, ChannelMeter::kChannels> levels = meter_.levels(made.start, made.end);
+  const std::array<float, ChannelMeter::kChannels> levels = meter_.levels(frame.number, made.start, made.end);
   for (unsigned c = 0; c < kChipChannels; ++c) {
     const OplChannelNote note = machine().opl().channelNote(c);
     made.chip[c] = {note.keyOn, note.block, note.fNumber, levels[c]};

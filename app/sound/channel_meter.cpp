@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 extern "C" {
@@ -18,8 +19,13 @@ constexpr double kLoudest = 4096;
 
 // The registers the chip has, in an order that leaves every channel keyed
 // on or off only once all else is set: its key-on registers B0h..B8h last.
-constexpr std::uint8_t kFirstKeyOn = 0xB0;
-constexpr std::uint8_t kLastKeyOn = 0xB8;
+constexpr unsigned kFirstKeyOn = OplPort::kKeyOnBlock;
+constexpr unsigned kLastKeyOn = OplPort::kKeyOnBlock + ChannelMeter::kChannels - 1;
+
+// Half a second of frames; the states kept stay within the bytes here, the
+// oldest going first.
+constexpr std::uint64_t kKeepEveryFrames = 35;
+constexpr std::size_t kMostBytesKept = std::size_t{8} << 20;
 
 std::uint64_t sampleAt(DotTime time) { return ticksAt(time, kOplChipRate); }
 
@@ -33,18 +39,24 @@ ChannelMeter::ChannelMeter() : chip_(std::make_unique<Chip>()) {}
 
 ChannelMeter::~ChannelMeter() = default;
 
-void ChannelMeter::oplWrite(const OplWrite& write) { writes_.push_back(write); }
+void ChannelMeter::oplWrite(const OplWrite& write) {
+  writes_.push_back(write);
+  for (const std::uint64_t part : {std::uint64_t(write.time), std::uint64_t{write.reg}, std::uint64_t{write.value}}) {
+    history_ = (history_ ^ part) * 1'099'511'628'211ULL;
+  }
+}
 
-void ChannelMeter::forgetBefore(DotTime now) {
-  if (now < kWarmUp) return;
-  const DotTime from = now - kWarmUp;
+void ChannelMeter::frameEnded(std::uint64_t number, DotTime end) {
+  historyAt_[number] = history_;
+  if (end < kWarmUp) return;
+  const DotTime from = end - kWarmUp;
   std::size_t folded = 0;
   while (folded < writes_.size() && writes_[folded].time < from) {
     registers_[writes_[folded].reg] = writes_[folded].value;
     ++folded;
   }
   writes_.erase(writes_.begin(), writes_.begin() + static_cast<std::ptrdiff_t>(folded));
-  kept_ = from;
+  from_ = from;
   if (applied_ >= folded) {
     applied_ -= folded;
   } else {
@@ -54,9 +66,17 @@ void ChannelMeter::forgetBefore(DotTime now) {
 
 void ChannelMeter::startAgain() {
   registers_.fill(0);
-  kept_ = 0;
+  from_ = 0;
   writes_.clear();
+  history_ = 0;
+  historyAt_.clear();
   live_ = false;
+}
+
+std::size_t ChannelMeter::bytesKept() const {
+  std::size_t bytes = 0;
+  for (const auto& [number, kept] : kept_) bytes += kept.chip.size();
+  return bytes;
 }
 
 void ChannelMeter::warmUp(DotTime start) {
@@ -68,9 +88,28 @@ void ChannelMeter::warmUp(DotTime start) {
   for (unsigned reg = kFirstKeyOn; reg <= kLastKeyOn; ++reg) {
     OPL3_WriteReg(&chip, static_cast<Bit16u>(reg), registers_[reg]);
   }
-  live_ = true;
-  rendered_ = sampleAt(std::min(kept_, start));
+  rendered_ = sampleAt(std::min(from_, start));
   applied_ = 0;
+}
+
+void ChannelMeter::resume(std::uint64_t number, DotTime start) {
+  live_ = true;
+  // The newest state kept before the frame that the writes kept still
+  // reach, and whose course of writes is the one played now.
+  for (auto kept = kept_.lower_bound(number); kept != kept_.begin();) {
+    --kept;
+    const std::uint64_t firstSample = sampleAt(from_);
+    if (kept->second.rendered < firstSample) break;
+    if (kept->second.rendered > sampleAt(start)) continue;
+    const auto history = historyAt_.find(kept->first);
+    if (history == historyAt_.end() || history->second != kept->second.history) continue;
+    std::memcpy(&chip_->state, kept->second.chip.data(), sizeof chip_->state);
+    rendered_ = kept->second.rendered;
+    applied_ = 0;
+    while (applied_ < writes_.size() && sampleAt(writes_[applied_].time) < rendered_) ++applied_;
+    return;
+  }
+  warmUp(start);
 }
 
 void ChannelMeter::render(std::uint64_t untilSample, std::array<double, kChannels>* sums) {
@@ -96,13 +135,24 @@ void ChannelMeter::render(std::uint64_t untilSample, std::array<double, kChannel
   }
 }
 
-std::array<float, ChannelMeter::kChannels> ChannelMeter::levels(DotTime start, DotTime end) {
+void ChannelMeter::keepIfDue(std::uint64_t number) {
+  if (number % kKeepEveryFrames != 0) return;
+  const auto history = historyAt_.find(number);
+  if (history == historyAt_.end()) return;
+  Kept kept{std::vector<std::byte>(sizeof chip_->state), rendered_, history->second};
+  std::memcpy(kept.chip.data(), &chip_->state, sizeof chip_->state);
+  kept_.insert_or_assign(number, std::move(kept));
+  while (bytesKept() > kMostBytesKept) kept_.erase(kept_.begin());
+}
+
+std::array<float, ChannelMeter::kChannels> ChannelMeter::levels(std::uint64_t number, DotTime start, DotTime end) {
   const std::uint64_t first = sampleAt(start);
   const std::uint64_t last = sampleAt(end);
-  if (!live_ || rendered_ > first) warmUp(start);
+  if (!live_ || rendered_ > first) resume(number, start);
   render(first, nullptr);
   std::array<double, kChannels> sums{};
   render(last, &sums);
+  keepIfDue(number);
   std::array<float, kChannels> levels{};
   if (last == first) return levels;
   for (unsigned c = 0; c < kChannels; ++c) {

@@ -1,19 +1,26 @@
 // How loud each of the chip's nine channels is, as a level meter shows it:
 // a chip of its own (Nuked OPL3, which keeps every channel's output apart)
-// takes the AdLib card's writes and makes the sound of the periods it is
+// takes the AdLib card's writes and makes the sound of the frames it is
 // asked about, and a channel's level is the root mean square of its own
-// output over the period, as a share of the loudest a channel can be. It
-// makes no sound for the periods nobody asks about. Asked about a period
-// after one it did not make (the first, or after frames passed over or a
-// seek), it makes the second before it again first, from the registers as
-// they stood then, so that the notes under way have their envelopes as a
+// output over the frame's period, as a share of the loudest a channel can
+// be. It makes no sound for the frames nobody asks about.
+//
+// Asked about a frame after one it did not make (the first, or after frames
+// passed over or a seek), it goes on from the state it kept last within the
+// second before, where the course of writes up to that state is the same
+// as now (a digest of them tells): the levels shown are then those shown
+// before. Without one it makes that second again from the registers as they
+// stood at its start, so that the notes under way have their envelopes as a
 // straight run would give them, but for notes held longer than that.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/opl_port.h"
@@ -33,30 +40,48 @@ class ChannelMeter : public OplListener {
 
   void oplWrite(const OplWrite& write) override;
 
-  // The levels over the period from `start` to `end`, which no write so far
-  // comes after (0..1).
-  std::array<float, kChannels> levels(DotTime start, DotTime end);
-  // The machine's clock has come to `now`: the writes older than the second
-  // before it are folded into the registers they leave.
-  void forgetBefore(DotTime now);
-  // The show plays again from its start, on a chip as it was made.
+  // Frame `number`'s period, from `start` to `end`, has ended: the writes
+  // older than the second before its end are folded into the registers
+  // they leave.
+  void frameEnded(std::uint64_t number, DotTime end);
+  // The levels over frame `number`'s period, the last that has ended (0..1).
+  std::array<float, kChannels> levels(std::uint64_t number, DotTime start, DotTime end);
+  // The show plays again from its start, on a chip as it was made; the
+  // states kept serve again where its course is the same.
   void startAgain();
+
+  // The states kept, and their bytes: bounded, whatever the run's length.
+  std::size_t statesKept() const { return kept_.size(); }
+  std::size_t bytesKept() const;
 
  private:
   struct Chip;
+  struct Kept {
+    std::vector<std::byte> chip;
+    std::uint64_t rendered = 0;
+    std::uint64_t history = 0;
+  };
+
+  // Makes the chip ready to make the sound from `start` on.
+  void resume(std::uint64_t number, DotTime start);
   void warmUp(DotTime start);
   void render(std::uint64_t untilSample, std::array<double, kChannels>* sums);
+  void keepIfDue(std::uint64_t number);
 
   std::unique_ptr<Chip> chip_;
-  // The registers as they stood at kept_, and every write since.
+  // The registers as they stood at from_, and every write since.
   std::array<std::uint8_t, 256> registers_{};
-  DotTime kept_ = 0;
+  DotTime from_ = 0;
   std::deque<OplWrite> writes_;
+  // A digest of every write taken, and its value as each frame ended.
+  std::uint64_t history_ = 0;
+  std::map<std::uint64_t, std::uint64_t> historyAt_;
   // The chip has made the sound up to this sample, with the writes from
   // applied_ on in writes_ still to come; none while `live_` is false.
   bool live_ = false;
   std::uint64_t rendered_ = 0;
   std::size_t applied_ = 0;
+  std::map<std::uint64_t, Kept> kept_;  // by the frame they were kept after
 };
 
 }  // namespace velkor
