@@ -54,12 +54,12 @@ Frame VgaAdapter::completeFrame(std::uint64_t number, DotTime end) {
   frame.mode = mode();
   if (recording_) {
     std::swap(record_, finished_);
-    for (std::size_t i = 0; i < finished_.palette.size(); ++i) {
-      finished_.palette[i] = memory_.dac.entry(static_cast<std::uint8_t>(i));
+    for (std::size_t i = 0; i < finishedPalette_.size(); ++i) {
+      finishedPalette_[i] = memory_.dac.entry(static_cast<std::uint8_t>(i));
     }
     frame.dacWrites = finished_.writes;
     frame.paletteLoads = finished_.loads;
-    frame.palette = finished_.palette;
+    frame.palette = finishedPalette_;
   }
   record_.writes.clear();
   record_.loads.clear();

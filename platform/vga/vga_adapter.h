@@ -87,7 +87,6 @@ class VgaAdapter {
   struct Record {
     std::vector<DacWrite> writes;
     std::vector<DotTime> loads;
-    std::array<DacColour, 256> palette{};
   };
 
   PictureBuilder::VideoMemory memory_;
@@ -97,6 +96,7 @@ class VgaAdapter {
   bool recording_ = false;  // the frame being drawn is recorded
   Record record_;           // of the frame being drawn
   Record finished_;         // of the frame handed over last
+  std::array<DacColour, 256> finishedPalette_{};
 };
 
 }  // namespace velkor
