@@ -233,7 +233,13 @@ class WindowFrontEnd : public FrontEnd {
     std::optional<SeekBarContent> bar;
     if (barDrawn_) bar.emplace(player_->timeline(), player_->canSeek());
     std::optional<InspectorContent> inspector;
-    if (inspecting_ && player_ != nullptr) inspector.emplace(player_->inspection(), hovered_);
+    if (inspecting_ && player_ != nullptr) {
+      // The line under the pointer as the picture lies now, the window's
+      // size having changed or not.
+      const std::optional<unsigned> hovered = pointer_ ? screen_->scanLineAt(pointer_->first, pointer_->second)
+                                                       : std::nullopt;
+      inspector.emplace(player_->inspection(), hovered);
+    }
     screen_->show(frame, bar ? &*bar : nullptr, inspector ? &*inspector : nullptr);
   }
 
@@ -259,6 +265,7 @@ class WindowFrontEnd : public FrontEnd {
           handleKey(event.key, frame, typed);
           break;
         case SDL_WINDOWEVENT:
+          if (event.window.event == SDL_WINDOWEVENT_LEAVE) pointer_.reset();
           screen_->repaintAll();
           break;
         case SDL_AUDIODEVICEREMOVED:
@@ -313,7 +320,7 @@ class WindowFrontEnd : public FrontEnd {
     switch (event.type) {
       case SDL_MOUSEMOTION:
         barUntil_ = WallClock::now() + kSeekBarIdle;
-        hovered_ = screen_->scanLineAt(event.motion.x, event.motion.y);
+        pointer_ = {event.motion.x, event.motion.y};
         if (dragging_ && (event.motion.state & SDL_BUTTON_LMASK) != 0) draggedTo_ = event.motion.x;
         break;
       case SDL_MOUSEBUTTONDOWN:
@@ -382,7 +389,6 @@ class WindowFrontEnd : public FrontEnd {
         break;
       case SDL_SCANCODE_I:
         inspecting_ = !inspecting_;
-        if (!inspecting_) hovered_.reset();
         screen_->makeRoomForInspector(inspecting_);
         break;
       default:
@@ -432,7 +438,7 @@ class WindowFrontEnd : public FrontEnd {
   WallTime barUntil_{};  // the seek bar shows until then
   bool barDrawn_ = false;
   bool inspecting_;                   // the inspector beside the picture
-  std::optional<unsigned> hovered_;  // the scan line under the pointer
+  std::optional<std::pair<int, int>> pointer_;  // where it was last moved to in the window
   bool dragging_ = false;
   std::optional<int> draggedTo_;  // the column of the window the pointer has been dragged to
 };
