@@ -416,7 +416,7 @@ def play_whole_show(browser, url, velkor, native_text, work, taps):
     state = page.state()
     check(state["frame"] == 0 and not state["ended"], f"{url}: the show started before a click: {state}")
     check(browser.script("return !document.getElementById('notice').hidden"), f"{url}: no prompt before the click")
-    check(sorted(state) == ["audio", "crt", "ended", "exitCode", "frame", "mode", "samples", "transcript"],
+    check(sorted(state) == ["audio", "crt", "ended", "exitCode", "frame", "inspector", "mode", "samples", "transcript"],
           f"{url}: state() has {sorted(state)}")
     label = browser.script("return document.getElementById('screen').getAttribute('aria-label')")
     check(label and "velkor" in label and "to start the show" in label, f"{url}: the canvas is labelled {label!r}")

@@ -42,8 +42,8 @@ TAP_HELD_SECONDS = 0.05
 BETWEEN_TAPS_SECONDS = 0.12  # two taps this close make a double click
 
 # Key names as the test uses them, for Selenium and for puppeteer.
-SELENIUM_KEYS = {"space": Keys.SPACE, "enter": Keys.ENTER, "tab": Keys.TAB, "p": "p", "c": "c"}
-PUPPETEER_KEYS = {"space": " ", "enter": "Enter", "tab": "Tab", "p": "KeyP", "c": "KeyC"}
+SELENIUM_KEYS = {"space": Keys.SPACE, "enter": Keys.ENTER, "tab": Keys.TAB, "p": "p", "c": "c", "i": "i"}
+PUPPETEER_KEYS = {"space": " ", "enter": "Enter", "tab": "Tab", "p": "KeyP", "c": "KeyC", "i": "KeyI"}
 
 # A finger's taps from a script, for engines whose driver cannot tap: the
 # events a browser sends for quick taps on an element, the double click of
