@@ -29,8 +29,8 @@ struct ChipChannel {
   bool keyOn = false;
   std::uint8_t block = 0;     // the octave, 0..7
   std::uint16_t fNumber = 0;  // 0..1023
-  // The root mean square of its own output over the period, as a share of
-  // the loudest a channel can be (0..1).
+  // The amplitude of its own output as the period ended, as a share of the
+  // loudest a channel can be (0..1).
   float level = 0;
 };
 

@@ -395,7 +395,10 @@ std::vector<std::string> describeScanLine(const Inspection& inspection, unsigned
 void paintInspector(const Inspection& inspection, PixelTarget target, std::optional<unsigned> hovered) {
   const int height = target.size.height;
   Canvas canvas(target, scaleFor(height));
-  canvas.fillPixels(0, 0, target.size.width, height, kGround);
+  // The ground, but for the scan lines, which paint their own.
+  const int beamEnd = (kMargin + kBeamWidth) * canvas.scale();
+  canvas.fillPixels(0, 0, kMargin * canvas.scale(), height, kGround);
+  canvas.fillPixels(beamEnd, 0, target.size.width - beamEnd, height, kGround);
   paintScanLines(canvas, inspection, height, hovered);
   const int bottom = height / canvas.scale();
   int y = 2;

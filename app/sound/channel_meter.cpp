@@ -1,41 +1,41 @@
 #include "app/sound/channel_meter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 
 extern "C" {
-#include <adplug/nukedopl.h>
+#include <adplug/woodyopl.h>
 }
 
 namespace velkor {
 
 namespace {
 
-// An operator at full level swings to about 4,084 either way; a channel's
-// level is measured against that.
-constexpr double kLoudest = 4096;
-
 // The registers the chip has, in an order that leaves every channel keyed
 // on or off only once all else is set: its key-on registers B0h..B8h last.
 constexpr unsigned kFirstKeyOn = OplPort::kKeyOnBlock;
 constexpr unsigned kLastKeyOn = OplPort::kKeyOnBlock + ChannelMeter::kChannels - 1;
+// C0h + channel, bit 0: the two operators added rather than one modulating the other.
+constexpr unsigned kConnection = 0xC0;
+// The emulator's carrier of channel c is operator c + 9, its modulator c.
+constexpr unsigned kCarrier = 9;
+// It keeps an operator's level as 2^(-attenuation / 8 - 14): at full level, 2^-14.
+constexpr double kFullLevel = 1.0 / 16384;
 
 // Half a second of frames; the states kept stay within the bytes here, the
 // oldest going first.
 constexpr std::uint64_t kKeepEveryFrames = 35;
 constexpr std::size_t kMostBytesKept = std::size_t{8} << 20;
-
-std::uint64_t sampleAt(DotTime time) { return ticksAt(time, kOplChipRate); }
+constexpr std::size_t kChunkSamples = 1024;
 
 }  // namespace
 
 struct ChannelMeter::Chip {
-  opl3_chip state;
+  OPLChipClass state;
 };
 
-ChannelMeter::ChannelMeter() : chip_(std::make_unique<Chip>()) {}
+ChannelMeter::ChannelMeter() = default;
 
 ChannelMeter::~ChannelMeter() = default;
 
@@ -79,15 +79,27 @@ std::size_t ChannelMeter::bytesKept() const {
   return bytes;
 }
 
+void ChannelMeter::makeChip() {
+  // Woody's emulator sets up tables for the whole program at one rate: the
+  // chip takes the rate of the others, and is counted with them.
+  rate_ = OplSynth::rateAlongside(OplEmulator::Woody, kOplChipRate);
+  claim_.emplace(OplEmulator::Woody, rate_);
+  chip_ = std::make_unique<Chip>();
+  chip_->state.adlib_init(rate_, 1, 2);
+  madeState_.resize(sizeof chip_->state);
+  std::memcpy(madeState_.data(), &chip_->state, sizeof chip_->state);
+  scratch_.resize(kChunkSamples);
+}
+
 void ChannelMeter::warmUp(DotTime start) {
-  opl3_chip& chip = chip_->state;
-  OPL3_Reset(&chip, kOplChipRate);
+  // Back to the chip as made, not set up again: that would rewrite the
+  // tables the program's other Woody chips read.
+  std::memcpy(&chip_->state, madeState_.data(), sizeof chip_->state);
+  OPLChipClass& chip = chip_->state;
   for (unsigned reg = 1; reg < registers_.size(); ++reg) {
-    if (reg < kFirstKeyOn || reg > kLastKeyOn) OPL3_WriteReg(&chip, static_cast<Bit16u>(reg), registers_[reg]);
+    if (reg < kFirstKeyOn || reg > kLastKeyOn) chip.adlib_write(reg, registers_[reg]);
   }
-  for (unsigned reg = kFirstKeyOn; reg <= kLastKeyOn; ++reg) {
-    OPL3_WriteReg(&chip, static_cast<Bit16u>(reg), registers_[reg]);
-  }
+  for (unsigned reg = kFirstKeyOn; reg <= kLastKeyOn; ++reg) chip.adlib_write(reg, registers_[reg]);
   rendered_ = sampleAt(std::min(from_, start));
   applied_ = 0;
 }
@@ -98,8 +110,7 @@ void ChannelMeter::resume(std::uint64_t number, DotTime start) {
   // reach, and whose course of writes is the one played now.
   for (auto kept = kept_.lower_bound(number); kept != kept_.begin();) {
     --kept;
-    const std::uint64_t firstSample = sampleAt(from_);
-    if (kept->second.rendered < firstSample) break;
+    if (kept->second.rendered < sampleAt(from_)) break;
     if (kept->second.rendered > sampleAt(start)) continue;
     const auto history = historyAt_.find(kept->first);
     if (history == historyAt_.end() || history->second != kept->second.history) continue;
@@ -112,26 +123,19 @@ void ChannelMeter::resume(std::uint64_t number, DotTime start) {
   warmUp(start);
 }
 
-void ChannelMeter::render(std::uint64_t untilSample, std::array<double, kChannels>* sums) {
-  opl3_chip& chip = chip_->state;
-  Bit16s out[2];
+void ChannelMeter::render(std::uint64_t untilSample) {
+  OPLChipClass& chip = chip_->state;
   while (rendered_ < untilSample) {
     const std::uint64_t next =
         applied_ < writes_.size() ? sampleAt(writes_[applied_].time) : std::numeric_limits<std::uint64_t>::max();
     if (next <= rendered_) {
-      OPL3_WriteReg(&chip, writes_[applied_].reg, writes_[applied_].value);
+      chip.adlib_write(writes_[applied_].reg, writes_[applied_].value);
       ++applied_;
       continue;
     }
-    for (const std::uint64_t stop = std::min(untilSample, next); rendered_ < stop; ++rendered_) {
-      OPL3_Generate(&chip, out);
-      if (sums == nullptr) continue;
-      for (unsigned c = 0; c < kChannels; ++c) {
-        const opl3_channel& channel = chip.channel[c];
-        const double sample = *channel.out[0] + *channel.out[1] + *channel.out[2] + *channel.out[3];
-        (*sums)[c] += sample * sample;
-      }
-    }
+    const std::uint64_t samples = std::min<std::uint64_t>({untilSample, next, rendered_ + kChunkSamples}) - rendered_;
+    chip.adlib_getsample(scratch_.data(), static_cast<Bits>(samples));
+    rendered_ += samples;
   }
 }
 
@@ -146,18 +150,20 @@ void ChannelMeter::keepIfDue(std::uint64_t number) {
 }
 
 std::array<float, ChannelMeter::kChannels> ChannelMeter::levels(std::uint64_t number, DotTime start, DotTime end) {
-  const std::uint64_t first = sampleAt(start);
-  const std::uint64_t last = sampleAt(end);
-  if (!live_ || rendered_ > first) resume(number, start);
-  render(first, nullptr);
-  std::array<double, kChannels> sums{};
-  render(last, &sums);
+  if (chip_ == nullptr) makeChip();
+  if (!live_ || rendered_ > sampleAt(start)) resume(number, start);
+  render(sampleAt(end));
   keepIfDue(number);
+  const OPLChipClass& chip = chip_->state;
+  // The amplitude an operator's output swings to: its envelope times its level.
+  const auto amplitude = [](const op_type& op) {
+    return op.op_state == OF_TYPE_OFF ? 0.0 : op.step_amp * op.vol / kFullLevel;
+  };
   std::array<float, kChannels> levels{};
-  if (last == first) return levels;
   for (unsigned c = 0; c < kChannels; ++c) {
-    const double rms = std::sqrt(sums[c] / static_cast<double>(last - first));
-    levels[c] = static_cast<float>(std::min(1.0, rms / kLoudest));
+    double level = amplitude(chip.op[c + kCarrier]);
+    if ((chip.adlibreg[kConnection + c] & 1) != 0) level += amplitude(chip.op[c]);
+    levels[c] = static_cast<float>(std::min(1.0, level));
   }
   return levels;
 }

@@ -1,9 +1,11 @@
 // How loud each of the chip's nine channels is, as a level meter shows it:
-// a chip of its own (Nuked OPL3, which keeps every channel's output apart)
-// takes the AdLib card's writes and makes the sound of the frames it is
-// asked about, and a channel's level is the root mean square of its own
-// output over the frame's period, as a share of the loudest a channel can
-// be. It makes no sound for the frames nobody asks about.
+// a chip of its own (AdPlug's Woody emulator, whose operators are within
+// reach, at the rate of the program's other Woody chips) takes the AdLib
+// card's writes and makes the sound of the frames it is asked about, and a
+// channel's level is the amplitude of its own output as the frame's period
+// ends: the envelope of its carrier times the carrier's level (and the
+// modulator's too where the two are added), a share of the loudest a channel
+// can be. It makes no sound for the frames nobody asks about.
 //
 // Asked about a frame after one it did not make (the first, or after frames
 // passed over or a seek), it goes on from the state it kept last within the
@@ -20,8 +22,10 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "app/sound/opl_synth.h"
 #include "platform/clock.h"
 #include "platform/opl_port.h"
 
@@ -62,13 +66,20 @@ class ChannelMeter : public OplListener {
     std::uint64_t history = 0;
   };
 
+  // Makes the chip, the first time it is wanted.
+  void makeChip();
+  std::uint64_t sampleAt(DotTime time) const { return ticksAt(time, rate_); }
   // Makes the chip ready to make the sound from `start` on.
   void resume(std::uint64_t number, DotTime start);
   void warmUp(DotTime start);
-  void render(std::uint64_t untilSample, std::array<double, kChannels>* sums);
+  void render(std::uint64_t untilSample);
   void keepIfDue(std::uint64_t number);
 
   std::unique_ptr<Chip> chip_;
+  std::optional<ChipClaim> claim_;
+  unsigned rate_ = 0;
+  std::vector<std::byte> madeState_;  // the chip as it was made
+  std::vector<std::int16_t> scratch_;  // the sound, which only the levels are taken from
   // The registers as they stood at from_, and every write since.
   std::array<std::uint8_t, 256> registers_{};
   DotTime from_ = 0;

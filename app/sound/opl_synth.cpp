@@ -72,6 +72,12 @@ class ProgramWideChips {
 
 }  // namespace
 
+ChipClaim::ChipClaim(OplEmulator emulator, unsigned rate) : emulator_(emulator) {
+  ProgramWideChips::instance().claim(emulator, rate);
+}
+
+ChipClaim::~ChipClaim() { ProgramWideChips::instance().release(emulator_); }
+
 OplSynth::OplSynth(OplEmulator emulator, unsigned sampleRate) : emulator_(emulator), sampleRate_(sampleRate) {
   ProgramWideChips::instance().claim(emulator, sampleRate);
   try {
