@@ -262,6 +262,8 @@ void ShowRun::Playing::playAgainFor(std::uint64_t frame) {
   listenAgain();
   scheduleKeys();
   lastFrame_ = 0;
+  // The frame handed over last was the old machine's: its record goes with it.
+  lastPicture_ = {};
   showFrom_ = frame;
   askForPicture(1);
 }
