@@ -71,8 +71,9 @@ void checkHeadlessOptions(const GivenOptions& given, const ShowSettings& setting
   }
   checkSoundFilesFit(given, settings.sound, lastFrame, limit);
   if (settings.look.inspect && !given.target(kFilmOption) && !given.target(kFrameFolderOption)) {
-    throw OptionRefused(kInspectOption, "shows the inspector in a film or PNG frames; a headless run needs --record"
-                                        " or --png for it");
+    throw OptionRefused(kInspectOption,
+                        "shows the inspector in a film or PNG frames; a headless run needs --record"
+                        " or --png for it");
   }
 }
 

@@ -17,15 +17,14 @@
 
 #include "app/audio_device/audio_ring.h"
 #include "app/audio_device/drift_resampler.h"
-#include "app/values/key_script.h"
 #include "app/front_end/inspection.h"
 #include "app/picture/changed_rows.h"
 #include "app/picture/inspector_view.h"
 #include "app/picture/picture_fit.h"
 #include "app/picture/picture_scaler.h"
 #include "app/run/show_run.h"
-#include "app/run/show_run.h"
 #include "app/sound/opl_synth.h"
+#include "app/values/key_script.h"
 #include "app/window/seek_bar_overlay.h"
 #include "frame_loop.h"
 #include "hosts.h"
@@ -149,8 +148,9 @@ class SurfaceFrontEnd : public FrontEnd {
       inspector_.place = split.inspector;
       inspector_.opaque = true;
       inspector_.pixels.resize(static_cast<std::size_t>(split.inspector.width * split.inspector.height));
-      paintInspector(player_->inspection(),
-                     {inspector_.pixels.data(), split.inspector.width, {split.inspector.width, split.inspector.height}});
+      paintInspector(
+          player_->inspection(),
+          {inspector_.pixels.data(), split.inspector.width, {split.inspector.width, split.inspector.height}});
       blendOverlay(inspector_, target);
     }
     benchmark::DoNotOptimize(surface_.data());

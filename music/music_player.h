@@ -24,8 +24,8 @@ struct SongPosition {
     unsigned order = 0;    // the sequence's entry in the order list, from 0
     unsigned row = 0;      // rows into that sequence, from 0
   };
-  bool playing = false;         // between startSong and stopAll
-  std::uint64_t ticks = 0;      // since the song started
+  bool playing = false;     // between startSong and stopAll
+  std::uint64_t ticks = 0;  // since the song started
   std::array<Channel, 9> channels{};
 };
 

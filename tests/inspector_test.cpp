@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/cli/command_line.h"
-#include "app/show_settings.h"
 #include "app/front_end/inspection.h"
 #include "app/output_table.h"
 #include "app/picture/inspector_view.h"
 #include "app/run/show_run.h"
+#include "app/show_settings.h"
 #include "data/intro_data.h"
 #include "data/show_timeline.h"
 #include "platform/vga/vga_adapter.h"

@@ -284,8 +284,9 @@ TEST(Recording, AFilmWithTheInspectorIsWiderByItAndShowsEachFramesRecordBesideIt
   // after (the bar moves 3.6 lines a frame there).
   for (const int n : {13, 77}) {
     SCOPED_TRACE("film frame " + std::to_string(n));
-    Process frame({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", film.string(), "-vf", "select=eq(n\\," + std::to_string(n) + ")",
-                   "-vsync", "0", "-f", "rawvideo", "-pix_fmt", "rgb24", (dir / "frame.rgb").string()});
+    Process frame({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", film.string(), "-vf",
+                   "select=eq(n\\," + std::to_string(n) + ")", "-vsync", "0", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                   (dir / "frame.rgb").string()});
     ASSERT_EQ(frame.wait(), 0) << frame.err();
     const std::vector<std::uint8_t> rgb = readBytes(dir / "frame.rgb");
     ASSERT_EQ(rgb.size(), std::size_t{kWidth} * kHeight * 3);

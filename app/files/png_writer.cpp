@@ -185,7 +185,8 @@ std::span<const std::uint8_t> PngEncoder::encode(const Frame& frame, PixelShape 
   if (!indexed) row_.resize(std::size_t{frame.width} * 3);
   file_.clear();
   PngError error;
-  if (!encodePng(file_, {frame, indexed ? indices_.data() : nullptr, palette_.data(), colours_, row_.data(), shape}, error)) {
+  if (!encodePng(file_, {frame, indexed ? indices_.data() : nullptr, palette_.data(), colours_, row_.data(), shape},
+                 error)) {
     throw std::runtime_error(error.message[0] ? error.message : "out of memory");
   }
   return file_;

@@ -33,8 +33,7 @@ class FilmOutput : public Output {
   void inspected(const Inspection& inspection) override { inspection_ = &inspection; }
 
   void frameDone(const Frame& frame) override {
-    const Inspection* inspection =
-        inspection_ != nullptr && inspection_->frame == frame.number ? inspection_ : nullptr;
+    const Inspection* inspection = inspection_ != nullptr && inspection_->frame == frame.number ? inspection_ : nullptr;
     naming([&] { film_->frameDone(frame, inspection); });
   }
   void holdFinalScreen(const Frame&, std::uint64_t frames) override {

@@ -109,8 +109,7 @@ std::vector<RowSpan> FilmPicture::scale(const Frame& frame, const Inspection* in
   std::vector<RowSpan> changed = scalePicture(frame);
   if (inspectorWidth_ == 0 || inspection == nullptr) return changed;
   const int left = shape_.size.width - inspectorWidth_;
-  paintInspector(*inspection,
-                 {rgb_.data() + left, shape_.size.width, {inspectorWidth_, shape_.size.height}});
+  paintInspector(*inspection, {rgb_.data() + left, shape_.size.width, {inspectorWidth_, shape_.size.height}});
   return {{0, shape_.size.height}};
 }
 

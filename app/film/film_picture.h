@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "app/picture/changed_rows.h"
 #include "app/front_end/inspection.h"
+#include "app/picture/changed_rows.h"
 #include "app/picture/crt_look.h"
 #include "app/picture/picture_look.h"
 #include "app/picture/picture_scaler.h"

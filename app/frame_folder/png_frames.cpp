@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/files/frame_names.h"
 #include "app/files/png_writer.h"
@@ -26,9 +26,9 @@ constexpr int kInspectedHeight = 2 * static_cast<int>(VideoTiming::kPictureLines
 class InspectedPicture {
  public:
   InspectedPicture()
-      : fit_(fitPicture({kInspectedHeight * static_cast<int>(kMonitorWidth) / static_cast<int>(kMonitorHeight),
-                         kInspectedHeight},
-                        {kMonitorWidth, kMonitorHeight}, false)),
+      : fit_(fitPicture(
+            {kInspectedHeight * static_cast<int>(kMonitorWidth) / static_cast<int>(kMonitorHeight), kInspectedHeight},
+            {kMonitorWidth, kMonitorHeight}, false)),
         size_{fit_.width + inspectorWidth(kInspectedHeight), kInspectedHeight},
         pixels_(static_cast<std::size_t>(size_.width) * static_cast<std::size_t>(size_.height)) {}
 

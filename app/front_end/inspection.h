@@ -54,7 +54,7 @@ struct Inspection {
   ShowPhase phase = ShowPhase::Noise;
   std::uint8_t mode = 0;  // 13h or 03h
   std::uint32_t statusReads = 0;
-  std::vector<DacWrite> writes;    // in order
+  std::vector<DacWrite> writes;  // in order
   std::vector<DotTime> paletteLoads;
   std::array<DacColour, 256> palette{};
   std::bitset<256> written;  // the entries written or loaded in the period

@@ -28,7 +28,7 @@ constexpr int kTextX = kMargin + kBeamWidth + 6;
 constexpr int kGlyph = 8;
 constexpr int kPitch = 9;  // a text line
 constexpr std::size_t kTextColumns = (kLeastWidth - kTextX) / kGlyph;
-constexpr int kGap = 4;    // between the parts
+constexpr int kGap = 4;  // between the parts
 constexpr int kPaletteCell = 11;
 constexpr int kMeterWidth = 64;
 constexpr int kMeterHeight = 6;
@@ -147,8 +147,7 @@ BarLines barLines(const Inspection& inspection) {
   std::array<bool, kLines> covers{};  // entries 1..3 took entry 0's colour on that line
   for (const DacWrite& write : inspection.writes) {
     const BeamPosition beam = beamOf(write);
-    if (beam.line >= VideoTiming::kPictureLines || beam.dot < VideoTiming::kPictureDots ||
-        write.index >= kBarEntries) {
+    if (beam.line >= VideoTiming::kPictureLines || beam.dot < VideoTiming::kPictureDots || write.index >= kBarEntries) {
       continue;
     }
     if (write.index == 0) {
@@ -202,7 +201,9 @@ void paintScanLines(Canvas& canvas, const Inspection& inspection, int height, st
     const int count = rows.end - rows.first;
     const bool hover = hovered && *hovered == static_cast<unsigned>(line);
     canvas.fillPixels(beamX, rows.first, pictureWidth, count,
-                      hover ? kHoverPictureDots : split[line] ? kSplitLineGround : kPictureDotsGround);
+                      hover         ? kHoverPictureDots
+                      : split[line] ? kSplitLineGround
+                                    : kPictureDotsGround);
     canvas.fillPixels(beamX + pictureWidth, rows.first, blankWidth, count, hover ? kHoverBlank : kBlankGround);
     if (split[line]) {
       // Marked a little taller than the line, to be seen at any size.
@@ -283,8 +284,7 @@ void paintMeter(Canvas& canvas, int x, int y, float level) {
 
 int paintSong(Canvas& canvas, const Inspection& inspection, int y) {
   if (inspection.songPlaying) {
-    canvas.write(format("song: tick %llu", static_cast<unsigned long long>(inspection.songTicks)), kTextX, y,
-                 kHeading);
+    canvas.write(format("song: tick %llu", static_cast<unsigned long long>(inspection.songTicks)), kTextX, y, kHeading);
   } else {
     canvas.write("song: not playing", kTextX, y, kHeading);
   }
@@ -300,8 +300,8 @@ int paintSong(Canvas& canvas, const Inspection& inspection, int y) {
     const ChipChannel& chip = inspection.chip[c];
     const SongChannel& song = inspection.song[c];
     const std::uint32_t colour = chip.keyOn ? kKeyOn : kDim;
-    canvas.write(format("%u %-4s %s", c, noteName(chip.block, chip.fNumber).c_str(), chip.keyOn ? "on" : "off"),
-                 kTextX, y, colour);
+    canvas.write(format("%u %-4s %s", c, noteName(chip.block, chip.fNumber).c_str(), chip.keyOn ? "on" : "off"), kTextX,
+                 y, colour);
     if (song.playing) {
       canvas.write(format("%3u", song.order), kTextX + kOrderColumn * kGlyph, y, kText);
       canvas.write(format("%3u", song.row), kTextX + kRowColumn * kGlyph, y, kText);
@@ -386,8 +386,8 @@ std::vector<std::string> describeScanLine(const Inspection& inspection, unsigned
       text.push_back(format("... %zu more writes", writes.size() - i));
       break;
     }
-    text.push_back(format("%3u <- %s at dot %u", writes[i].index, hexColour(writes[i].colour).c_str(),
-                          beamOf(writes[i]).dot));
+    text.push_back(
+        format("%3u <- %s at dot %u", writes[i].index, hexColour(writes[i].colour).c_str(), beamOf(writes[i]).dot));
   }
   return text;
 }

@@ -74,8 +74,7 @@ class ShowRun::Playing final : private MachineHost, private ConsoleListener, pri
 
   Machine& machine() { return show_->machine; }
   std::unique_ptr<ShowMachine> newShowMachine() {
-    return std::make_unique<ShowMachine>(static_cast<MachineHost*>(this), static_cast<ConsoleListener*>(this),
-                                         &meter_);
+    return std::make_unique<ShowMachine>(static_cast<MachineHost*>(this), static_cast<ConsoleListener*>(this), &meter_);
   }
   void startSound();
   // The live sound, for a machine made anew.

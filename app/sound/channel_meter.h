@@ -78,7 +78,7 @@ class ChannelMeter : public OplListener {
   std::unique_ptr<Chip> chip_;
   std::optional<ChipClaim> claim_;
   unsigned rate_ = 0;
-  std::vector<std::byte> madeState_;  // the chip as it was made
+  std::vector<std::byte> madeState_;   // the chip as it was made
   std::vector<std::int16_t> scratch_;  // the sound, which only the levels are taken from
   // The registers as they stood at from_, and every write since.
   std::array<std::uint8_t, 256> registers_{};

@@ -104,8 +104,7 @@ void CrtSurface::sendBeside(Overlays overlays, PictureRect fit) {
   }
 }
 
-void CrtSurface::drawOnSurface(std::span<const std::uint32_t> picture, PictureRect fit, bool whole,
-                               Overlays overlays) {
+void CrtSurface::drawOnSurface(std::span<const std::uint32_t> picture, PictureRect fit, bool whole, Overlays overlays) {
   SDL_Surface* surface = SDL_GetWindowSurface(image_.window());
   if (surface == nullptr) failToDraw();
   if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));

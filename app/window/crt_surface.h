@@ -46,8 +46,8 @@ class CrtSurface final : public WindowPresenter {
 
   WindowImage& image_;
   std::unique_ptr<CrtLook> look_;
-  std::vector<SDL_Rect> changed_;     // the bands of the look's rows made again
-  std::vector<SDL_Rect> sent_;        // the window's rows sent to the display
+  std::vector<SDL_Rect> changed_;          // the bands of the look's rows made again
+  std::vector<SDL_Rect> sent_;             // the window's rows sent to the display
   std::optional<SDL_Rect> overlaidShown_;  // the rows of the look under an image laid over it last
   PictureRect shownFit_;
   PictureSize shownOutput_;

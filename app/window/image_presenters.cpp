@@ -13,8 +13,7 @@ PictureSize sourceSize(const Frame& frame) { return {static_cast<int>(frame.widt
 
 }  // namespace
 
-std::vector<SDL_Rect> ImagePainter::draw(const Frame& frame, PixelTarget target, PictureRect fit,
-                                         Overlays overlays) {
+std::vector<SDL_Rect> ImagePainter::draw(const Frame& frame, PixelTarget target, PictureRect fit, Overlays overlays) {
   const PictureSize output = target.size;
   const std::span<const std::uint8_t> changed = changedRows_.compare(frame);
   const bool whole = repaintAll_ || fit != shownFit_ || output != shownOutput_ || changedRows_.all();

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <span>
 
-
 namespace velkor {
 
 namespace {

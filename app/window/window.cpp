@@ -236,8 +236,8 @@ class WindowFrontEnd : public FrontEnd {
     if (inspecting_ && player_ != nullptr) {
       // The line under the pointer as the picture lies now, the window's
       // size having changed or not.
-      const std::optional<unsigned> hovered = pointer_ ? screen_->scanLineAt(pointer_->first, pointer_->second)
-                                                       : std::nullopt;
+      const std::optional<unsigned> hovered =
+          pointer_ ? screen_->scanLineAt(pointer_->first, pointer_->second) : std::nullopt;
       inspector.emplace(player_->inspection(), hovered);
     }
     screen_->show(frame, bar ? &*bar : nullptr, inspector ? &*inspector : nullptr);
@@ -437,7 +437,7 @@ class WindowFrontEnd : public FrontEnd {
   bool saidNoSeeking_ = false;
   WallTime barUntil_{};  // the seek bar shows until then
   bool barDrawn_ = false;
-  bool inspecting_;                   // the inspector beside the picture
+  bool inspecting_;                             // the inspector beside the picture
   std::optional<std::pair<int, int>> pointer_;  // where it was last moved to in the window
   bool dragging_ = false;
   std::optional<int> draggedTo_;  // the column of the window the pointer has been dragged to
