@@ -70,6 +70,11 @@ void checkHeadlessOptions(const GivenOptions& given, const ShowSettings& setting
                         " them");
   }
   checkSoundFilesFit(given, settings.sound, lastFrame, limit);
+  if (settings.look.inspect && !given.target(kFilmOption) && !given.target(kFrameFolderOption)) {
+    throw OptionRefused(kInspectOption,
+                        "shows the inspector in a film or PNG frames; a headless run needs --record"
+                        " or --png for it");
+  }
 }
 
 std::unique_ptr<FrontEnd> makeHeadlessRun(const ShowSettings& settings) {

@@ -50,7 +50,7 @@ constexpr std::array kOutputs{
                [](OptionList& list, ShowSettings& settings) { addFrameFolderOptions(list, settings.frameFolder); },
                [](const GivenOptions& given, const ShowSettings&) { checkFrameFolderSettings(given); },
                [](const std::filesystem::path& target, const ShowSettings& settings, OplPort&) {
-                 return makePngFrames(target, settings.frameFolder);
+                 return makePngFrames(target, settings.frameFolder, settings.look.inspect);
                }},
 };
 

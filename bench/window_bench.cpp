@@ -5,9 +5,11 @@
 // 1080p screen's 4:3); and making one frame's live sound (Woody at 48 kHz, stretched and
 // queued for the device); and the whole window show as the window draws it on
 // the processor, every picture built, compared and scaled into the window's
-// surface, without sound; and the seek bar, painted and laid over the
-// picture on the processor each frame while it shows. The window's share of
-// a core is 70 / (frames/s).
+// surface, without sound, with the inspector beside the picture or without
+// (its record made, painted and laid over each frame); and the seek bar,
+// painted and laid over the picture on the processor each frame while it
+// shows. The window's share of a core is 70 / (frames/s); the inspector's,
+// 70 / (frames/s with it) - 70 / (frames/s without).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -15,13 +17,14 @@
 
 #include "app/audio_device/audio_ring.h"
 #include "app/audio_device/drift_resampler.h"
-#include "app/values/key_script.h"
+#include "app/front_end/inspection.h"
 #include "app/picture/changed_rows.h"
+#include "app/picture/inspector_view.h"
 #include "app/picture/picture_fit.h"
 #include "app/picture/picture_scaler.h"
 #include "app/run/show_run.h"
-#include "app/run/show_run.h"
 #include "app/sound/opl_synth.h"
+#include "app/values/key_script.h"
 #include "app/window/seek_bar_overlay.h"
 #include "frame_loop.h"
 #include "hosts.h"
@@ -120,13 +123,17 @@ BENCHMARK(WindowLiveSoundOneFrame)->Unit(benchmark::kMicrosecond);
 // when the picture's place changes.
 class SurfaceFrontEnd : public FrontEnd {
  public:
-  explicit SurfaceFrontEnd(PictureSize window)
-      : window_(window), surface_(static_cast<std::size_t>(window.width * window.height)) {}
+  SurfaceFrontEnd(PictureSize window, bool inspecting)
+      : window_(window), surface_(static_cast<std::size_t>(window.width * window.height)), inspecting_(inspecting) {}
+
+  void attachPlayer(Player& player) override { player_ = &player; }
 
   bool frameDone(const Frame& frame, std::span<const std::int16_t>, std::vector<std::uint8_t>&) override {
     const PictureSize source{static_cast<int>(frame.width), static_cast<int>(frame.height)};
     // Either mode fills the monitor's 4:3.
-    const PictureRect fit = fitPicture(window_, {int{kMonitorWidth}, int{kMonitorHeight}}, false);
+    const PictureSize unit{int{kMonitorWidth}, int{kMonitorHeight}};
+    const InspectorSplit split = splitForInspector(window_, unit, false);
+    const PictureRect fit = inspecting_ ? split.picture : fitPicture(window_, unit, false);
     const std::span<const std::uint8_t> changed = changedRows_.compare(frame);
     const bool whole = fit != shownFit_ || changedRows_.all();
     shownFit_ = fit;
@@ -137,6 +144,15 @@ class SurfaceFrontEnd : public FrontEnd {
       rowsWritten += static_cast<std::uint64_t>(span.count);
     }
     for (const std::uint8_t row : changed) rowsChanged += row;
+    if (inspecting_) {
+      inspector_.place = split.inspector;
+      inspector_.opaque = true;
+      inspector_.pixels.resize(static_cast<std::size_t>(split.inspector.width * split.inspector.height));
+      paintInspector(
+          player_->inspection(),
+          {inspector_.pixels.data(), split.inspector.width, {split.inspector.width, split.inspector.height}});
+      blendOverlay(inspector_, target);
+    }
     benchmark::DoNotOptimize(surface_.data());
     return true;
   }
@@ -150,11 +166,16 @@ class SurfaceFrontEnd : public FrontEnd {
   ChangedRows changedRows_;
   PictureScaler scaler_;
   PictureRect shownFit_;
+  bool inspecting_;
+  Player* player_ = nullptr;
+  WindowOverlay inspector_;
 };
 
 // The window's whole show: the space bar and the three answers as the
-// window's measurements press them. Counters: per frame, the source rows
-// that changed and the window rows written.
+// window's measurements press them, the window 1400 x 720 (the default's
+// 960 x 720 with the inspector's room beside it), with the inspector (third
+// argument 1) or without. Counters: per frame, the source rows that changed
+// and the window rows written.
 void WindowWholeShowOnProcessor(benchmark::State& benchmarkState) {
   RunSettings settings;
   settings.keys = parseKeyScript("4043:space,4183:enter,4323:enter,4463:enter");
@@ -163,7 +184,8 @@ void WindowWholeShowOnProcessor(benchmark::State& benchmarkState) {
   std::uint64_t rowsWritten = 0;
   for (auto _ : benchmarkState) {
     ShowRun run(settings, SoundSettings{});
-    SurfaceFrontEnd frontEnd(windowOf(benchmarkState));
+    SurfaceFrontEnd frontEnd({static_cast<int>(benchmarkState.range(0)), static_cast<int>(benchmarkState.range(1))},
+                             benchmarkState.range(2) != 0);
     frames += run.play(frontEnd).lastFrame;
     rowsChanged += frontEnd.rowsChanged;
     rowsWritten += frontEnd.rowsWritten;
@@ -172,7 +194,11 @@ void WindowWholeShowOnProcessor(benchmark::State& benchmarkState) {
   benchmarkState.counters["changed/frame"] = double(rowsChanged) / double(frames);
   benchmarkState.counters["written/frame"] = double(rowsWritten) / double(frames);
 }
-BENCHMARK(WindowWholeShowOnProcessor)->Args({720, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowWholeShowOnProcessor)
+    ->Args({960, 720, 0})
+    ->Args({1400, 720, 0})
+    ->Args({1400, 720, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void WindowSeekBar(benchmark::State& benchmarkState) {
   const PictureSize window = windowOf(benchmarkState);
@@ -185,10 +211,10 @@ void WindowSeekBar(benchmark::State& benchmarkState) {
                                    {ShowPhase::TitleScreen, 400},
                                    {ShowPhase::Dialogue, 3000},
                                    {ShowPhase::TextScreen, 4603}}};
-  SeekBarOverlay bar;
+  WindowOverlay bar;
   for (auto _ : benchmarkState) {
     paintSeekBar({timeline, true}, place, bar);
-    blendSeekBar(bar, {pixels.data(), window.width, window});
+    blendOverlay(bar, {pixels.data(), window.width, window});
     benchmark::DoNotOptimize(pixels.data());
   }
 }

@@ -9,8 +9,8 @@ namespace velkor {
 
 namespace {
 
-constexpr int kCells = 256;
-constexpr int kCellsPerRow = 40;
+constexpr int kCells = kNoiseCells;
+constexpr int kCellsPerRow = kNoiseCellsPerRow;
 constexpr std::uint8_t kWhite = 1;
 
 }  // namespace

@@ -6,6 +6,11 @@
 namespace velkor {
 
 class Machine;
+
+// The cells of the 40 x 25 screen of 8 x 8 glyphs it fills, from the top left.
+inline constexpr int kNoiseCells = 256;
+inline constexpr int kNoiseCellsPerRow = 40;
+inline constexpr int kNoiseCellRows = 8;
 struct IntroState;
 
 // One step of the noise generator: rotate right by two, subtract 74.

@@ -7,8 +7,8 @@ namespace velkor {
 
 namespace {
 
-constexpr std::uint16_t kBandTopRow = 160;
-constexpr std::uint16_t kBandRows = 8;
+constexpr std::uint16_t kBandTopRow = kScrollBandTopRow;
+constexpr std::uint16_t kBandRows = kScrollBandRows;
 constexpr std::uint16_t kNewColumnX = VgaAdapter::kWidth - 1;
 constexpr std::uint8_t kCycleLength = 20;
 constexpr std::uint8_t kFirstCycleEntry = 16;

@@ -2,7 +2,12 @@
 // letter in its own palette entry (16..35) of a cycling grey ramp.
 #pragma once
 
+#include <cstdint>
+
 namespace velkor {
+
+inline constexpr std::uint16_t kScrollBandTopRow = 160;
+inline constexpr std::uint16_t kScrollBandRows = 8;
 
 class Machine;
 struct IntroState;

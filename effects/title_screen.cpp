@@ -1,42 +1,11 @@
 #include "effects/title_screen.h"
 
-#include <array>
-
 #include "data/intro_data.h"
 #include "platform/machine.h"
 
 namespace velkor {
 
 namespace {
-
-constexpr std::uint16_t kLogoTopRow = 32;
-constexpr std::uint16_t kLogoRows = 32;
-
-struct StripedBand {
-  std::uint16_t topRow;
-  std::array<std::uint8_t, 9> rowColours;
-};
-
-// Red and blue bands, each with a white core, that two title lines are cut into.
-constexpr std::array<StripedBand, 2> kBands = {{
-    {119, {2, 10, 10, 10, 1, 1, 1, 10, 10}},
-    {135, {6, 14, 14, 14, 1, 1, 1, 14, 14}},
-}};
-
-struct TitlePlacement {
-  std::size_t line;  // index into TitleLines
-  std::uint16_t topRow;
-  std::uint8_t colour;
-};
-
-// In drawing order; lines 2 and 3 lie on the bands in black.
-constexpr std::array<TitlePlacement, 5> kTitlePlacements = {{
-    {0, 72, 1},
-    {1, 120, 0},
-    {2, 136, 0},
-    {3, 104, 1},
-    {4, 184, 1},
-}};
 
 void fillRow(Machine& pc, std::uint16_t row, std::uint8_t colour) {
   for (std::uint16_t x = 0; x < VgaAdapter::kRowBytes; ++x) {

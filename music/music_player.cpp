@@ -17,7 +17,7 @@ namespace {
 
 // Operator offsets of the nine melodic channels: the modulator; the carrier is 3 above.
 constexpr std::array<std::uint8_t, 9> kOperatorOffsets{0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
-constexpr std::uint8_t kKeyOnBlock = 0xB0;
+constexpr std::uint8_t kKeyOnBlock = OplPort::kKeyOnBlock;
 constexpr std::uint8_t kScaleLevel = 0x40;
 constexpr std::uint8_t kSustainRelease = 0x80;
 constexpr std::uint8_t kRhythm = 0xBD;
@@ -67,6 +67,83 @@ class ModuleInMemory : public CFileProvider {
   std::span<const std::uint8_t> bytes_;
 };
 
+// AdPlug's D00 player, followed row by row: which entry of its order list
+// each channel plays and how many rows into its sequence it is, read from
+// the player's own channel state around each tick.
+class FollowedD00Player : public Cd00Player {
+ public:
+  using Cd00Player::Cd00Player;
+
+  bool update() override {
+    // A channel reads its next row on a tick that finds its counter past
+    // 7Fh (version 4 modules count up by the channel's speed).
+    std::array<bool, kChannels> rowDue{};
+    std::array<Position, kChannels> before{};
+    for (unsigned c = 0; c < kChannels; ++c) {
+      rowDue[c] = channel[c].speed != 0 && channel[c].del > kRowCounterMask;
+      before[c] = {channel[c].ordpos, channel[c].pattpos};
+    }
+    const bool going = Cd00Player::update();
+    ++ticks_;
+    for (unsigned c = 0; c < kChannels; ++c) {
+      if (!rowDue[c]) continue;
+      // A sequence started: the first, or the order list moved on, or the
+      // one entry it jumped back to started over.
+      const bool started =
+          !begun_[c] || channel[c].ordpos != before[c].order || channel[c].pattpos < before[c].sequence;
+      rows_[c] = started ? 0 : rows_[c] + 1;
+      begun_[c] = true;
+    }
+    return going;
+  }
+
+  void rewind(int subsong) override {
+    Cd00Player::rewind(subsong);
+    ticks_ = 0;
+    rows_.fill(0);
+    begun_.fill(false);
+  }
+
+  SongPosition position() const {
+    SongPosition position;
+    position.ticks = ticks_;
+    for (unsigned c = 0; c < kChannels; ++c) {
+      const unsigned short* order = channel[c].order;
+      if (order == nullptr) continue;
+      SongPosition::Channel& shown = position.channels[c];
+      // The module is the intro's own: its order lists are whole, each
+      // ending with a jump or a stop.
+      shown.playing = begun_[c] && word(order, channel[c].ordpos) != kOrderStop;
+      for (unsigned short i = 0; i < channel[c].ordpos; ++i) {
+        if (word(order, i) < kOrderCommand) ++shown.order;
+      }
+      shown.row = rows_[c];
+    }
+    return position;
+  }
+
+ private:
+  static constexpr unsigned kChannels = 9;
+  static constexpr unsigned short kRowCounterMask = 0x7F;
+  static constexpr unsigned short kOrderCommand = 0x8000;  // transpose, speed, stop and jump
+  static constexpr unsigned short kOrderStop = 0xFFFE;
+
+  struct Position {
+    unsigned short order = 0;
+    unsigned short sequence = 0;
+  };
+
+  // The module's words are little-endian, wherever they lie.
+  static unsigned short word(const unsigned short* words, unsigned index) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(words + index);
+    return static_cast<unsigned short>(bytes[0] | bytes[1] << 8);
+  }
+
+  std::uint64_t ticks_ = 0;
+  std::array<unsigned, kChannels> rows_{};
+  std::array<bool, kChannels> begun_{};
+};
+
 }  // namespace
 
 class MusicPlayer::Impl {
@@ -76,7 +153,7 @@ class MusicPlayer::Impl {
   void initialise(std::span<const std::uint8_t> module) {
     module_ = module;
     songCount_ = module.size() > kSongCountOffset ? module[kSongCountOffset] : 0;
-    player_ = std::make_unique<Cd00Player>(&opl_);
+    player_ = std::make_unique<FollowedD00Player>(&opl_);
     opl_.setMuted(true);
     if (!player_->load("song.d00", ModuleInMemory(module_))) player_.reset();
     opl_.setMuted(false);
@@ -91,6 +168,13 @@ class MusicPlayer::Impl {
 
   void tick() {
     if (playing_) player_->update();
+  }
+
+  SongPosition position() const {
+    if (!player_ || !playing_) return {};
+    SongPosition position = player_->position();
+    position.playing = true;
+    return position;
   }
 
   void stopAll() {
@@ -116,7 +200,7 @@ class MusicPlayer::Impl {
 
  private:
   PortOpl opl_;
-  std::unique_ptr<Cd00Player> player_;
+  std::unique_ptr<FollowedD00Player> player_;
   std::span<const std::uint8_t> module_;
   unsigned songCount_ = 0;
   bool playing_ = false;
@@ -128,5 +212,6 @@ void MusicPlayer::initialise(std::span<const std::uint8_t> module) { impl_->init
 void MusicPlayer::startSong(unsigned song) { impl_->startSong(song); }
 void MusicPlayer::tick() { impl_->tick(); }
 void MusicPlayer::stopAll() { impl_->stopAll(); }
+SongPosition MusicPlayer::position() const { return impl_->position(); }
 
 }  // namespace velkor

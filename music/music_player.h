@@ -3,6 +3,7 @@
 // tick advances the song by the channels' speed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -14,6 +15,19 @@ class Machine;
 // The player counts each channel's way through its rows in 128ths of a row:
 // a tick adds the channel's speed, and a row ends when 128 have gathered.
 inline constexpr unsigned kRowSteps = 128;
+
+// Where the song stands, as the player keeps it; read by whoever shows the
+// song, never by the intro.
+struct SongPosition {
+  struct Channel {
+    bool playing = false;  // its order list is on a sequence (not stopped, or absent)
+    unsigned order = 0;    // the sequence's entry in the order list, from 0
+    unsigned row = 0;      // rows into that sequence, from 0
+  };
+  bool playing = false;     // between startSong and stopAll
+  std::uint64_t ticks = 0;  // since the song started
+  std::array<Channel, 9> channels{};
+};
 
 class MusicPlayer {
  public:
@@ -31,6 +45,8 @@ class MusicPlayer {
   // Keys off all nine channels with their operators at greatest attenuation
   // and fastest release, and stops every channel of the player.
   void stopAll();
+
+  SongPosition position() const;
 
  private:
   class Impl;

@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velkor {
 
@@ -23,6 +24,7 @@ std::uint8_t Machine::in(std::uint16_t port) {
   switch (port) {
     case VgaAdapter::kInputStatusPort:
       value = adapter_.readPort(port, clock_.now());
+      ++statusReads_;
       break;
     case KeyboardController::kDataPort:
       value = keyboard_.readData();
@@ -59,7 +61,12 @@ std::uint8_t Machine::inUntil(std::uint16_t port, std::uint8_t mask, std::uint8_
   if (port == VgaAdapter::kInputStatusPort) {
     // The status follows the beam alone, so the read that first matches can
     // be found without making the reads before it.
-    advanceTo(VideoTiming::firstMatchingRead(clock_.now(), kPortAccessDots, mask, wanted));
+    const DotTime match = VideoTiming::firstMatchingRead(clock_.now(), kPortAccessDots, mask, wanted);
+    polling_ = true;
+    pollFrom_ = clock_.now();
+    advanceTo(match);
+    countPollsUpTo(match);
+    polling_ = false;
     return in(port);
   }
   std::uint8_t value = 0;
@@ -67,6 +74,13 @@ std::uint8_t Machine::inUntil(std::uint16_t port, std::uint8_t mask, std::uint8_
     value = in(port);
   } while ((value & mask) != wanted);
   return value;
+}
+
+void Machine::countPollsUpTo(DotTime time) {
+  if (time <= pollFrom_) return;
+  const DotTime reads = (time - pollFrom_ + kPortAccessDots - 1) / kPortAccessDots;
+  statusReads_ += static_cast<std::uint32_t>(reads);
+  pollFrom_ += reads * kPortAccessDots;
 }
 
 void Machine::keyEvent(std::uint8_t scanCode) { deliverKey(scanCode); }
@@ -99,7 +113,9 @@ void Machine::runEventsUpTo(DotTime time) {
       updateNextEvent();
       continue;
     }
-    const Frame frame = adapter_.completeFrame(frameNumber_, clock_.now());
+    if (polling_) countPollsUpTo(clock_.now());
+    Frame frame = adapter_.completeFrame(frameNumber_, clock_.now());
+    frame.statusReads = std::exchange(statusReads_, 0);
     ++frameNumber_;
     nextFrameEnd_ += VideoTiming::kDotsPerFrame;
     updateNextEvent();

@@ -84,6 +84,9 @@ class Machine {
     }
   }
   void runEventsUpTo(DotTime time);
+  // Counts the reads of a polling loop on Input Status #1 the clock jumps
+  // over, from `pollFrom_` up to (not including) `time`.
+  void countPollsUpTo(DotTime time);
   void updateNextEvent();
   void deliverKey(std::uint8_t scanCode);
 
@@ -97,6 +100,12 @@ class Machine {
   Dos dos_;
   bool interruptsEnabled_ = true;
   std::uint64_t frameNumber_ = 1;
+  // Reads of Input Status #1 in the frame being drawn. A polling loop's reads
+  // count in the frame their times fall in: while the clock jumps over them,
+  // the next is at pollFrom_.
+  std::uint32_t statusReads_ = 0;
+  bool polling_ = false;
+  DotTime pollFrom_ = 0;
   DotTime nextFrameEnd_;
   DotTime nextEvent_;
 };

@@ -265,6 +265,53 @@ TEST(Recording, AStoppedRunIsFilmedUpToItsLastFrameWithAProgressLine) {
   expectFilmOfFrames(probe(film), 150, 1600, 1200);
 }
 
+TEST(Recording, AFilmWithTheInspectorIsWiderByItAndShowsEachFramesRecordBesideItsPicture) {
+  // 6 s to 8 s: frames 421 to 561, the bar gliding fast over the logo at
+  // frames 434 and 498; a master, whose colours are exact.
+  TempDir dir;
+  const fs::path film = dir / "inspected.mp4";
+  const RunResult run = runVelkor({"--headless", "--inspect", "--from", "6", "--to", "8", "--record", film.string(),
+                                   "--lossless", "--film-size", "640x480", "--quiet"},
+                                  dir.path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // 640 x 480 for the picture, the inspector's 440 beside it.
+  constexpr int kWidth = 640 + 440;
+  constexpr int kHeight = 480;
+  expectFilmOfFrames(probe(film), 141, kWidth, kHeight);
+  // In each film frame, the first scan line the bar shades in the picture
+  // lies just below the line in whose blank the inspector has its first
+  // writes: the inspector is of the frame beside it, not of one before or
+  // after (the bar moves 3.6 lines a frame there).
+  for (const int n : {13, 77}) {
+    SCOPED_TRACE("film frame " + std::to_string(n));
+    Process frame({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", film.string(), "-vf",
+                   "select=eq(n\\," + std::to_string(n) + ")", "-vsync", "0", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                   (dir / "frame.rgb").string()});
+    ASSERT_EQ(frame.wait(), 0) << frame.err();
+    const std::vector<std::uint8_t> rgb = readBytes(dir / "frame.rgb");
+    ASSERT_EQ(rgb.size(), std::size_t{kWidth} * kHeight * 3);
+    const auto green = [&](int x, int y) {
+      const std::size_t at = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 3;
+      return rgb[at + 1] > 60 && rgb[at] < 60;
+    };
+    const auto firstGreenRow = [&](int fromX, int toX) {
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = fromX; x < toX; ++x) {
+          if (green(x, y)) return y;
+        }
+      }
+      return -1;
+    };
+    // The picture's left edge; the inspector's horizontal blank, dots 640..799 of its lines.
+    const int picture = firstGreenRow(0, 1);
+    const int inspector = firstGreenRow(640 + 6 + 160, 640 + 6 + 200);
+    ASSERT_GE(picture, 0);
+    ASSERT_GE(inspector, 0);
+    EXPECT_GE(picture - inspector, 0);
+    EXPECT_LE(picture - inspector, 2);
+  }
+}
+
 // The two seconds of song a short run holds, on each channel of the film
 // (decoded by ffmpeg) and of the show's WAV, as sox measures them. Made in
 // one run, the film leaves the WAV as it is alone: the emulators whose

@@ -83,6 +83,7 @@ struct PngPicture {
   const std::uint32_t* palette;
   unsigned colours;
   png_byte* rgbRow;
+  PixelShape shape;
 };
 
 // libpng reports failures by jumping back here, so nothing in this function
@@ -115,7 +116,8 @@ bool encodePng(std::vector<std::uint8_t>& file, const PngPicture& picture, PngEr
     png_set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   }
-  const PixelAspect aspect = pixelAspect(frame.width, frame.height);
+  const PixelAspect aspect =
+      picture.shape == PixelShape::Square ? PixelAspect{1, 1} : pixelAspect(frame.width, frame.height);
   png_set_pHYs(png, info, aspect.x, aspect.y, PNG_RESOLUTION_UNKNOWN);
   png_write_info(png, info);
   for (std::uint32_t y = 0; y < frame.height; ++y) {
@@ -176,14 +178,15 @@ bool PngEncoder::indexColours(const Frame& frame) {
   return true;
 }
 
-std::span<const std::uint8_t> PngEncoder::encode(const Frame& frame) {
+std::span<const std::uint8_t> PngEncoder::encode(const Frame& frame, PixelShape shape) {
   // libpng refuses it too, but only after its rows would have been read.
   if (frame.width == 0 || frame.height == 0) throw std::runtime_error("a frame of no pixels makes no picture");
   const bool indexed = indexColours(frame);
   if (!indexed) row_.resize(std::size_t{frame.width} * 3);
   file_.clear();
   PngError error;
-  if (!encodePng(file_, {frame, indexed ? indices_.data() : nullptr, palette_.data(), colours_, row_.data()}, error)) {
+  if (!encodePng(file_, {frame, indexed ? indices_.data() : nullptr, palette_.data(), colours_, row_.data(), shape},
+                 error)) {
     throw std::runtime_error(error.message[0] ? error.message : "out of memory");
   }
   return file_;

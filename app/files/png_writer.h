@@ -18,12 +18,16 @@
 
 namespace velkor {
 
+// The shape of a PNG's pixels: a frame's, which fills the monitor's 4:3 screen
+// whatever its size, or square, for a picture laid out in square pixels.
+enum class PixelShape { Monitor, Square };
+
 // Makes PNG files of frames in memory, keeping its buffers from one frame to
 // the next.
 class PngEncoder {
  public:
   // The file's bytes, valid until the next call; throws std::runtime_error.
-  std::span<const std::uint8_t> encode(const Frame& frame);
+  std::span<const std::uint8_t> encode(const Frame& frame, PixelShape shape = PixelShape::Monitor);
 
  private:
   bool indexColours(const Frame& frame);

@@ -24,12 +24,17 @@ void naming(Step step) {
 class FilmOutput : public Output {
  public:
   FilmOutput(const std::filesystem::path& target, const FilmSettings& film, const PictureLook& look,
-             const SoundSettings& sound, const Clip& clip, OplPort& opl) {
+             const SoundSettings& sound, const Clip& clip, OplPort& opl)
+      : inspect_(look.inspect) {
     naming([&] { film_.emplace(target, film, look, sound, opl, clip.start()); });
   }
 
+  bool wantsInspection(std::uint64_t) const override { return inspect_; }
+  void inspected(const Inspection& inspection) override { inspection_ = &inspection; }
+
   void frameDone(const Frame& frame) override {
-    naming([&] { film_->frameDone(frame); });
+    const Inspection* inspection = inspection_ != nullptr && inspection_->frame == frame.number ? inspection_ : nullptr;
+    naming([&] { film_->frameDone(frame, inspection); });
   }
   void holdFinalScreen(const Frame&, std::uint64_t frames) override {
     naming([&] { film_->holdLastFrame(frames); });
@@ -42,7 +47,9 @@ class FilmOutput : public Output {
   }
 
  private:
+  bool inspect_;
   std::optional<ShowRecording> film_;
+  const Inspection* inspection_ = nullptr;  // of the frame at hand
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "app/picture/inspector_view.h"
 #include "platform/vga/video_timing.h"
 
 namespace velkor {
@@ -70,10 +71,19 @@ StudioColour studioColour(std::uint32_t rgb) {
   return {lumaOf(rgb), blue, red};
 }
 
+PictureSize filmSize(PictureSize picture, const PictureLook& look) {
+  if (!look.inspect) return picture;
+  return {picture.width + inspectorWidth(picture.height), picture.height};
+}
+
 FilmPicture::FilmPicture(FilmShape shape)
     : shape_(shape),
-      fit_(shape.wholeRows ? fitWholeRows(shape.size, {kMonitorWidth, kMonitorHeight}, VideoTiming::kPictureLines)
-                           : fitPicture(shape.size, {kMonitorWidth, kMonitorHeight}, shape.look.integerScale)),
+      inspectorWidth_(shape.look.inspect ? inspectorWidth(shape.size.height) : 0),
+      fit_(shape.wholeRows
+               ? fitWholeRows({shape.size.width - inspectorWidth_, shape.size.height}, {kMonitorWidth, kMonitorHeight},
+                              VideoTiming::kPictureLines)
+               : fitPicture({shape.size.width - inspectorWidth_, shape.size.height}, {kMonitorWidth, kMonitorHeight},
+                            shape.look.integerScale)),
       rgb_(static_cast<std::size_t>(shape.size.width) * static_cast<std::size_t>(shape.size.height)),
       rowChangedIn_(static_cast<std::size_t>(shape.size.height), 0),
       scaler_(shape.look.scaling) {
@@ -99,7 +109,15 @@ std::vector<RowSpan> FilmPicture::showCrt(const Frame& frame) {
   return {{fit_.y + first, end - first}};
 }
 
-std::vector<RowSpan> FilmPicture::scale(const Frame& frame) {
+std::vector<RowSpan> FilmPicture::scale(const Frame& frame, const Inspection* inspection) {
+  std::vector<RowSpan> changed = scalePicture(frame);
+  if (inspectorWidth_ == 0 || inspection == nullptr) return changed;
+  const int left = shape_.size.width - inspectorWidth_;
+  paintInspector(*inspection, {rgb_.data() + left, shape_.size.width, {inspectorWidth_, shape_.size.height}});
+  return {{0, shape_.size.height}};
+}
+
+std::vector<RowSpan> FilmPicture::scalePicture(const Frame& frame) {
   if (crt_ != nullptr) return showCrt(frame);
   const PictureSize source{static_cast<int>(frame.width), static_cast<int>(frame.height)};
   const PixelTarget target{rgb_.data(), shape_.size.width, shape_.size};
@@ -196,10 +214,11 @@ std::uint64_t FilmPicture::pictureIn(const std::uint8_t* into, Layout layout) co
   return 0;
 }
 
-void FilmPicture::convertInto(const Frame& frame, std::span<std::uint8_t> into, Layout layout) {
+void FilmPicture::convertInto(const Frame& frame, const Inspection* inspection, std::span<std::uint8_t> into,
+                              Layout layout) {
   static_assert(std::endian::native == std::endian::little, "0x00RRGGBB is blue, green, red, 0 in memory");
   ++pictures_;
-  for (const RowSpan& span : scale(frame)) {
+  for (const RowSpan& span : scale(frame, inspection)) {
     std::fill_n(rowChangedIn_.begin() + span.first, span.count, pictures_);
   }
   // The rows that changed since the buffer last held a picture, in runs.
@@ -233,15 +252,15 @@ void FilmPicture::convertInto(const Frame& frame, std::span<std::uint8_t> into, 
   held_.push_back({into.data(), layout, pictures_});
 }
 
-std::span<const std::uint8_t> FilmPicture::convert(const Frame& frame) {
+std::span<const std::uint8_t> FilmPicture::convert(const Frame& frame, const Inspection* inspection) {
   own_.resize(bytes(Layout::Planes));
-  convertInto(frame, own_, Layout::Planes);
+  convertInto(frame, inspection, own_, Layout::Planes);
   return own_;
 }
 
-std::span<const std::uint8_t> FilmPicture::convertToRgb(const Frame& frame) {
+std::span<const std::uint8_t> FilmPicture::convertToRgb(const Frame& frame, const Inspection* inspection) {
   own_.resize(bytes(Layout::Rgb));
-  convertInto(frame, own_, Layout::Rgb);
+  convertInto(frame, inspection, own_, Layout::Rgb);
   return own_;
 }
 

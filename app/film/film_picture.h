@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "app/front_end/inspection.h"
 #include "app/picture/changed_rows.h"
 #include "app/picture/crt_look.h"
 #include "app/picture/picture_look.h"
@@ -25,12 +26,18 @@ namespace velkor {
 
 // How the frames fill the film: its size (both sides even, as 4:2:0 colour
 // needs), the look of the picture in it, and whether every scan line is a
-// whole number of rows (the 4:3 picture then as tall as that allows).
+// whole number of rows (the 4:3 picture then as tall as that allows). With
+// the inspector, the film is wider by the inspector's width for its height,
+// which stands at its right beside the picture's place (as large as the film
+// would be without it).
 struct FilmShape {
   PictureSize size;
   PictureLook look;
   bool wholeRows = false;
 };
+
+// The film's size for a picture of `picture` in `look`.
+PictureSize filmSize(PictureSize picture, const PictureLook& look);
 
 // Y 16..235 and Cb, Cr 16..240 of one colour.
 struct StudioColour {
@@ -52,15 +59,18 @@ class FilmPicture {
   std::size_t bytes(Layout layout) const;
 
   // Makes `frame`'s picture in `into`, bytes(layout) long, which holds the
-  // picture of an earlier call or has never held one.
-  void convertInto(const Frame& frame, std::span<std::uint8_t> into, Layout layout);
+  // picture of an earlier call or has never held one, with the inspector of
+  // `inspection` where the shape has one.
+  void convertInto(const Frame& frame, const Inspection* inspection, std::span<std::uint8_t> into, Layout layout);
   // The same, in a buffer of the picture's own; valid until the next call.
-  std::span<const std::uint8_t> convert(const Frame& frame);
-  std::span<const std::uint8_t> convertToRgb(const Frame& frame);
+  std::span<const std::uint8_t> convert(const Frame& frame, const Inspection* inspection = nullptr);
+  std::span<const std::uint8_t> convertToRgb(const Frame& frame, const Inspection* inspection = nullptr);
 
  private:
-  // Scales `frame` into the film's picture; returns the film rows that changed.
-  std::vector<RowSpan> scale(const Frame& frame);
+  // Scales `frame` into the film's picture and paints the inspector beside
+  // it; returns the film rows that changed.
+  std::vector<RowSpan> scale(const Frame& frame, const Inspection* inspection);
+  std::vector<RowSpan> scalePicture(const Frame& frame);
   // The same with the CRT look.
   std::vector<RowSpan> showCrt(const Frame& frame);
   // Rows [first, end) of luma and the chroma of the pairs of rows they
@@ -72,6 +82,7 @@ class FilmPicture {
   std::uint64_t pictureIn(const std::uint8_t* into, Layout layout) const;
 
   FilmShape shape_;
+  int inspectorWidth_ = 0;
   PictureRect fit_;
   std::vector<std::uint32_t> rgb_;  // the film's picture
   std::vector<std::uint8_t> own_;    // convert()'s and convertToRgb()'s buffer

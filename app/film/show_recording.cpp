@@ -24,7 +24,7 @@ ShowRecording::ShowRecording(const std::filesystem::path& path, const FilmSettin
     : soundRate_(OplSynth::rateAlongside(sound.emulator.value_or(kDefaultFileEmulator),
                                          VideoRecorder::kFilmSampleRate)),
       synth_(sound.emulator.value_or(kDefaultFileEmulator), soundRate_, sound.card),
-      recorder_(path, {filmSize(film), look, film.forUpload}, soundRate_,
+      recorder_(path, {filmSize(filmSize(film), look), look, film.forUpload}, soundRate_,
                 {*filmKindFor(path), film.lossless, filmFramesPerSecond(film), film.forUpload},
                 levelFor(path, film, sound, soundRate_)),
       retiming_(filmFramesPerSecond(film), filmConversion(film)),
@@ -33,28 +33,37 @@ ShowRecording::ShowRecording(const std::filesystem::path& path, const FilmSettin
   port.addListener(&synth_);
 }
 
-void ShowRecording::addFrame(const Frame& frame) {
+void ShowRecording::addFrame(const Frame& frame, const Inspection* inspection) {
   recorder_.addSamples(samples_);
-  retiming_.take(frame, [this](const Frame& filmFrame) { recorder_.addFrame(filmFrame); });
+  // A film frame at a rate of its own shows the inspector of the last model frame it takes in.
+  retiming_.take(frame, [this, inspection](const Frame& filmFrame) { recorder_.addFrame(filmFrame, inspection); });
   last_ = frame;
+  if (inspection != nullptr) {
+    lastInspection_ = *inspection;
+  } else {
+    lastInspection_.reset();
+  }
 }
 
-void ShowRecording::frameDone(const Frame& frame) {
+void ShowRecording::frameDone(const Frame& frame, const Inspection* inspection) {
   samples_.clear();
   synth_.renderUntil(frame.end, samples_);
-  addFrame(frame);
+  addFrame(frame, inspection);
 }
 
 void ShowRecording::holdLastFrame(std::uint64_t frames) {
   for (std::uint64_t i = 0; i < frames; ++i) {
     samples_.clear();
     synth_.renderUntil(start_ + (retiming_.modelFrames() + 1) * VideoTiming::kDotsPerFrame, samples_);
-    addFrame(last_);
+    const std::optional<Inspection> held = lastInspection_;
+    addFrame(last_, held ? &*held : nullptr);
   }
 }
 
 void ShowRecording::finish() {
-  retiming_.finish([this](const Frame& filmFrame) { recorder_.addFrame(filmFrame); });
+  retiming_.finish([this](const Frame& filmFrame) {
+    recorder_.addFrame(filmFrame, lastInspection_ ? &*lastInspection_ : nullptr);
+  });
   // Film frame n lasts from (n - 1) to n of the film's frame periods; the
   // sound runs to the end of the last one, so that both streams end
   // together.

@@ -35,8 +35,9 @@ class ShowRecording {
   ShowRecording(const ShowRecording&) = delete;
   ShowRecording& operator=(const ShowRecording&) = delete;
 
-  // `frame` has just been finished: it goes in with the sound up to its end.
-  void frameDone(const Frame& frame);
+  // `frame` has just been finished: it goes in with the sound up to its end,
+  // and the inspector of `inspection` beside it where the look has one.
+  void frameDone(const Frame& frame, const Inspection* inspection = nullptr);
   // The last frame again for `frames` more frames, with the sound going on.
   void holdLastFrame(std::uint64_t frames);
   // Adds the sound up to the end of the last film frame's period and
@@ -46,7 +47,7 @@ class ShowRecording {
   void publish();
 
  private:
-  void addFrame(const Frame& frame);
+  void addFrame(const Frame& frame, const Inspection* inspection);
 
   unsigned soundRate_;
   OplSynth synth_;
@@ -54,6 +55,7 @@ class ShowRecording {
   FilmRetiming retiming_;
   std::vector<std::int16_t> samples_;
   Frame last_;
+  std::optional<Inspection> lastInspection_;
   DotTime start_;
 };
 

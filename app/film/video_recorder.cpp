@@ -264,7 +264,7 @@ void VideoRecorder::addSamples(std::span<const std::int16_t> samples) {
   pendingSound_.insert(pendingSound_.end(), bytes, bytes + samples.size_bytes());
 }
 
-void VideoRecorder::addFrame(const Frame& frame) {
+void VideoRecorder::addFrame(const Frame& frame, const Inspection* inspection) {
   const FilmPicture::Layout layout = format_.lossless ? FilmPicture::Layout::Rgb : FilmPicture::Layout::Planes;
   if (!frameRing_) {
     try {
@@ -274,7 +274,7 @@ void VideoRecorder::addFrame(const Frame& frame) {
     }
   }
   const std::span<std::uint8_t> buffer = frameRing_->next(picture_.bytes(layout));
-  picture_.convertInto(frame, buffer, layout);
+  picture_.convertInto(frame, inspection, buffer, layout);
   pendingVideo_ = buffer;
   pump(false);
   ++frames_;

@@ -61,8 +61,9 @@ class VideoRecorder {
 
   // Interleaved left/right samples, following those given before.
   void addSamples(std::span<const std::int16_t> samples);
-  // The next frame of the film. Throws RecordingError if ffmpeg fails.
-  void addFrame(const Frame& frame);
+  // The next frame of the film, with the inspector of `inspection` where
+  // the shape has one. Throws RecordingError if ffmpeg fails.
+  void addFrame(const Frame& frame, const Inspection* inspection = nullptr);
   // Ends both streams and waits for ffmpeg to complete the file, still
   // under its temporary name; throws RecordingError on failure.
   void finish();

@@ -1,6 +1,8 @@
 // The frames of a run as PNG files in a folder: an output of the run like
 // the others, made in a folder of its own beside the target and put in
-// place as a whole, holding the frames its settings pick.
+// place as a whole, holding the frames its settings pick. With the
+// inspector, each file is the picture scaled sharp to twice its scan lines
+// (800 rows, 4:3) with the inspector beside it, in square pixels.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,7 @@ void checkFramesWithinLimit(const GivenOptions& given, const FrameFolderSettings
 
 // The folder is made with the first frame it holds, so that a run that
 // cannot be set up leaves none behind.
-std::unique_ptr<Output> makePngFrames(const std::filesystem::path& target, const FrameFolderSettings& folder);
+std::unique_ptr<Output> makePngFrames(const std::filesystem::path& target, const FrameFolderSettings& folder,
+                                      bool inspect = false);
 
 }  // namespace velkor

@@ -32,6 +32,8 @@ struct TimelineView {
   ShowPhase phaseAt(std::uint64_t number) const;
 };
 
+struct Inspection;
+
 // The run, as a front end that plays it sees it.
 class Player {
  public:
@@ -45,6 +47,10 @@ class Player {
   // once the call that asked returns: frameDone, or holdFinalScreen, which
   // should then return at once.
   virtual void seek(std::uint64_t frame) = 0;
+  // The model's record of the frame handed over last (app/front_end/
+  // inspection.h), made the first time it is asked for; valid until the
+  // next frame is handed over.
+  virtual const Inspection& inspection() = 0;
 };
 
 }  // namespace velkor

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "app/front_end/inspection.h"
 #include "platform/clock.h"
 #include "platform/vga/frame.h"
 
@@ -22,6 +23,11 @@ class Output {
   // before it ends; the machine builds no picture that nobody looks at, and
   // the frame comes without pixels then.
   virtual bool wantsPicture(std::uint64_t /*number*/) const { return true; }
+  // Whether it shows the model's record of frame `number` beside its
+  // picture; the record is then handed over (inspected) just before the
+  // frame.
+  virtual bool wantsInspection(std::uint64_t /*number*/) const { return false; }
+  virtual void inspected(const Inspection& /*inspection*/) {}
   // `frame` is finished: the output takes it and the sound up to its end.
   virtual void frameDone(const Frame& frame) = 0;
   // The program has ended with `frame` on screen, which people watching

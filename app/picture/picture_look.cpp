@@ -25,6 +25,13 @@ void addPictureLookOptions(OptionList& list, PictureLook& look) {
              " softness and glow, the monitor's gamma; in the window (OpenGL 3.3; C toggles it) and in a film",
              OptionGroup::Window},
             look.crt);
+  list.flag({kInspectOption, "",
+             "Show the inspector beside the picture: the palette's writes on each scan line at the dot they landed"
+             " on, the palette, the status polls, the song and the chip's nine channels of the frame on screen; in"
+             " the window (I toggles it), in a film (wider by it) and in PNG frames (beside the picture scaled to"
+             " twice the scan lines, in square pixels)",
+             OptionGroup::Window},
+            look.inspect);
 }
 
 }  // namespace velkor

@@ -15,6 +15,7 @@ struct PictureLook {
   Scaling scaling = Scaling::Sharp;
   bool integerScale = false;  // the picture a whole multiple of its size at scale 1, the rest black
   bool crt = false;           // the CRT look instead of the scaling
+  bool inspect = false;       // the inspector beside the picture (inspector_view.h)
 };
 
 // The scalings, by the names options and the page give them.
@@ -27,6 +28,7 @@ inline constexpr std::array<ScalingName, 2> kScalings{{{"sharp", Scaling::Sharp}
 inline constexpr std::string_view kScalingOption = "--scaling";
 inline constexpr std::string_view kIntegerScaleOption = "--integer-scale";
 inline constexpr std::string_view kCrtOption = "--crt";
+inline constexpr std::string_view kInspectOption = "--inspect";
 inline constexpr std::array<std::string_view, 3> kPictureLookOptions{kScalingOption, kIntegerScaleOption, kCrtOption};
 
 void addPictureLookOptions(OptionList& list, PictureLook& look);

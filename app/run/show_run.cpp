@@ -17,9 +17,11 @@
 #include "app/run/held_frames.h"
 #include "app/run/interrupt_signals.h"
 #include "app/run/progress_line.h"
+#include "app/run/screen_parts.h"
 #include "app/run/scripted_viewer.h"
 #include "app/run/show_timeline.h"
 #include "app/run/sound_scout.h"
+#include "app/sound/channel_meter.h"
 #include "app/sound/live_sound.h"
 #include "app/values/moment.h"
 #include "intro/intro_sequence.h"
@@ -35,8 +37,12 @@ namespace {
 // The machine with the program's music player on it: what a seek back makes
 // anew, to play the show again from its start.
 struct ShowMachine {
-  ShowMachine(MachineHost* host, ConsoleListener* console) : machine(host), music(machine) {
+  ShowMachine(MachineHost* host, ConsoleListener* console, ChannelMeter* meter) : machine(host), music(machine) {
     machine.dos().setListener(console);
+    // What the inspector shows is kept for every frame: a few hundred
+    // entries a frame, next to nothing beside the picture.
+    machine.adapter().setRecorded(true);
+    machine.opl().addListener(meter);
   }
   Machine machine;
   MusicPlayer music;
@@ -71,10 +77,11 @@ class ShowRun::Playing final : private MachineHost, private ConsoleListener, pri
   const TimelineView& timeline() const override { return timelineView_; }
   bool canSeek() const override { return outputs_.empty(); }
   void seek(std::uint64_t frame) override { seekTarget_ = frame; }
+  const Inspection& inspection() override;
 
   Machine& machine() { return show_->machine; }
   std::unique_ptr<ShowMachine> newShowMachine() {
-    return std::make_unique<ShowMachine>(static_cast<MachineHost*>(this), static_cast<ConsoleListener*>(this));
+    return std::make_unique<ShowMachine>(static_cast<MachineHost*>(this), static_cast<ConsoleListener*>(this), &meter_);
   }
   void startSound();
   // The live sound, for a machine made anew.
@@ -103,6 +110,7 @@ class ShowRun::Playing final : private MachineHost, private ConsoleListener, pri
   std::optional<std::uint64_t> clipStop_;
   InterruptSignals interrupts_;
   ConsoleEcho echo_;
+  ChannelMeter meter_;  // before the machine, which it listens to
   std::unique_ptr<ShowMachine> show_;
   std::vector<MadeOutput> outputs_;
   std::optional<unsigned> liveRate_;
@@ -117,6 +125,10 @@ class ShowRun::Playing final : private MachineHost, private ConsoleListener, pri
   ShowTimeline timeline_;
   TimelineView timelineView_;
   HeldFrames held_;
+  Inspection inspection_;
+  bool inspected_ = false;  // inspection_ is that of lastPicture_
+  bool inspectionAsked_ = false;   // by the front end, for the frame handed over last
+  bool inspectorWatched_ = false;  // it was, for the frame before
   std::optional<std::uint64_t> seekTarget_;
   // The first frame handed on since the show started again: the frames
   // before it only make the way to a seek's frame.
@@ -263,11 +275,14 @@ void ShowRun::Playing::playAgainFor(std::uint64_t asked, bool stepping) {
   const std::uint64_t frame = std::clamp<std::uint64_t>(asked, 1, timelineView_.lastFrame);
   seekTarget_.reset();
   show_.reset();
+  meter_.startAgain();
   show_ = newShowMachine();
   timeline_.restartFor(frame);
   listenAgain();
   scheduleKeys();
   lastFrame_ = 0;
+  // The frame handed over last was the old machine's: its record goes with it.
+  lastPicture_ = {};
   showFrom_ = frame;
   // The frames just before the moment are held on the way, for steps back.
   pictureFrom_ = stepping && holdsFrames() && frame > kFramesHeldOnTheWay ? frame - kFramesHeldOnTheWay : frame;
@@ -281,7 +296,9 @@ void ShowRun::Playing::startSeek() {
   pendingKeys_.clear();
   typed_.clear();
   if (target <= lastFrame_) {
-    const Frame* held = target < lastFrame_ ? held_.find(target) : nullptr;
+    // A frame held has no record of its own for the inspector: where one is
+    // watched, the show is played again to the frame.
+    const Frame* held = target < lastFrame_ && !inspectorWatched_ ? held_.find(target) : nullptr;
     if (!held) throw PlayAgain{target, target + 1 == timelineView_.frame};
     // Returns with a seek asked past the frames held.
     showHeld(held);
@@ -377,6 +394,7 @@ void ShowRun::Playing::frameDone(const Frame& frame) {
   lastFrame_ = frame.number;
   timeline_.observe({frame.number, pc.interruptsEnabled(), pc.bios().keystrokesTaken(),
                      pc.adapter().mode() == VgaAdapter::kTextMode});
+  meter_.frameEnded(frame.number, frame.end);
   liveSamples_.clear();
   if (frame.number < showFrom_) {
     if (liveSound_) liveSound_->passOver(frame.number, frame.end);
@@ -388,11 +406,17 @@ void ShowRun::Playing::frameDone(const Frame& frame) {
   if (liveSound_) liveSound_->play(frame.number, frame.end, liveSamples_);
   if (holdsFrames()) held_.hold(frame);
   lastPicture_ = frame;
-  if (clip_.holds(frame.number)) {
-    for (MadeOutput& made : outputs_) made.output->frameDone(frame);
-  }
+  inspected_ = false;
   timelineView_ = timeline_.view(frame.number);
+  if (clip_.holds(frame.number)) {
+    for (MadeOutput& made : outputs_) {
+      if (made.output->wantsInspection(frame.number)) made.output->inspected(inspection());
+      made.output->frameDone(frame);
+    }
+  }
+  inspectionAsked_ = false;
   const bool open = frontEnd_->frameDone(frame, liveSamples_, typed_);
+  inspectorWatched_ = inspectionAsked_;
   // Each frame is out whole before a signal, the viewer or the frame limit
   // ends the run.
   InterruptSignals::throwIfCaught();
@@ -411,6 +435,39 @@ void ShowRun::Playing::frameDone(const Frame& frame) {
   }
   if (progress_) progress_->update(frame.number);
   if (frameLimit_ && !clipStop_ && frame.number >= *frameLimit_) stop(RunEnd::FrameLimit);
+}
+
+const Inspection& ShowRun::Playing::inspection() {
+  inspectionAsked_ = true;
+  if (inspected_ || lastPicture_.number == 0) return inspection_;
+  inspected_ = true;
+  const Frame& frame = lastPicture_;
+  Inspection& made = inspection_;
+  made.frame = frame.number;
+  made.end = frame.end;
+  made.start = frame.end > VideoTiming::kDotsPerFrame ? frame.end - VideoTiming::kDotsPerFrame : 0;
+  made.phase = timelineView_.phaseAt(frame.number);
+  made.mode = frame.mode;
+  made.parts = screenParts(made.phase);
+  made.statusReads = frame.statusReads;
+  made.writes.assign(frame.dacWrites.begin(), frame.dacWrites.end());
+  made.paletteLoads.assign(frame.paletteLoads.begin(), frame.paletteLoads.end());
+  std::copy(frame.palette.begin(), frame.palette.end(), made.palette.begin());
+  made.written.reset();
+  if (!made.paletteLoads.empty()) made.written.set();
+  for (const DacWrite& write : made.writes) made.written.set(write.index);
+  const SongPosition song = show_->music.position();
+  made.songPlaying = song.playing;
+  made.songTicks = song.ticks;
+  for (unsigned c = 0; c < kChipChannels; ++c) {
+    made.song[c] = {song.channels[c].playing, song.channels[c].order, song.channels[c].row};
+  }
+  const std::array<float, ChannelMeter::kChannels> levels = meter_.levels(frame.number, made.start, made.end);
+  for (unsigned c = 0; c < kChipChannels; ++c) {
+    const OplChannelNote note = machine().opl().channelNote(c);
+    made.chip[c] = {note.keyOn, note.block, note.fNumber, levels[c]};
+  }
+  return made;
 }
 
 void ShowRun::Playing::askForPicture(std::uint64_t number) {

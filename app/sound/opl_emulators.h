@@ -11,14 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/opl_port.h"
+
 class Copl;
 
 namespace velkor {
 
 enum class OplEmulator { Nuked, Woody, Ken, Satoh };
-
-// The chip's own output rate: its 14.318 MHz clock divided by 288.
-inline constexpr unsigned kOplChipRate = 49'716;
 
 // Levels are in 65536ths.
 inline constexpr std::int32_t kUnityGain = 65'536;

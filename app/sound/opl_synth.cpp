@@ -73,6 +73,12 @@ class ProgramWideChips {
 
 }  // namespace
 
+ChipClaim::ChipClaim(OplEmulator emulator, unsigned rate) : emulator_(emulator) {
+  ProgramWideChips::instance().claim(emulator, rate);
+}
+
+ChipClaim::~ChipClaim() { ProgramWideChips::instance().release(emulator_); }
+
 OplSynth::OplSynth(OplEmulator emulator, unsigned sampleRate, SoundCard card)
     : emulator_(emulator), sampleRate_(sampleRate), card_(card, sampleRate), madeCard_(card_) {
   ProgramWideChips::instance().claim(emulator, sampleRate);

@@ -24,6 +24,21 @@ class Copl;
 
 namespace velkor {
 
+// A chip of `emulator` at `rate` that a part of the program makes itself
+// (the channel meter's), counted among the program's chips as long as it
+// lives, as a synthesiser's is; refused as a synthesiser would be.
+class ChipClaim {
+ public:
+  // Throws std::runtime_error as OplSynth's constructor does.
+  ChipClaim(OplEmulator emulator, unsigned rate);
+  ~ChipClaim();
+  ChipClaim(const ChipClaim&) = delete;
+  ChipClaim& operator=(const ChipClaim&) = delete;
+
+ private:
+  OplEmulator emulator_;
+};
+
 class OplSynth : public OplListener {
  public:
   static constexpr unsigned kChipRate = kOplChipRate;

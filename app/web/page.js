@@ -14,6 +14,9 @@
 // one; ?scaling=nearest shows the frames as they are, scaled by the browser
 // pixel by pixel. A show that stands (paused, or ended) and finds the page's
 // size changed has the module make the frames it holds again for it.
+// ?inspect=1 opens it with the inspector beside the picture, which I shows
+// and hides: the module paints it for the frame on screen, with the scan
+// line under the pointer named.
 
 // How far, in seconds of show, the program may run ahead of what is heard:
 // enough that the sound never runs dry between two animation frames.
@@ -21,6 +24,7 @@ const kLead = 0.1;
 // Pictures kept for showing: those made ahead, and the one on screen.
 const kPictures = 12;
 const kGraphicsWidth = 320;
+const kScanLines = 400;
 // The show's sound rate when there is no sound to ask.
 const kWallRate = 48000;
 // The sound's render quantum asked for, in sample frames: four times the 128
@@ -63,6 +67,10 @@ const sharp = params.get("scaling") !== "nearest";
 const crtCanvas = document.getElementById("crt");
 let crtScreen;  // made when the look is first asked for; null where it cannot be had
 let crtWanted = params.get("crt") === "1";
+const inspectorCanvas = document.getElementById("inspector");
+const inspectorContext = inspectorCanvas.getContext("2d", { alpha: false });
+let inspecting = params.get("inspect") === "1";
+let hoveredLine = -1;  // the scan line under the pointer, or none
 // The picture on the canvas (or the look's): each frame's changed rows
 // applied to it in turn, up to the frame shown.
 let shownImage = null;
@@ -352,8 +360,23 @@ const page = {
     if (!sharp || crtOn()) return null;
     const ratio = window.devicePixelRatio || 1;
     const room = { width: Math.round(innerWidth * ratio), height: Math.round(innerHeight * ratio) };
+    if (inspecting && module) {
+      module._velkor_inspector_split(room.width, room.height);
+      return [page.split.width, page.split.height];
+    }
     const width = Math.min(room.width, Math.floor((room.height * 4) / 3));
     return [width, Math.min(room.height, Math.round((width * 3) / 4))];
+  },
+  inspecting() {
+    return inspecting;
+  },
+  inspector(number, width, height, rgba) {
+    if (inspectorCanvas.width !== width || inspectorCanvas.height !== height) {
+      inspectorCanvas.width = width;
+      inspectorCanvas.height = height;
+    }
+    inspectorContext.putImageData(new ImageData(rgba, width, height), 0, 0);
+    placeInspector();
   },
   takeKeys(room) {
     return keyBytes.splice(0, room);
@@ -449,7 +472,8 @@ function placeCanvas(onScreenPixels) {
     return;
   }
   const ratio = window.devicePixelRatio || 1;
-  const left = Math.floor((Math.round(innerWidth * ratio) - canvas.width) / 2);
+  const split = inspecting && page.split && page.split.width === canvas.width ? page.split : null;
+  const left = split ? split.x : Math.floor((Math.round(innerWidth * ratio) - canvas.width) / 2);
   const top = Math.floor((Math.round(innerHeight * ratio) - canvas.height) / 2);
   Object.assign(canvas.style, {
     position: "absolute",
@@ -464,6 +488,56 @@ window.addEventListener("resize", () => {
   if (placedOnScreenPixels) placeCanvas(true);
   updateBar();
 });
+
+// The inspector at the picture's right, as high as it: where the module
+// scales the picture, in the room the split left; else over the right of
+// the page, as high as the page's style makes the picture.
+function placeInspector() {
+  const ratio = window.devicePixelRatio || 1;
+  const picture = (crtCanvas.hidden ? canvas : crtCanvas).getBoundingClientRect();
+  const split = inspecting && placedOnScreenPixels && page.split ? page.split : null;
+  const width = inspectorCanvas.width / ratio;
+  Object.assign(inspectorCanvas.style, {
+    left: `${split ? split.inspectorX / ratio : Math.max(innerWidth - width, 0)}px`,
+    top: `${picture.top}px`,
+    width: `${width}px`,
+    height: `${inspectorCanvas.height / ratio}px`,
+  });
+}
+
+// Has the module paint the inspector of the frame on screen, as high as the picture.
+function showInspector() {
+  inspectorCanvas.hidden = !inspecting;
+  if (!inspecting || !module || !shown.frame) return;
+  const ratio = window.devicePixelRatio || 1;
+  const screen = crtCanvas.hidden ? canvas : crtCanvas;
+  const height = Math.round(screen.getBoundingClientRect().height * ratio);
+  // Called straight, as velkor_remake is, while the run sleeps. A frame made
+  // while the inspector was off has no record: the next one shows it.
+  if (!module._velkor_inspector(shown.frame, height, hoveredLine)) inspectorCanvas.hidden = true;
+}
+
+function toggleInspector() {
+  inspecting = !inspecting;
+  showInspector();
+  repaint = true;
+}
+
+// The pointer on the picture or the inspector names the scan line under it.
+for (const target of [canvas, crtCanvas, inspectorCanvas]) {
+  target.addEventListener("pointermove", (event) => {
+    const box = target.getBoundingClientRect();
+    const line = Math.floor(((event.clientY - box.top) / box.height) * kScanLines);
+    const hovered = line >= 0 && line < kScanLines ? line : -1;
+    if (hovered === hoveredLine) return;
+    hoveredLine = hovered;
+    showInspector();
+  });
+  target.addEventListener("pointerleave", () => {
+    hoveredLine = -1;
+    showInspector();
+  });
+}
 
 // Whether `image` is the picture the page wants now: scaled to its size, or
 // the frame itself, with the CRT look's tables where that is on.
@@ -498,6 +572,7 @@ function refitStanding() {
   shownImage.frameHeight = made.frameHeight;
   repaint = true;
   showImage(shownImage, 0, made.height);
+  showInspector();
 }
 
 function toggleCrt() {
@@ -580,6 +655,7 @@ function draw() {
       for (const waiter of waiters) waiter.resolve(state);
     }
     updateBar(last.sought);
+    showInspector();
   }
   const last = shownTrace[shownTrace.length - 1];
   if (last[2] !== shown.frame || last[3] !== !clock.useWall) {
@@ -913,6 +989,7 @@ function sendKey(bytes) {
 // The page's own keys, as the window has them, and S to share; they do not reach the show.
 const kPageKeys = {
   KeyF: toggleFullscreen, KeyP: togglePause, Pause: togglePause, KeyM: toggleMute, KeyC: toggleCrt, KeyS: share,
+  KeyI: toggleInspector,
 };
 
 // A player key seeks from the frame on screen, as the module's player has it; stepping a frame pauses.
@@ -1056,6 +1133,7 @@ document.addEventListener("visibilitychange", updatePause);
 function velkorState() {
   const timeline = shown.frame ? timelineAt(shown.frame) : null;
   return { ...shown, audio: audio ? audio.context.state : "none", crt: !crtCanvas.hidden,
+           inspector: inspecting && !inspectorCanvas.hidden ? inspectorCanvas.width : 0,
            time: timeline ? timeline.time : null, duration: timeline ? timeline.duration : null,
            phase: timeline ? timeline.phase : null };
 }

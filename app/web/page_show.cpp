@@ -13,6 +13,9 @@
 // frame itself. While the show stands (paused, or ended) the page may ask
 // for a frame it holds again, made for the page's size as it is now
 // (velkor_remake): the frames it may still show are kept, past the run's end.
+// While the page shows the inspector, the records of those frames are kept
+// too, and the page has the inspector of the frame it shows painted
+// (velkor_inspector), at its size, with the scan line under the pointer.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -27,7 +30,9 @@
 #include <string>
 #include <vector>
 
+#include "app/front_end/inspection.h"
 #include "app/picture/changed_rows.h"
+#include "app/picture/inspector_view.h"
 #include "app/picture/picture_scaler.h"
 #include "app/run/run_settings.h"
 #include "app/run/show_run.h"
@@ -72,6 +77,17 @@ EM_JS(void, pageRemade, (double number, int width, int height, const std::uint8_
                          int frameHeight), {
   Module.page.remade(number, width, height, new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)),
                      frameWidth, frameHeight);
+});
+// Whether the page shows the inspector (the exactness test's has none).
+EM_JS(int, pageInspecting, (), { return Module.page.inspecting && Module.page.inspecting() ? 1 : 0; });
+// Frame `number`'s inspector, `width` x `height`, to the page.
+EM_JS(void, pageInspector, (double number, int width, int height, const std::uint8_t* rgba), {
+  Module.page.inspector(number, width, height,
+                        new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)));
+});
+// Where the picture and the inspector beside it lie in the page's room, in its pixels.
+EM_JS(void, pageSplit, (int x, int y, int width, int height, int inspectorX, int inspectorWidth), {
+  Module.page.split = { x, y, width, height, inspectorX, inspectorWidth };
 });
 // Whether the page asks for frames again (then it names the oldest it holds); the exactness test's does not.
 EM_JS(int, pageRemakes, (), { return Module.page.remade ? 1 : 0; });
@@ -198,11 +214,36 @@ KeptFrames& keptFrames() {
   return frames;
 }
 
+// The records of the frames the page holds, while it shows the inspector.
+class KeptInspections {
+ public:
+  void keep(const Inspection& inspection) { records_.push_back(inspection); }
+  void forgetBefore(double number) {
+    while (!records_.empty() && static_cast<double>(records_.front().frame) < number) records_.pop_front();
+  }
+  void forgetAll() { records_.clear(); }
+  const Inspection* find(double number) const {
+    for (const Inspection& record : records_) {
+      if (static_cast<double>(record.frame) == number) return &record;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::deque<Inspection> records_;
+};
+
+KeptInspections& keptInspections() {
+  static KeptInspections records;
+  return records;
+}
+
 class PageFrontEnd : public FrontEnd {
  public:
   explicit PageFrontEnd(unsigned sampleRate) : sampleRate_(sampleRate), remakes_(pageRemakes() != 0) {}
 
   std::optional<unsigned> liveSampleRate() const override { return sampleRate_; }
+  void attachPlayer(Player& player) override { player_ = &player; }
 
   void attachPlayer(Player& player) override {
     attachPagePlayer(&player);
@@ -217,6 +258,8 @@ class PageFrontEnd : public FrontEnd {
       if (sought) keptFrames().forgetAll();
       keptFrames().forgetBefore(pageOldestHeld());
       keptFrames().keep(frame);
+      keptInspections().forgetBefore(pageOldestHeld());
+      if (player_ != nullptr && pageInspecting() != 0) keptInspections().keep(player_->inspection());
     }
     const CanvasRows changed = picture_.take(frame, sought);
     crtTables_.update(frame);
@@ -238,6 +281,7 @@ class PageFrontEnd : public FrontEnd {
  private:
   unsigned sampleRate_;
   bool remakes_;
+  Player* player_ = nullptr;
   PagePicture picture_;
   PageCrtTables crtTables_;
 };
@@ -256,6 +300,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int velkor_play(const char* emulatorName, const 
                                                 const char* cardName) {
   using namespace velkor;
   keptFrames().forgetAll();
+  keptInspections().forgetAll();
   RunSettings run;
   SoundSettings sound;
   if (*emulatorName != '\0') {
@@ -311,4 +356,36 @@ extern "C" EMSCRIPTEN_KEEPALIVE int velkor_remake(double number) {
   pageRemade(number, picture.width(), picture.height(), picture.bytes(), static_cast<int>(frame->width),
              static_cast<int>(frame->height));
   return 1;
+}
+
+// Paints the inspector of frame `number`, which the page holds, `height`
+// pixels high, the scan line `hovered` named (none if negative), and hands
+// it to the page. Returns 0 where the frame's record is not kept.
+extern "C" EMSCRIPTEN_KEEPALIVE int velkor_inspector(double number, int height, int hovered) {
+  using namespace velkor;
+  const Inspection* inspection = keptInspections().find(number);
+  if (inspection == nullptr || height <= 0) return 0;
+  static std::vector<std::uint32_t> pixels;
+  static CanvasPicture canvas;
+  const int width = inspectorWidth(height);
+  pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  paintInspector(*inspection, {pixels.data(), width, {width, height}},
+                 hovered >= 0 ? std::optional<unsigned>(static_cast<unsigned>(hovered)) : std::nullopt);
+  Frame picture;
+  picture.number = inspection->frame;
+  picture.width = static_cast<std::uint32_t>(width);
+  picture.height = static_cast<std::uint32_t>(height);
+  picture.pixels = pixels;
+  canvas.takeChanged(picture, {0, height});
+  pageInspector(number, width, height, canvas.bytes());
+  return 1;
+}
+
+// Splits the page's room, `width` x `height` pixels, between the picture and
+// the inspector beside it, as the window does, and tells the page (pageSplit).
+extern "C" EMSCRIPTEN_KEEPALIVE void velkor_inspector_split(int width, int height) {
+  using namespace velkor;
+  const InspectorSplit split = splitForInspector({width, height}, {kMonitorWidth, kMonitorHeight}, false);
+  pageSplit(split.picture.x, split.picture.y, split.picture.width, split.picture.height, split.inspector.x,
+            split.inspector.width);
 }

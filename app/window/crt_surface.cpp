@@ -8,9 +8,9 @@
 
 namespace velkor {
 
-bool CrtSurface::show(const Frame& frame, PictureRect fit, const SeekBarOverlay* bar) {
+bool CrtSurface::show(const Frame& frame, PictureRect fit, Overlays overlays) {
   const PictureSize output = image_.size();
-  if (!draw(frame, output, fit, repaintAll_ || fit != shownFit_ || output != shownOutput_, bar,
+  if (!draw(frame, output, fit, repaintAll_ || fit != shownFit_ || output != shownOutput_, overlays,
             image_.sharedMemory())) {
     image_.leaveSharedMemory();
   }
@@ -20,15 +20,21 @@ bool CrtSurface::show(const Frame& frame, PictureRect fit, const SeekBarOverlay*
   return true;
 }
 
-bool CrtSurface::draw(const Frame& frame, PictureSize output, PictureRect fit, bool whole, const SeekBarOverlay* bar,
+bool CrtSurface::draw(const Frame& frame, PictureSize output, PictureRect fit, bool whole, Overlays overlays,
                       XShmPresenter* presenter) {
-  // The rows under the bar, now and last time, of the look's picture.
-  std::optional<SDL_Rect> under = barShown_;
-  barShown_.reset();
-  if (bar != nullptr) {
-    barShown_ = SDL_Rect{0, bar->place.y - fit.y, fit.width, bar->place.height};
-    SDL_Rect both = *barShown_;
-    if (under) SDL_UnionRect(&*under, &*barShown_, &both);
+  // The rows under the images over the picture, now and last time, of the look's picture.
+  std::optional<SDL_Rect> under = overlaidShown_;
+  overlaidShown_.reset();
+  for (const WindowOverlay* overlay : overlays) {
+    if (!overlaysPicture(*overlay, fit)) continue;
+    const SDL_Rect rows{0, overlay->place.y - fit.y, fit.width, overlay->place.height};
+    SDL_Rect both = rows;
+    if (overlaidShown_) SDL_UnionRect(&*overlaidShown_, &rows, &both);
+    overlaidShown_ = both;
+  }
+  if (overlaidShown_) {
+    SDL_Rect both = *overlaidShown_;
+    if (under) SDL_UnionRect(&*under, &*overlaidShown_, &both);
     under = both;
   }
   const bool shown = fit.width > 0 && fit.height > 0;
@@ -42,7 +48,8 @@ bool CrtSurface::draw(const Frame& frame, PictureSize output, PictureRect fit, b
   if (presenter != nullptr && !(canvas = presenter->canvas(output))) whole = true;
   if (canvas) {
     drawOn(frame, *canvas, fit, whole, under);
-    if (bar != nullptr) blendSeekBar(*bar, *canvas);
+    for (const WindowOverlay* overlay : overlays) blendOverlay(*overlay, *canvas);
+    if (!whole) sendBeside(overlays, fit);
     presenter->present(sent_);
     return true;
   }
@@ -53,7 +60,9 @@ bool CrtSurface::draw(const Frame& frame, PictureSize output, PictureRect fit, b
     if (whole) look_->remakeAll();
     picture = look_->render(frame);
     const std::span<const int> rows = look_->rowsMade();
-    if (!whole && rows.empty() && !under) return true;
+    const bool beside = std::any_of(overlays.begin(), overlays.end(),
+                                    [fit](const WindowOverlay* overlay) { return !overlaysPicture(*overlay, fit); });
+    if (!whole && rows.empty() && !under && !beside) return true;
     // Each band of rows made again: the bar and the scroller move, the title
     // between them stands.
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -68,7 +77,7 @@ bool CrtSurface::draw(const Frame& frame, PictureSize output, PictureRect fit, b
     if (under && SDL_IntersectRect(&*under, &look, &covered) == SDL_TRUE) changed_.push_back(covered);
   }
   if (whole) changed_.assign(picture.empty() ? 0 : 1, SDL_Rect{0, 0, fit.width, fit.height});
-  drawOnSurface(picture, fit, whole, bar);
+  drawOnSurface(picture, fit, whole, overlays);
   return presenter == nullptr;
 }
 
@@ -83,7 +92,7 @@ void CrtSurface::drawOn(const Frame& frame, PixelTarget canvas, PictureRect fit,
     if (look_ == nullptr) return;
   }
   // The look draws straight into the image, which holds the picture put
-  // last: the rows it makes again, and those the bar covered or covers.
+  // last: the rows it makes again, and those an image over it covered or covers.
   RowSpan again{};
   if (whole) {
     again = {0, fit.height};
@@ -105,8 +114,15 @@ void CrtSurface::drawOn(const Frame& frame, PixelTarget canvas, PictureRect fit,
   }
 }
 
-void CrtSurface::drawOnSurface(std::span<const std::uint32_t> picture, PictureRect fit, bool whole,
-                               const SeekBarOverlay* bar) {
+void CrtSurface::sendBeside(Overlays overlays, PictureRect fit) {
+  for (const WindowOverlay* overlay : overlays) {
+    if (!overlaysPicture(*overlay, fit)) {
+      sent_.push_back({overlay->place.x, overlay->place.y, overlay->place.width, overlay->place.height});
+    }
+  }
+}
+
+void CrtSurface::drawOnSurface(std::span<const std::uint32_t> picture, PictureRect fit, bool whole, Overlays overlays) {
   SDL_Surface* surface = SDL_GetWindowSurface(image_.window());
   if (surface == nullptr) failToDraw();
   if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
@@ -128,7 +144,8 @@ void CrtSurface::drawOnSurface(std::span<const std::uint32_t> picture, PictureRe
     }
     SDL_FreeSurface(made);
   }
-  if (bar != nullptr) blendSeekBar(*bar, surface);
+  for (const WindowOverlay* overlay : overlays) blendOverlay(*overlay, surface);
+  sendBeside(overlays, fit);
   if (whole) {
     SDL_UpdateWindowSurface(image_.window());
   } else {

@@ -9,7 +9,6 @@
 
 #include "app/crt_gl/crt_shaders.h"
 #include "app/picture/changed_rows.h"
-#include "app/window/seek_bar_overlay.h"
 
 namespace velkor {
 
@@ -67,8 +66,8 @@ constexpr const char* kDesktopVersion = "#version 330 core\n";
 constexpr int kPictureUnit = 0;
 constexpr int kTapsUnit = 1;
 
-// The seek bar's image (seek_bar_overlay) into its place, which the
-// viewport covers, blended over the picture.
+// An image laid over (window_overlay) into its place, which the viewport
+// covers, blended over the picture.
 constexpr const char* kBarShader = R"(uniform sampler2D bar;
 uniform ivec2 origin;  // the bar's lower left corner in the target
 out vec4 colour;
@@ -276,7 +275,7 @@ PictureSize GlCrtRenderer::outputSize() {
   return size;
 }
 
-bool GlCrtRenderer::show(const Frame& frame, PictureRect fit, const SeekBarOverlay* bar) {
+bool GlCrtRenderer::show(const Frame& frame, PictureRect fit, Overlays overlays) {
   if (SDL_GL_MakeCurrent(window_, context_) != 0) fail(std::string("cannot draw with OpenGL: ") + SDL_GetError());
   Gl& gl = *gl_;
   int drawableWidth = 0;
@@ -328,18 +327,20 @@ bool GlCrtRenderer::show(const Frame& frame, PictureRect fit, const SeekBarOverl
   gl.Uniform2i(gl.GetUniformLocation(gl.down, "origin"), fit.x, lowerLeft);
   gl.Viewport(fit.x, lowerLeft, fit.width, fit.height);
   gl.DrawArrays(GL_TRIANGLES, 0, 3);
-  if (bar != nullptr && bar->place.width > 0 && bar->place.height > 0) drawBar(*bar, drawableHeight);
+  for (const WindowOverlay* overlay : overlays) {
+    if (overlay->place.width > 0 && overlay->place.height > 0) drawOverlay(*overlay, drawableHeight);
+  }
   SDL_GL_SwapWindow(window_);
   return true;
 }
 
-void GlCrtRenderer::drawBar(const SeekBarOverlay& bar, int drawableHeight) {
+void GlCrtRenderer::drawOverlay(const WindowOverlay& overlay, int drawableHeight) {
   Gl& gl = *gl_;
-  const PictureRect& place = bar.place;
+  const PictureRect& place = overlay.place;
   gl.ActiveTexture(GL_TEXTURE0 + kPictureUnit);
   gl.BindTexture(GL_TEXTURE_2D, gl.barImage);
   gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, place.width, place.height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                bar.pixels.data());
+                overlay.pixels.data());
   const int lowerLeft = drawableHeight - place.y - place.height;
   gl.UseProgram(gl.bar);
   gl.Uniform2i(gl.GetUniformLocation(gl.bar, "origin"), place.x, lowerLeft);

@@ -29,8 +29,8 @@ class GlCrtRenderer final : public WindowPresenter {
 
   // The window's drawable.
   PictureSize outputSize() override;
-  // The seek bar goes over the picture by a third program, blended.
-  bool show(const Frame& frame, PictureRect fit, const SeekBarOverlay* bar) override;
+  // The images laid over go by a third program, blended.
+  bool show(const Frame& frame, PictureRect fit, Overlays overlays) override;
   void setVsync(bool on) override;
   // The OpenGL renderer's name, as the driver gives it.
   std::string rendererName() const;
@@ -40,7 +40,7 @@ class GlCrtRenderer final : public WindowPresenter {
 
  private:
   void makeTables(const Frame& frame, PictureRect fit);
-  void drawBar(const SeekBarOverlay& bar, int drawableHeight);
+  void drawOverlay(const WindowOverlay& overlay, int drawableHeight);
 
   SDL_Window* window_;
   SDL_GLContext context_ = nullptr;

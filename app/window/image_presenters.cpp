@@ -13,19 +13,18 @@ PictureSize sourceSize(const Frame& frame) { return {static_cast<int>(frame.widt
 
 }  // namespace
 
-std::vector<SDL_Rect> ImagePainter::draw(const Frame& frame, PixelTarget target, PictureRect fit,
-                                         const SeekBarOverlay* bar) {
+std::vector<SDL_Rect> ImagePainter::draw(const Frame& frame, PixelTarget target, PictureRect fit, Overlays overlays) {
   const PictureSize output = target.size;
   const std::span<const std::uint8_t> changed = changedRows_.compare(frame);
   const bool whole = repaintAll_ || fit != shownFit_ || output != shownOutput_ || changedRows_.all();
   shownFit_ = fit;
   shownOutput_ = output;
   repaintAll_ = false;
-  const RowSpan under = barRows(bar);
+  const RowSpan under = overlaidRows(overlays, fit);
   if (whole) paintBorders(target, fit);
   std::span<const std::uint8_t> scaled = changed;
   if (!whole && under.count > 0 && fit.height > 0) {
-    // The source rows that make the output rows under the bar, one more on
+    // The source rows that make the output rows under the images, one more on
     // each side for the rows blended between two.
     const auto sourceRows = static_cast<int>(frame.height);
     const int top = std::max(under.first - fit.y, 0);
@@ -39,22 +38,33 @@ std::vector<SDL_Rect> ImagePainter::draw(const Frame& frame, PixelTarget target,
   }
   const std::vector<RowSpan> written =
       scaler_.scale(frame.pixels, sourceSize(frame), target, fit, whole ? std::span<const std::uint8_t>{} : scaled);
-  if (bar != nullptr) blendSeekBar(*bar, target);
+  for (const WindowOverlay* overlay : overlays) blendOverlay(*overlay, target);
   if (whole) return {{0, 0, output.width, output.height}};
-  // Only what changed goes to the display.
+  // Only what changed goes to the display, and the images beside the picture.
   std::vector<SDL_Rect> rects;
   for (const RowSpan& span : written) rects.push_back({fit.x, span.first, fit.width, span.count});
+  for (const WindowOverlay* overlay : overlays) {
+    if (!overlaysPicture(*overlay, fit)) {
+      rects.push_back({overlay->place.x, overlay->place.y, overlay->place.width, overlay->place.height});
+    }
+  }
   return rects;
 }
 
-RowSpan ImagePainter::barRows(const SeekBarOverlay* bar) {
-  RowSpan rows = barShown_;
-  barShown_ = bar != nullptr ? RowSpan{bar->place.y, bar->place.height} : RowSpan{};
-  if (rows.count == 0) return barShown_;
-  if (barShown_.count == 0) return rows;
-  const int first = std::min(rows.first, barShown_.first);
-  const int end = std::max(rows.first + rows.count, barShown_.first + barShown_.count);
-  return {first, end - first};
+RowSpan ImagePainter::overlaidRows(Overlays overlays, PictureRect fit) {
+  const auto joined = [](RowSpan a, RowSpan b) {
+    if (a.count == 0) return b;
+    if (b.count == 0) return a;
+    const int first = std::min(a.first, b.first);
+    return RowSpan{first, std::max(a.first + a.count, b.first + b.count) - first};
+  };
+  RowSpan now;
+  for (const WindowOverlay* overlay : overlays) {
+    if (overlaysPicture(*overlay, fit)) now = joined(now, {overlay->place.y, overlay->place.height});
+  }
+  const RowSpan rows = joined(overlaidShown_, now);
+  overlaidShown_ = now;
+  return rows;
 }
 
 void ImagePainter::drawWhole(const Frame& frame, PixelTarget target, PictureRect fit) {
@@ -63,7 +73,7 @@ void ImagePainter::drawWhole(const Frame& frame, PixelTarget target, PictureRect
   shownFit_ = {};
 }
 
-bool ShmImagePresenter::show(const Frame& frame, PictureRect fit, const SeekBarOverlay* bar) {
+bool ShmImagePresenter::show(const Frame& frame, PictureRect fit, Overlays overlays) {
   XShmPresenter* images = image_.sharedMemory();
   if (images == nullptr) return false;
   const std::optional<PixelTarget> canvas = images->canvas(image_.size());
@@ -71,7 +81,7 @@ bool ShmImagePresenter::show(const Frame& frame, PictureRect fit, const SeekBarO
     image_.leaveSharedMemory();
     return false;
   }
-  images->present(painter_.draw(frame, *canvas, fit, bar));
+  images->present(painter_.draw(frame, *canvas, fit, overlays));
   return true;
 }
 
@@ -86,15 +96,15 @@ PictureSize SurfaceImagePresenter::outputSize() {
   return {shown->w, shown->h};
 }
 
-bool SurfaceImagePresenter::show(const Frame& frame, PictureRect fit, const SeekBarOverlay* bar) {
+bool SurfaceImagePresenter::show(const Frame& frame, PictureRect fit, Overlays overlays) {
   SDL_Surface* shown = surface();
   if (shown->format->format != kFramePixelFormat && shown->format->format != SDL_PIXELFORMAT_ARGB8888) {
-    showConverted(frame, shown, fit, bar);
+    showConverted(frame, shown, fit, overlays);
     return true;
   }
   if (SDL_MUSTLOCK(shown)) SDL_LockSurface(shown);
   const std::vector<SDL_Rect> drawn = painter_.draw(
-      frame, {static_cast<std::uint32_t*>(shown->pixels), shown->pitch / 4, {shown->w, shown->h}}, fit, bar);
+      frame, {static_cast<std::uint32_t*>(shown->pixels), shown->pitch / 4, {shown->w, shown->h}}, fit, overlays);
   if (SDL_MUSTLOCK(shown)) SDL_UnlockSurface(shown);
   if (!drawn.empty()) SDL_UpdateWindowSurfaceRects(window_, drawn.data(), static_cast<int>(drawn.size()));
   return true;
@@ -102,12 +112,12 @@ bool SurfaceImagePresenter::show(const Frame& frame, PictureRect fit, const Seek
 
 // A surface in another layout: the picture scaled whole, then converted.
 void SurfaceImagePresenter::showConverted(const Frame& frame, SDL_Surface* surface, PictureRect fit,
-                                          const SeekBarOverlay* bar) {
+                                          Overlays overlays) {
   const PictureSize output{surface->w, surface->h};
   converted_.resize(static_cast<std::size_t>(output.width) * static_cast<std::size_t>(output.height));
   const PixelTarget picture{converted_.data(), output.width, output};
   painter_.drawWhole(frame, picture, fit);
-  if (bar != nullptr) blendSeekBar(*bar, picture);
+  for (const WindowOverlay* overlay : overlays) blendOverlay(*overlay, picture);
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   const int converted = SDL_ConvertPixels(output.width, output.height, kFramePixelFormat, converted_.data(),
                                           output.width * static_cast<int>(sizeof(std::uint32_t)),

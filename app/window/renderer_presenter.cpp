@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <span>
 
-#include "app/window/seek_bar_overlay.h"
-
 namespace velkor {
 
 namespace {
@@ -25,7 +23,9 @@ RendererPresenter::RendererPresenter(SDL_Renderer* renderer, Scaling scaling)
 }
 
 RendererPresenter::~RendererPresenter() {
-  if (bar_ != nullptr) SDL_DestroyTexture(bar_);
+  for (const OverlayTexture& overlay : overlays_) {
+    if (overlay.texture != nullptr) SDL_DestroyTexture(overlay.texture);
+  }
   if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   SDL_DestroyRenderer(renderer_);
@@ -37,7 +37,7 @@ PictureSize RendererPresenter::outputSize() {
   return size;
 }
 
-bool RendererPresenter::show(const Frame& frame, PictureRect fit, const SeekBarOverlay* bar) {
+bool RendererPresenter::show(const Frame& frame, PictureRect fit, Overlays overlays) {
   const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -48,7 +48,10 @@ bool RendererPresenter::show(const Frame& frame, PictureRect fit, const SeekBarO
   } else {
     drawWhole(frame, target);
   }
-  if (bar != nullptr && bar->place.width > 0 && bar->place.height > 0) drawBar(*bar);
+  for (std::size_t slot = 0; slot < overlays.size(); ++slot) {
+    const WindowOverlay& overlay = *overlays[slot];
+    if (overlay.place.width > 0 && overlay.place.height > 0) drawOverlay(slot, overlay);
+  }
   SDL_RenderPresent(renderer_);
   return true;
 }
@@ -70,17 +73,19 @@ void RendererPresenter::drawWhole(const Frame& frame, const SDL_Rect& target) {
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
 }
 
-void RendererPresenter::drawBar(const SeekBarOverlay& bar) {
-  const PictureSize size{bar.place.width, bar.place.height};
-  if (bar_ == nullptr || size != barSize_) {
-    if (bar_ != nullptr) SDL_DestroyTexture(bar_);
-    bar_ = makeTexture(renderer_, size, SDL_PIXELFORMAT_ARGB8888);
-    SDL_SetTextureBlendMode(bar_, SDL_BLENDMODE_BLEND);
-    barSize_ = size;
+void RendererPresenter::drawOverlay(std::size_t slot, const WindowOverlay& overlay) {
+  if (overlays_.size() <= slot) overlays_.resize(slot + 1);
+  OverlayTexture& made = overlays_[slot];
+  const PictureSize size{overlay.place.width, overlay.place.height};
+  if (made.texture == nullptr || size != made.size) {
+    if (made.texture != nullptr) SDL_DestroyTexture(made.texture);
+    made.texture = makeTexture(renderer_, size, SDL_PIXELFORMAT_ARGB8888);
+    SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
+    made.size = size;
   }
-  SDL_UpdateTexture(bar_, nullptr, bar.pixels.data(), size.width * kPixelBytes);
-  const SDL_Rect place{bar.place.x, bar.place.y, size.width, size.height};
-  SDL_RenderCopy(renderer_, bar_, nullptr, &place);
+  SDL_UpdateTexture(made.texture, nullptr, overlay.pixels.data(), size.width * kPixelBytes);
+  const SDL_Rect place{overlay.place.x, overlay.place.y, size.width, size.height};
+  SDL_RenderCopy(renderer_, made.texture, nullptr, &place);
 }
 
 void RendererPresenter::drawSharp(const Frame& frame, const SDL_Rect& target) {

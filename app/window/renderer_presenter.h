@@ -3,12 +3,13 @@
 // multiples and with --scaling nearest; otherwise sharp scaling is done on
 // the processor by the scaler every front end uses (only the rows that
 // changed; the GPU's linear filter would give lines shares up to a quarter
-// off) and the picture is drawn as it is. The seek bar goes over it as a
+// off) and the picture is drawn as it is. Each image laid over it goes as a
 // texture of its own, blended.
 #pragma once
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,13 +28,13 @@ class RendererPresenter final : public WindowPresenter {
   RendererPresenter& operator=(const RendererPresenter&) = delete;
 
   PictureSize outputSize() override;
-  bool show(const Frame& frame, PictureRect fit, const SeekBarOverlay* bar) override;
+  bool show(const Frame& frame, PictureRect fit, Overlays overlays) override;
   void setVsync(bool on) override;
 
  private:
   void drawWhole(const Frame& frame, const SDL_Rect& target);
   void drawSharp(const Frame& frame, const SDL_Rect& target);
-  void drawBar(const SeekBarOverlay& bar);
+  void drawOverlay(std::size_t slot, const WindowOverlay& overlay);
 
   SDL_Renderer* renderer_;
   Scaling scaling_;
@@ -46,8 +47,12 @@ class RendererPresenter final : public WindowPresenter {
   std::vector<std::uint32_t> scaledPixels_;
   PictureScaler scaler_;
   ChangedRows changedRows_;
-  SDL_Texture* bar_ = nullptr;
-  PictureSize barSize_;
+  // A texture for each overlay, by its place in the list.
+  struct OverlayTexture {
+    SDL_Texture* texture = nullptr;
+    PictureSize size;
+  };
+  std::vector<OverlayTexture> overlays_;
 };
 
 }  // namespace velkor

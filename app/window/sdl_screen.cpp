@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/front_end/front_end.h"
+#include "app/picture/inspector_view.h"
 #include "app/process_end/process_end.h"
 #include "app/window/crt_surface.h"
 #include "app/window/gl_crt_renderer.h"
@@ -124,10 +125,13 @@ constexpr PictureSize kMonitorUnit{kMonitorWidth, kMonitorHeight};
 
 long long area(const SDL_DisplayMode& mode) { return static_cast<long long>(mode.w) * mode.h; }
 
-// The starting window size, shrunk to fit the display's usable area keeping its shape.
-PictureSize startingSize(const WindowSettings& window) {
-  const PictureSize unit = unitSize(kStartingSource, window.aspect);
-  PictureSize size{unit.width * static_cast<int>(window.scale), unit.height * static_cast<int>(window.scale)};
+// The starting window size, with the inspector beside the picture where it
+// starts with one, shrunk to fit the display's usable area keeping its shape.
+PictureSize startingSize(const WindowSettings& window, bool inspector) {
+  const PictureSize picture = unitSize(kStartingSource, window.aspect);
+  PictureSize size{picture.width * static_cast<int>(window.scale), picture.height * static_cast<int>(window.scale)};
+  if (inspector) size.width += inspectorWidth(size.height);
+  const PictureSize unit = size;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && (size.width > usable.w || size.height > usable.h)) {
     const PictureRect fitted = fitPicture({usable.w, usable.h}, unit, false);
@@ -189,7 +193,7 @@ SdlScreen::~SdlScreen() = default;
 // display can only do OpenGL in software, the window is drawn on the
 // processor and made without it.
 void SdlScreen::openWindow() {
-  const PictureSize size = startingSize(settings_);
+  const PictureSize size = startingSize(settings_, look_.inspect);
   const auto open = [size](Uint32 extra) {
     return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | extra);
@@ -259,17 +263,69 @@ PictureRect SdlScreen::pictureFit(const Frame& frame, WindowPresenter& presenter
   return fitPicture(presenter.outputSize(), unitSize(source, settings_.aspect), look_.integerScale);
 }
 
-void SdlScreen::show(const Frame& frame, const SeekBarContent* bar) {
+void SdlScreen::show(const Frame& frame, const SeekBarContent* bar, const InspectorContent* inspector) {
   WindowPresenter& presenter = shown();
-  const PictureRect fit = pictureFit(frame, presenter);
+  PictureRect fit = pictureFit(frame, presenter);
   shownOutput_ = presenter.outputSize();
+  std::vector<const WindowOverlay*> overlays;
+  inspectedFit_.reset();
+  if (inspector != nullptr) {
+    const PictureSize source{static_cast<int>(frame.width), static_cast<int>(frame.height)};
+    const InspectorSplit split =
+        splitForInspector(shownOutput_, unitSize(source, settings_.aspect), look_.integerScale);
+    fit = split.picture;
+    inspectedFit_ = fit;
+    // Painted again only when there is something new to show.
+    const std::uint64_t number = inspector->inspection.frame;
+    if (split.inspector != inspector_.place || number != inspectorFrame_ || inspector->hovered != inspectorHovered_) {
+      inspector_.place = split.inspector;
+      inspector_.opaque = true;
+      inspector_.pixels.resize(static_cast<std::size_t>(std::max(split.inspector.width, 0)) *
+                               static_cast<std::size_t>(std::max(split.inspector.height, 0)));
+      paintInspector(inspector->inspection,
+                     {inspector_.pixels.data(), split.inspector.width, {split.inspector.width, split.inspector.height}},
+                     inspector->hovered);
+      inspectorFrame_ = number;
+      inspectorHovered_ = inspector->hovered;
+    }
+    overlays.push_back(&inspector_);
+  }
   barPlace_ = seekBarPlace(fit);
-  if (bar != nullptr) paintSeekBar(*bar, barPlace_, bar_);
-  if (!presenter.show(frame, fit, bar != nullptr ? &bar_ : nullptr)) {
+  if (bar != nullptr) {
+    paintSeekBar(*bar, barPlace_, bar_);
+    overlays.push_back(&bar_);
+  }
+  if (!presenter.show(frame, fit, overlays)) {
     // The X server refused our shared-memory images: SDL's surface from now on.
     picture_ = std::make_unique<SurfaceImagePresenter>(window_.get(), look_.scaling);
-    show(frame, bar);
+    show(frame, bar, inspector);
   }
+}
+
+std::optional<unsigned> SdlScreen::scanLineAt(int x, int y) const {
+  if (!inspectedFit_) return std::nullopt;
+  const auto [column, row] = inOutputPixels(x, y);
+  const PictureRect& picture = *inspectedFit_;
+  const PictureRect& beside = inspector_.place;
+  const bool onPicture = column >= picture.x && column < picture.x + picture.width;
+  const bool onInspector = column >= beside.x && column < beside.x + beside.width;
+  if (!onPicture && !onInspector) return std::nullopt;
+  return velkor::scanLineAt(picture.height, row - picture.y);
+}
+
+void SdlScreen::makeRoomForInspector(bool on) {
+  if (fullscreen_) return;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_.get(), &width, &height);
+  const int room = inspectorWidth(height);
+  int wanted = on ? width + room : width - room;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_.get()), &usable) == 0) {
+    wanted = std::min(wanted, usable.w);
+  }
+  if (wanted > 0 && wanted != width) SDL_SetWindowSize(window_.get(), wanted, height);
+  shown().repaintAll();
 }
 
 std::pair<int, int> SdlScreen::inOutputPixels(int x, int y) const {

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/front_end/inspection.h"
 #include "app/picture/picture_fit.h"
 #include "app/picture/picture_look.h"
 #include "app/window/seek_bar_overlay.h"
@@ -35,7 +36,7 @@ namespace velkor {
 
 // The window's title names the keys that are the window's own.
 inline constexpr const char* kWindowTitle =
-    "velkor - Esc quits, P pauses, M mutes, C CRT look, F11 fullscreen, F12 screenshot";
+    "velkor - Esc quits, P pauses, M mutes, C CRT look, I inspector, F11 fullscreen, F12 screenshot";
 
 // The mode to take for fullscreen among `modes`: one whose rate is within
 // 0.5 Hz of 70.086 Hz, at the desktop's size if it has one, else the largest.
@@ -47,6 +48,13 @@ PictureSize unitSize(PictureSize source, PictureAspect aspect);
 
 class WindowImage;
 
+// What the inspector beside the picture shows: the record of the frame on
+// screen, and the scan line the pointer is on.
+struct InspectorContent {
+  const Inspection& inspection;
+  std::optional<unsigned> hovered;
+};
+
 class SdlScreen {
  public:
   // Opens the window; throws std::runtime_error with SDL's reason.
@@ -55,8 +63,16 @@ class SdlScreen {
   SdlScreen(const SdlScreen&) = delete;
   SdlScreen& operator=(const SdlScreen&) = delete;
 
-  // Shows `frame`, with the seek bar of `bar` over it where given.
-  void show(const Frame& frame, const SeekBarContent* bar = nullptr);
+  // Shows `frame`, with the seek bar of `bar` over it and the inspector of
+  // `inspector` beside it where given.
+  void show(const Frame& frame, const SeekBarContent* bar = nullptr, const InspectorContent* inspector = nullptr);
+  // The scan line under the point (x, y) of the window, on the picture or
+  // on the inspector as they were shown last; none elsewhere, or when the
+  // inspector was not shown.
+  std::optional<unsigned> scanLineAt(int x, int y) const;
+  // Makes the window wider by the inspector's width for it, or narrower
+  // again, where it is not fullscreen and the display has room.
+  void makeRoomForInspector(bool on);
   // Whether the point (x, y) of the window, as SDL's mouse events give it,
   // lies on the seek bar's place over the picture shown last.
   bool onSeekBar(int x, int y) const;
@@ -109,8 +125,14 @@ class SdlScreen {
   std::unique_ptr<WindowPresenter> crt_;
   bool crtOn_ = false;
   // The seek bar as it was drawn last, and the size of what it was drawn into.
-  SeekBarOverlay bar_;
+  WindowOverlay bar_;
   PictureRect barPlace_;
+  // The inspector as it was drawn last, and the picture's place beside it
+  // (none while it is not shown).
+  WindowOverlay inspector_;
+  std::optional<PictureRect> inspectedFit_;
+  std::uint64_t inspectorFrame_ = 0;  // what it was painted for
+  std::optional<unsigned> inspectorHovered_;
   PictureSize shownOutput_;
   bool fullscreen_ = false;
   bool vsync_ = false;

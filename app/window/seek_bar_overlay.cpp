@@ -10,7 +10,6 @@
 #include "adapter_fonts.h"
 #include "app/front_end/seek_bar.h"
 #include "app/quoting/utf8.h"
-#include "app/window/window_presenter.h"
 
 namespace velkor {
 
@@ -96,7 +95,7 @@ std::string inCodePage(std::string_view text) {
 
 class BarCanvas {
  public:
-  explicit BarCanvas(SeekBarOverlay& overlay) : overlay_(overlay) {}
+  explicit BarCanvas(WindowOverlay& overlay) : overlay_(overlay) {}
 
   void fill(int x, int y, int width, int height, std::uint32_t colour) {
     const int right = std::min(x + width, overlay_.place.width);
@@ -128,24 +127,8 @@ class BarCanvas {
     return overlay_.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(overlay_.place.width) +
                            static_cast<std::size_t>(x)];
   }
-  SeekBarOverlay& overlay_;
+  WindowOverlay& overlay_;
 };
-
-// `over` (0xAARRGGBB) over `under` (0x00RRGGBB), each channel rounded:
-// red and blue side by side in 16-bit lanes, then green, each lane divided
-// by 255 as (v + 128 + ((v + 128) >> 8)) >> 8, which is exact there (so
-// an opaque pixel is itself). No branches: the loop over a row vectorises.
-std::uint32_t blendOver(std::uint32_t over, std::uint32_t under) {
-  const std::uint32_t alpha = over >> 24;
-  const std::uint32_t rest = 0xFF - alpha;
-  const auto divided = [](std::uint32_t lanes) {
-    lanes += 0x00800080u;
-    return ((lanes + ((lanes >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-  };
-  const std::uint32_t redBlue = divided((over & 0x00FF00FFu) * alpha + (under & 0x00FF00FFu) * rest);
-  const std::uint32_t green = divided(((over >> 8) & 0xFFu) * alpha + ((under >> 8) & 0xFFu) * rest);
-  return redBlue | green << 8;
-}
 
 }  // namespace
 
@@ -155,7 +138,7 @@ PictureRect seekBarPlace(PictureRect fit) {
   return {fit.x, fit.y + fit.height - height, fit.width, height};
 }
 
-void paintSeekBar(const SeekBarContent& content, PictureRect place, SeekBarOverlay& overlay) {
+void paintSeekBar(const SeekBarContent& content, PictureRect place, WindowOverlay& overlay) {
   overlay.place = place;
   overlay.pixels.assign(
       static_cast<std::size_t>(std::max(place.width, 0)) * static_cast<std::size_t>(std::max(place.height, 0)),
@@ -191,35 +174,6 @@ double seekBarFraction(PictureRect place, int x) {
   if (layout.trackWidth <= 1) return 0;
   const double column = x - place.x - layout.trackX;
   return std::clamp(column / (layout.trackWidth - 1), 0.0, 1.0);
-}
-
-void blendSeekBar(const SeekBarOverlay& overlay, PixelTarget target) {
-  const PictureRect& place = overlay.place;
-  const int left = std::max(place.x, 0);
-  const int right = std::min(place.x + place.width, target.size.width);
-  const int top = std::max(place.y, 0);
-  const int bottom = std::min(place.y + place.height, target.size.height);
-  for (int y = top; y < bottom; ++y) {
-    const std::uint32_t* over =
-        overlay.pixels.data() + static_cast<std::ptrdiff_t>(y - place.y) * place.width - place.x;
-    std::uint32_t* under = target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch;
-    for (int x = left; x < right; ++x) under[x] = blendOver(over[x], under[x]);
-  }
-}
-
-void blendSeekBar(const SeekBarOverlay& overlay, SDL_Surface* surface) {
-  const PictureRect& place = overlay.place;
-  if (place.width <= 0 || place.height <= 0) return;
-  // SDL's blit blends, and converts to the surface's layout on the way.
-  SDL_Surface* bar = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<std::uint32_t*>(overlay.pixels.data()), place.width, place.height, 32,
-      place.width * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_ARGB8888);
-  if (bar == nullptr) failWithSdlError("cannot draw the seek bar");
-  SDL_SetSurfaceBlendMode(bar, SDL_BLENDMODE_BLEND);
-  SDL_Rect to{place.x, place.y, place.width, place.height};
-  const int blitted = SDL_BlitSurface(bar, nullptr, surface, &to);
-  SDL_FreeSurface(bar);
-  if (blitted != 0) failWithSdlError("cannot draw the seek bar");
 }
 
 }  // namespace velkor

@@ -62,16 +62,18 @@ double cpuSeconds() {
 // Shows each frame at its time, plays the live sound on the host's device
 // and takes the viewer's keys. Should the device go away, the show goes on
 // in silence. Escape (ends the program as closing the window does), P or
-// Pause, M, C, F11, F12 and Alt+Enter are the window's own, and the player
+// Pause, M, C, I, F11, F12 and Alt+Enter are the window's own, and the player
 // keys (player_keys) and the seek bar are the player's; the other keys go
 // to the run. A seek lands on the next frame handed over, which the sound
-// and the schedule start again from.
+// and the schedule start again from. I shows the inspector beside the
+// picture, of the frame on screen whatever the show does (paused, stepped,
+// sought); the pointer on a scan line of the picture or the inspector names it.
 class WindowFrontEnd : public FrontEnd {
  public:
   // `audio` may be null: there is no sound device.
   // F12 saves into `screenshots`; `stats` reports the pacing at the end.
   WindowFrontEnd(std::unique_ptr<SdlScreen> screen, std::unique_ptr<AudioOutput> audio,
-                 std::filesystem::path screenshots, bool stats, WindowMoments moments)
+                 std::filesystem::path screenshots, bool stats, WindowMoments moments, bool inspecting)
       : screen_(std::move(screen)),
         audio_(std::move(audio)),
         hadAudio_(audio_ != nullptr),
@@ -80,7 +82,8 @@ class WindowFrontEnd : public FrontEnd {
         startAt_(moments.from),
         pauseAt_(moments.to),
         start_(WallClock::now()),
-        cpuAtStart_(cpuSeconds()) {}
+        cpuAtStart_(cpuSeconds()),
+        inspecting_(inspecting) {}
 
   std::optional<unsigned> liveSampleRate() const override {
     if (!audio_) return std::nullopt;
@@ -223,15 +226,21 @@ class WindowFrontEnd : public FrontEnd {
     screen_->setTitle(title);
   }
 
-  // The frame, with the seek bar over it while it shows.
+  // The frame, with the seek bar over it while it shows and the inspector
+  // beside it while it is on.
   void present(const Frame& frame) {
     barDrawn_ = player_ != nullptr && WallClock::now() < barUntil_;
-    if (!barDrawn_) {
-      screen_->show(frame);
-      return;
+    std::optional<SeekBarContent> bar;
+    if (barDrawn_) bar.emplace(player_->timeline(), player_->canSeek());
+    std::optional<InspectorContent> inspector;
+    if (inspecting_ && player_ != nullptr) {
+      // The line under the pointer as the picture lies now, the window's
+      // size having changed or not.
+      const std::optional<unsigned> hovered =
+          pointer_ ? screen_->scanLineAt(pointer_->first, pointer_->second) : std::nullopt;
+      inspector.emplace(player_->inspection(), hovered);
     }
-    const SeekBarContent bar{player_->timeline(), player_->canSeek()};
-    screen_->show(frame, &bar);
+    screen_->show(frame, bar ? &*bar : nullptr, inspector ? &*inspector : nullptr);
   }
 
   // Returns false when the window has been closed, or Escape pressed. Once
@@ -256,6 +265,7 @@ class WindowFrontEnd : public FrontEnd {
           handleKey(event.key, frame, typed);
           break;
         case SDL_WINDOWEVENT:
+          if (event.window.event == SDL_WINDOWEVENT_LEAVE) pointer_.reset();
           screen_->repaintAll();
           break;
         case SDL_AUDIODEVICEREMOVED:
@@ -305,10 +315,12 @@ class WindowFrontEnd : public FrontEnd {
   }
 
   // The pointer shows the bar; a click on it, or a drag from there, seeks.
+  // On a scan line, with the inspector on, it names the line.
   void handleMouse(const SDL_Event& event) {
     switch (event.type) {
       case SDL_MOUSEMOTION:
         barUntil_ = WallClock::now() + kSeekBarIdle;
+        pointer_ = {event.motion.x, event.motion.y};
         if (dragging_ && (event.motion.state & SDL_BUTTON_LMASK) != 0) draggedTo_ = event.motion.x;
         break;
       case SDL_MOUSEBUTTONDOWN:
@@ -375,6 +387,10 @@ class WindowFrontEnd : public FrontEnd {
           std::fprintf(stderr, "velkor: no CRT look: %s\n", printable(*reason).c_str());
         }
         break;
+      case SDL_SCANCODE_I:
+        inspecting_ = !inspecting_;
+        screen_->makeRoomForInspector(inspecting_);
+        break;
       default:
         screen_->toggleFullscreen();
         break;
@@ -384,7 +400,8 @@ class WindowFrontEnd : public FrontEnd {
   static bool isWindowKey(const SDL_KeyboardEvent& key) {
     const SDL_Scancode code = key.keysym.scancode;
     return code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_P || code == SDL_SCANCODE_PAUSE ||
-           code == SDL_SCANCODE_M || code == SDL_SCANCODE_C || code == SDL_SCANCODE_F11 || code == SDL_SCANCODE_F12 ||
+           code == SDL_SCANCODE_M || code == SDL_SCANCODE_C || code == SDL_SCANCODE_I || code == SDL_SCANCODE_F11 ||
+           code == SDL_SCANCODE_F12 ||
            ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT));
   }
 
@@ -420,6 +437,8 @@ class WindowFrontEnd : public FrontEnd {
   bool saidNoSeeking_ = false;
   WallTime barUntil_{};  // the seek bar shows until then
   bool barDrawn_ = false;
+  bool inspecting_;                             // the inspector beside the picture
+  std::optional<std::pair<int, int>> pointer_;  // where it was last moved to in the window
   bool dragging_ = false;
   std::optional<int> draggedTo_;  // the column of the window the pointer has been dragged to
 };
@@ -460,7 +479,8 @@ std::unique_ptr<FrontEnd> openWindow(const WindowSettings& window, const Picture
     std::fprintf(stderr, "velkor: no sound (%s); the show goes on in silence\n", printable(error.what()).c_str());
   }
   return std::make_unique<WindowFrontEnd>(std::move(screen), std::move(audio),
-                                          window.screenshots.value_or(std::filesystem::path{}), window.stats, moments);
+                                          window.screenshots.value_or(std::filesystem::path{}), window.stats, moments,
+                                          look.inspect);
 }
 
 }  // namespace velkor

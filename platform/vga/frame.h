@@ -5,8 +5,18 @@
 #include <span>
 
 #include "platform/clock.h"
+#include "platform/vga/dac.h"
 
 namespace velkor {
+
+// A palette entry changed through the DAC's data port: its blue byte
+// arrived at `time`.
+struct DacWrite {
+  DotTime time = 0;
+  std::uint8_t index = 0;
+  DacColour colour;
+  friend bool operator==(const DacWrite&, const DacWrite&) = default;
+};
 
 // A frame of either mode fills a 4:3 monitor: its size at scale 1 in square
 // pixels.
@@ -25,6 +35,16 @@ struct Frame {
   // pictures and the first picture after one.
   std::span<const std::uint8_t> rowsChanged;
   std::uint64_t changedSince = 0;
+  // What the adapter did in the frame's period, from the end of the last
+  // frame's picture to the end of this one's, where it was asked to keep a
+  // record of it (VgaAdapter::setRecorded); empty otherwise. The entries
+  // written, in order; the times a mode set loaded a whole palette; the
+  // 256 entries as the picture ended.
+  std::span<const DacWrite> dacWrites = {};
+  std::span<const DotTime> paletteLoads = {};
+  std::span<const DacColour> palette = {};
+  std::uint32_t statusReads = 0;  // reads of Input Status #1 in the frame's period, always counted
+  std::uint8_t mode = 0;          // the video mode as the picture ended: 13h or 03h
 };
 
 }  // namespace velkor

@@ -7,7 +7,9 @@
 // controller's registers and the read path of the DAC are not modelled.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/vga/dac.h"
@@ -67,13 +69,34 @@ class VgaAdapter {
   // (PictureBuilder::setWanted): nothing the program sees changes.
   void setPicturesWanted(bool wanted) { picture_.setWanted(wanted); }
 
+  // Whether the frames from the next one on come with a record of what the
+  // palette did (Frame::dacWrites, paletteLoads, palette); call it between
+  // frames (before the first, it takes the first). Nothing the program sees
+  // changes.
+  void setRecorded(bool recorded) {
+    recorded_ = recorded;
+    if (!begun_) recording_ = recorded;
+  }
+
   // Called as the last picture line of frame `number` ends, at `end`:
   // finishes its picture and starts the next one.
-  Frame completeFrame(std::uint64_t number, DotTime end) { return picture_.completeFrame(number, end); }
+  Frame completeFrame(std::uint64_t number, DotTime end);
 
  private:
+  // The record of one frame's period.
+  struct Record {
+    std::vector<DacWrite> writes;
+    std::vector<DotTime> loads;
+  };
+
   PictureBuilder::VideoMemory memory_;
   PictureBuilder picture_;
+  bool begun_ = false;  // a frame has been completed
+  bool recorded_ = false;
+  bool recording_ = false;  // the frame being drawn is recorded
+  Record record_;           // of the frame being drawn
+  Record finished_;         // of the frame handed over last
+  std::array<DacColour, 256> finishedPalette_{};
 };
 
 }  // namespace velkor

@@ -416,8 +416,8 @@ def play_whole_show(browser, url, velkor, native_text, work, taps):
     state = page.state()
     check(state["frame"] == 0 and not state["ended"], f"{url}: the show started before a click: {state}")
     check(browser.script("return !document.getElementById('notice').hidden"), f"{url}: no prompt before the click")
-    check(sorted(state) == ["audio", "crt", "duration", "ended", "exitCode", "frame", "mode", "phase", "samples",
-                            "time", "transcript"], f"{url}: state() has {sorted(state)}")
+    check(sorted(state) == ["audio", "crt", "duration", "ended", "exitCode", "frame", "inspector", "mode", "phase",
+                            "samples", "time", "transcript"], f"{url}: state() has {sorted(state)}")
     label = browser.script("return document.getElementById('screen').getAttribute('aria-label')")
     check(label and "velkor" in label and "to start the show" in label, f"{url}: the canvas is labelled {label!r}")
     check(browser.script("return Object.keys(window.velkor).join()") == "state,trace,seek" and

@@ -43,11 +43,11 @@ TAP_HELD_SECONDS = 0.05
 BETWEEN_TAPS_SECONDS = 0.12  # two taps this close make a double click
 
 # Key names as the test uses them, for Selenium and for puppeteer.
-SELENIUM_KEYS = {"space": Keys.SPACE, "enter": Keys.ENTER, "tab": Keys.TAB, "p": "p", "c": "c", "s": "s", "j": "j",
-                 "l": "l", "5": "5", "comma": ",", "period": ".", "left": Keys.LEFT, "right": Keys.RIGHT,
+SELENIUM_KEYS = {"space": Keys.SPACE, "enter": Keys.ENTER, "tab": Keys.TAB, "p": "p", "c": "c", "i": "i", "s": "s",
+                 "j": "j", "l": "l", "5": "5", "comma": ",", "period": ".", "left": Keys.LEFT, "right": Keys.RIGHT,
                  "home": Keys.HOME, "end": Keys.END}
-PUPPETEER_KEYS = {"space": " ", "enter": "Enter", "tab": "Tab", "p": "KeyP", "c": "KeyC", "s": "KeyS", "j": "KeyJ",
-                  "l": "KeyL", "5": "Digit5", "comma": "Comma", "period": "Period", "left": "ArrowLeft",
+PUPPETEER_KEYS = {"space": " ", "enter": "Enter", "tab": "Tab", "p": "KeyP", "c": "KeyC", "i": "KeyI", "s": "KeyS",
+                  "j": "KeyJ", "l": "KeyL", "5": "Digit5", "comma": "Comma", "period": "Period", "left": "ArrowLeft",
                   "right": "ArrowRight", "home": "Home", "end": "End"}
 
 # A finger's taps from a script, for engines whose driver cannot tap: the
