@@ -381,11 +381,20 @@ def prepare_page(options, velkor, work):
         browser.quit()
     wav = os.path.join(work, "page.wav")
     run([velkor, "--headless", "--quiet", "--keys", SHORT_SHOW, "--opl", "woody", "--rate", str(rate), "--wav", wav])
+    # The same sound as the page's, sample for sample: velkor's live sound of
+    # the short show at that rate.
+    said, _ = run([os.path.join(options.build, "bench", "velkor_floor_work"), "window", SHORT_SHOW, "320x240", "sharp",
+                   "woody", os.path.join(work, "page.work"), str(rate)], capture=True)
+    digest = 0xCBF29CE484222325  # FNV-1a, as floor_work.h's
+    for byte in wav_data(wav):
+        digest = ((digest ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    if f"sound {digest:016x}" not in said:
+        fail("page: the WAV is not the page's live sound")
     import base64
     floor = os.path.join(work, "floor-page.html")
     with open(floor, "w") as out:
         out.write(FLOOR_PAGE.replace("SOUND", base64.b64encode(wav_data(wav)).decode()).replace("RATE", str(rate)))
-    print(f"   the floor plays velkor's WAV of the short show (Woody at {rate} Hz)")
+    print(f"   the floor plays velkor's WAV of the short show (Woody at {rate} Hz), its live sound sample for sample")
     return PageMode(options, page, floor, rate)
 
 

@@ -3,9 +3,10 @@
 //   velkor_floor_work sound KEYS OUT
 //       a headless run with the scripted viewer (the run of --wav): every
 //       register write, with the frames' ends and the run's end
-//   velkor_floor_work window KEYS WIDTHxHEIGHT sharp|crt EMULATOR OUT
+//   velkor_floor_work window KEYS WIDTHxHEIGHT sharp|crt EMULATOR OUT [RATE]
 //       a live run with the keys, as the window plays it: the register
-//       writes, velkor's live sound at 48,000 Hz (its digest), and each
+//       writes, velkor's live sound at RATE Hz (48,000, the window's under
+//       SDL's dummy driver, unless given; its digest), and each
 //       frame's picture at the window's size, as the window draws it (the
 //       scaler's sharp picture, or the CRT look), with the rows that differ
 //       from the frame before
@@ -29,7 +30,7 @@
 namespace velkor::floors {
 namespace {
 
-constexpr unsigned kWindowRate = 48'000;
+constexpr unsigned kWindowRate = 48'000;  // the rate SDL's dummy driver takes
 
 // Takes the register writes and the frames' ends as the run brings its
 // outputs up to each frame.
@@ -61,11 +62,12 @@ OutputOrder takeWrites(SoundWork& sound) {
 class WindowPictures : public FrontEnd {
  public:
   WindowPictures(PictureWork& picture, SoundWork& sound, bool crt) : picture_(picture), sound_(sound) {
+    rate_ = sound.rate;
     if (crt) look_.emplace(static_cast<int>(picture.width), static_cast<int>(picture.height));
     shown_.assign(std::size_t{picture.width} * picture.height, 0);
     sound_.soundDigest = kDigestStart;
   }
-  std::optional<unsigned> liveSampleRate() const override { return kWindowRate; }
+  std::optional<unsigned> liveSampleRate() const override { return rate_; }
   bool frameDone(const Frame& frame, std::span<const std::int16_t> liveSound, std::vector<std::uint8_t>&) override {
     sound_.soundDigest = soundDigest(sound_.soundDigest, liveSound.data(), liveSound.size());
     sound_.soundSamples += liveSound.size();
@@ -103,6 +105,7 @@ class WindowPictures : public FrontEnd {
 
   PictureWork& picture_;
   SoundWork& sound_;
+  unsigned rate_;
   std::optional<CrtLook> look_;
   PictureScaler scaler_;
   std::vector<std::uint32_t> scaled_;
@@ -170,7 +173,7 @@ int makeSound(const std::string& keys, const std::string& path) {
 }
 
 int makeWindow(const std::string& keys, const std::string& size, const std::string& look, const std::string& emulator,
-               const std::string& path) {
+               const std::string& path, unsigned rate) {
   unsigned width = 0;
   unsigned height = 0;
   if (std::sscanf(size.c_str(), "%ux%u", &width, &height) != 2 || width == 0 || height == 0) {
@@ -184,7 +187,7 @@ int makeWindow(const std::string& keys, const std::string& size, const std::stri
   sound.emulator = *chip;
   SoundWork work;
   work.emulator = static_cast<std::uint32_t>(*chip);
-  work.rate = kWindowRate;
+  work.rate = rate;
   PictureWork picture;
   picture.width = width;
   picture.height = height;
@@ -233,11 +236,14 @@ int main(int argc, char** argv) {
   try {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "sound" && argc == 4) return makeSound(argv[2], argv[3]);
-    if (mode == "window" && argc == 7) return makeWindow(argv[2], argv[3], argv[4], argv[5], argv[6]);
+    if (mode == "window" && (argc == 7 || argc == 8)) {
+      return makeWindow(argv[2], argv[3], argv[4], argv[5], argv[6],
+                        argc == 8 ? static_cast<unsigned>(std::stoul(argv[7])) : kWindowRate);
+    }
     if (mode == "frames" && argc == 4) return makeFrames(argv[2], argv[3]);
     std::fprintf(stderr,
                  "usage: velkor_floor_work sound KEYS OUT\n"
-                 "       velkor_floor_work window KEYS WIDTHxHEIGHT sharp|crt EMULATOR OUT\n"
+                 "       velkor_floor_work window KEYS WIDTHxHEIGHT sharp|crt EMULATOR OUT [RATE]\n"
                  "       velkor_floor_work frames COUNT OUT\n");
     return 2;
   } catch (const std::exception& error) {
