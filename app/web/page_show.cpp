@@ -243,9 +243,8 @@ class PageFrontEnd : public FrontEnd {
   explicit PageFrontEnd(unsigned sampleRate) : sampleRate_(sampleRate), remakes_(pageRemakes() != 0) {}
 
   std::optional<unsigned> liveSampleRate() const override { return sampleRate_; }
-  void attachPlayer(Player& player) override { player_ = &player; }
-
   void attachPlayer(Player& player) override {
+    player_ = &player;
     attachPagePlayer(&player);
     tellBarLook();
   }
