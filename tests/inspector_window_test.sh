@@ -19,15 +19,6 @@ skip_without_window_tools
 virtual_display main 1920x1080x24
 show_windows_on_display
 
-find_window() {
-  kill -0 "$velkor_pid" 2>/dev/null || fail "velkor ended while its window was wanted: $(cat "$work/err")"
-  window=$(xdotool search --all --onlyvisible --pid "$velkor_pid" --name '^velkor( |$)' 2>/dev/null | head -1) &&
-    [ -n "$window" ] && timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null &&
-    [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$window" ]
-}
-on_window() { find_window && "$@"; }
-press() { poll 60 on_window timeout 10 xdotool key "$1" 2>/dev/null || fail "could not press $1 in velkor's window"; }
-title_says() { on_window true && [[ $(xdotool getwindowname "$window" 2>/dev/null) == *"$1"* ]]; }
 start() {
   "$velkor" "$@" >"$work/out" 2>"$work/err" &
   velkor_pid=$!
@@ -45,17 +36,8 @@ width_is() { [ "$(window_width)" = "$1" ]; }
 # The count of pixels of colour RRGGBB in the rectangle X Y WIDTH HEIGHT of a PPM.
 cat >"$work/count.py" <<'PYTHON'
 import sys
-data = open(sys.argv[1], "rb").read()
-fields, at = [], 0
-while len(fields) < 4:
-    while data[at:at + 1].isspace():
-        at += 1
-    start = at
-    while not data[at:at + 1].isspace():
-        at += 1
-    fields.append(data[start:at])
-width = int(fields[1])
-pixels = data[at + 1:]
+from ppm_image import read_ppm
+width, _, pixels = read_ppm(sys.argv[1])
 colour = bytes.fromhex(sys.argv[2])
 x0, y0, w, h = (int(v) for v in sys.argv[3:7])
 print(sum(pixels[3 * (y * width + x):3 * (y * width + x) + 3] == colour

@@ -1,5 +1,5 @@
 # Sourced by the tests that play the show in a real window (window_test.sh,
-# crt_window_test.sh, player_window_test.sh): their work folder, removed with
+# crt_window_test.sh, player_window_test.sh, inspector_window_test.sh): their work folder, removed with
 # the velkor and the X displays they started; fail and need_tools
 # (test_support.sh), poll, X displays of their own, and the keys pressed in
 # velkor's window (the one of $velkor_pid, whose stderr is $work/err).
