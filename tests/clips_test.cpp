@@ -23,7 +23,6 @@ namespace velkor {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::le16;
 using testing::le32;
 using testing::Process;
 using testing::readBytes;
@@ -87,30 +86,9 @@ struct Capture {
 };
 
 Capture readVgm(const fs::path& file) {
-  const std::vector<std::uint8_t> bytes = readBytes(file);
-  Capture capture;
-  capture.length = le32(bytes, 0x18);
-  capture.loopOffset = le32(bytes, 0x1C);
-  std::uint64_t sample = 0;
-  for (std::size_t at = 0x80; at < bytes.size() && bytes[at] != 0x66;) {
-    const std::uint8_t command = bytes[at];
-    if (command == 0x5A) {
-      capture.writes.push_back({sample, bytes[at + 1], bytes[at + 2]});
-      at += 3;
-    } else if (command == 0x61) {
-      sample += le16(bytes, at + 1);
-      at += 3;
-    } else if (command == 0x62) {
-      sample += 735;
-      ++at;
-    } else if (command >= 0x70 && command <= 0x7F) {
-      sample += command - 0x6F;
-      ++at;
-    } else {
-      ADD_FAILURE() << file << ": command " << int{command};
-      break;
-    }
-  }
+  const testing::VgmCapture vgm = testing::readVgm(file);
+  Capture capture{{}, vgm.length, vgm.loopOffset};
+  for (const auto& [sample, reg, value] : vgm.writes) capture.writes.push_back({sample, reg, value});
   return capture;
 }
 

@@ -25,8 +25,6 @@
 namespace velkor {
 namespace {
 
-using testing::le16;
-using testing::le32;
 using testing::readBytes;
 using testing::TempDir;
 
@@ -262,42 +260,20 @@ TEST(Inspector, ItsPaletteIsThePngFramesColoursBelowTheLastWrite) {
 // each of `ends` (dot times), from the capture's 44,100 Hz samples.
 std::vector<std::array<std::uint8_t, 256>> vgmRegistersAt(const std::filesystem::path& file,
                                                           const std::vector<DotTime>& ends) {
-  const std::vector<std::uint8_t> bytes = readBytes(file);
   std::vector<std::array<std::uint8_t, 256>> states;
   std::array<std::uint8_t, 256> registers{};
-  std::uint64_t sample = 0;
   std::size_t next = 0;
-  const auto passEnds = [&] {
+  const auto passEnds = [&](std::uint64_t sample) {
     while (next < ends.size() && ticksAt(ends[next], 44'100) < sample) {
       states.push_back(registers);
       ++next;
     }
   };
-  const std::size_t start = 0x34 + le32(bytes, 0x34);
-  for (std::size_t at = start; at < bytes.size() && bytes[at] != 0x66;) {
-    const std::uint8_t command = bytes[at];
-    if (command == 0x5A) {
-      registers[bytes[at + 1]] = bytes[at + 2];
-      at += 3;
-      continue;
-    }
-    if (command == 0x61) {
-      sample += le16(bytes, at + 1);
-      at += 3;
-    } else if (command == 0x62) {
-      sample += 735;
-      ++at;
-    } else if (command >= 0x70 && command <= 0x7F) {
-      sample += command - 0x6F;
-      ++at;
-    } else {
-      ADD_FAILURE() << "VGM command " << int{command};
-      break;
-    }
-    passEnds();
+  for (const testing::VgmCapture::Write& write : testing::readVgm(file).writes) {
+    passEnds(write.sample);
+    registers[static_cast<std::size_t>(write.reg)] = static_cast<std::uint8_t>(write.value);
   }
-  sample = ~std::uint64_t{0};
-  passEnds();
+  passEnds(~std::uint64_t{0});
   return states;
 }
 

@@ -197,4 +197,32 @@ void expectSongCredits(const std::map<std::string, std::string>& tags) {
   }
 }
 
+VgmCapture readVgm(const std::filesystem::path& file) {
+  const std::vector<std::uint8_t> bytes = readBytes(file);
+  VgmCapture capture;
+  capture.length = le32(bytes, 0x18);
+  capture.loopOffset = le32(bytes, 0x1C);
+  std::uint64_t sample = 0;
+  for (std::size_t at = 0x34 + le32(bytes, 0x34); at < bytes.size() && bytes[at] != 0x66;) {
+    const std::uint8_t command = bytes[at];
+    if (command == 0x5A) {
+      capture.writes.push_back({sample, bytes[at + 1], bytes[at + 2]});
+      at += 3;
+    } else if (command == 0x61) {
+      sample += le16(bytes, at + 1);
+      at += 3;
+    } else if (command == 0x62) {
+      sample += 735;
+      ++at;
+    } else if (command >= 0x70 && command <= 0x7F) {
+      sample += command - 0x6F;
+      ++at;
+    } else {
+      ADD_FAILURE() << file << ": VGM command " << int{command};
+      break;
+    }
+  }
+  return capture;
+}
+
 }  // namespace velkor::testing

@@ -33,6 +33,21 @@ class TempDir {
 std::string readFile(const std::filesystem::path& path);
 std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
 
+// A VGM capture's chip writes at their 44,100 Hz samples, its length in
+// samples and its loop offset.
+struct VgmCapture {
+  struct Write {
+    std::uint64_t sample;
+    int reg;
+    int value;
+  };
+  std::vector<Write> writes;
+  std::uint64_t length = 0;
+  std::uint32_t loopOffset = 0;
+};
+// Reads it with the commands the capture writes; another is a failure.
+VgmCapture readVgm(const std::filesystem::path& file);
+
 std::uint16_t le16(std::span<const std::uint8_t> bytes, std::size_t at);
 std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t at);
 std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at);
