@@ -138,14 +138,16 @@ int renameNoted(int fromFolder, const std::string& from, int toFolder, const std
 
 // A rename in `folder` that fails with EEXIST where `to` is there; EINVAL
 // where the C library or the file system cannot rename so.
-int renameReplacingNothing(int folder, const char* from, const char* to) {
 #ifdef RENAME_NOREPLACE
+int renameReplacingNothing(int folder, const char* from, const char* to) {
   return ::renameat2(folder, from, folder, to, RENAME_NOREPLACE);
+}
 #else
+int renameReplacingNothing(int, const char*, const char*) {
   errno = EINVAL;
   return -1;
-#endif
 }
+#endif
 
 }  // namespace
 

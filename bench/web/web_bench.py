@@ -9,7 +9,7 @@
    yield): WebAssembly in build-web/velkor-bench.html (best of 5 runs)
    against native (velkor_bench's RunAsPage, median of 3), taking turns,
    native then WebAssembly, N rounds (default 3). Also the page's own entry
-   as the page runs it, each frame handed to a script and a yield, flat out.
+   as the page runs it, each frame handed to a script, flat out.
 2. The browser's processor time while the show plays (velkor.html, opened from
    file:// and clicked), against two floors: a page that only shows a still
    canvas scaled the same way, and one that puts a new picture of the same
@@ -224,7 +224,7 @@ def main():
                     ratios[emulator].append(work_us / native[emulator])
                     print(f"round {round_number}, one frame ({emulator}): native {native[emulator]:.1f} us, "
                           f"WebAssembly {work_us:.1f} us ({work_us / native[emulator]:.2f}x); "
-                          f"the page's entry with its yield {page_us:.1f} us")
+                          f"the page's entry {page_us:.1f} us")
             for emulator in EMULATORS:
                 print(f"WebAssembly against native ({emulator}), median of {args.rounds} rounds: "
                       f"{statistics.median(ratios[emulator]):.2f}x")

@@ -2,8 +2,8 @@
 // short show (the usual keys) with live sound at 48,000 Hz, through each
 // emulator, the best of five runs, taking turns. "work" is the page's work
 // without the page (bench/web/page_work.h), the same code as the native figure;
-// "page" is the page's own entry, each frame handed to this script and a
-// yield to the browser, as on the real page but with no pacing. The
+// "page" is the page's own entry, each frame handed to this script, as on
+// the real page but with no pacing (and so never a wait for room). The
 // microseconds per frame go to the title.
 const kViewer = "700:space,800:enter,900:enter,1000:enter";
 const kRuns = 5;
