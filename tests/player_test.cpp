@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "app/front_end/front_end.h"
 #include "app/front_end/player_keys.h"
+#include "app/run/held_frames.h"
 #include "app/run/scripted_viewer.h"
 #include "app/run/show_run.h"
 #include "app/sound/opl_emulators.h"
@@ -199,6 +201,78 @@ TEST(Player, StepsBackShowTheStraightRunsFramesAndPlayingOnIsItsSound) {
     ASSERT_EQ(shown.picture, straight.at(number).picture) << "frame " << number;
     if (number > from - kSteps + 1) ASSERT_EQ(shown.sound, straight.at(number).sound) << "frame " << number;
   }
+}
+
+// Frames as the adapter hands them over: graphics frames drawn over the last
+// one with the rows that changed, now one row, now half the picture, now
+// all; text frames with no account of their rows, some the same as the last.
+struct MadeFrames {
+  std::map<std::uint64_t, std::vector<std::uint32_t>> pictures;
+  std::vector<std::uint8_t> changed;
+  Frame last;
+  std::mt19937 random{29};
+
+  Frame next(std::uint64_t number, bool text, std::optional<std::uint32_t> changedRows = {}) {
+    const std::uint32_t width = text ? 720 : 320;
+    constexpr std::uint32_t kHeight = 400;
+    std::vector<std::uint32_t> picture = pictures.contains(last.number) && last.width == width
+                                             ? pictures[last.number]
+                                             : std::vector<std::uint32_t>(width * kHeight, 0);
+    changed.assign(kHeight, 0);
+    const std::uint32_t rows = changedRows.value_or(std::array{1u, 40u, 200u, 400u, 0u}[random() % 5]);
+    for (std::uint32_t i = 0; i < rows; ++i) {
+      const std::uint32_t row = random() % kHeight;
+      changed[row] = 1;
+      std::fill_n(picture.begin() + row * width, width, static_cast<std::uint32_t>(number * 1000 + i));
+    }
+    Frame frame;
+    frame.number = number;
+    frame.width = width;
+    frame.height = kHeight;
+    if (!text && last.width == width) {
+      frame.rowsChanged = changed;
+      frame.changedSince = last.number;
+    }
+    pictures[number] = std::move(picture);
+    frame.pixels = pictures[number];
+    last = frame;
+    return frame;
+  }
+};
+
+void expectHeldAsMade(HeldFrames& held, const MadeFrames& made, std::uint64_t newest) {
+  bool dropped = false;
+  for (std::uint64_t number = newest; number >= 1; --number) {
+    const Frame* found = held.find(number);
+    if (!found) {
+      dropped = true;
+      continue;
+    }
+    ASSERT_FALSE(dropped) << "frame " << number << " is held, a later one is not";
+    EXPECT_EQ(found->number, number);
+    EXPECT_TRUE(found->rowsChanged.empty());
+    ASSERT_TRUE(std::ranges::equal(found->pixels, made.pictures.at(number))) << "frame " << number;
+  }
+  EXPECT_NE(held.find(newest), nullptr);
+}
+
+TEST(Player, FramesHeldArePutTogetherAgainAsTheyWere) {
+  HeldFrames held;
+  MadeFrames made;
+  std::uint64_t number = 0;
+  // Enough frames that the oldest go: a whole picture is 0.5 to 1.2 MB.
+  for (; number < 380; ++number) held.hold(made.next(number + 1, number / 50 % 3 == 2));
+  expectHeldAsMade(held, made, number);
+  EXPECT_EQ(held.find(1), nullptr);
+
+  // Back and on again: the frames from the moment are made anew, with no
+  // account or with one against the last frame still held, of a row each.
+  held.dropFrom(number - 30);
+  number -= 31;
+  made.last = Frame{.number = number, .width = 320};
+  for (int i = 0; i < 20; ++i, ++number) held.hold(made.next(number + 1, false, 1));
+  expectHeldAsMade(held, made, number);
+  EXPECT_EQ(held.find(number + 1), nullptr);
 }
 
 TEST(Player, TheTimelineIsTheStandardViewersUntilKeysAreWaitedFor) {
