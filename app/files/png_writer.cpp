@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <numeric>
@@ -49,6 +50,12 @@ void appendBytes(png_structp png, png_bytep bytes, png_size_t size) {
 
 void flushNothing(png_structp) {}
 
+png_voidp takeKept(png_structp png, png_alloc_size_t size) {
+  return static_cast<KeptMemory*>(png_get_mem_ptr(png))->take(size);
+}
+
+void giveKept(png_structp png, png_voidp memory) { static_cast<KeptMemory*>(png_get_mem_ptr(png))->give(memory); }
+
 // Pixels per unit across (x) and down (y), in lowest terms: 3:5 for a
 // 320 x 400 frame, 27:20 for a 720 x 400 one.
 struct PixelAspect {
@@ -88,8 +95,9 @@ struct PngPicture {
 
 // libpng reports failures by jumping back here, so nothing in this function
 // may need destroying when it does.
-bool encodePng(std::vector<std::uint8_t>& file, const PngPicture& picture, PngError& error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, recordPngError, ignorePngWarning);
+bool encodePng(std::vector<std::uint8_t>& file, const PngPicture& picture, KeptMemory& memory, PngError& error) {
+  png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &error, recordPngError, ignorePngWarning, &memory,
+                                              takeKept, giveKept);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -140,6 +148,33 @@ bool encodePng(std::vector<std::uint8_t>& file, const PngPicture& picture, PngEr
 }
 
 }  // namespace
+
+KeptMemory::~KeptMemory() {
+  for (const Block& block : blocks_) std::free(block.memory);
+}
+
+void* KeptMemory::take(std::size_t size) noexcept {
+  for (Block& block : blocks_) {
+    if (!block.taken && block.size == size) {
+      block.taken = true;
+      return block.memory;
+    }
+  }
+  try {
+    blocks_.reserve(blocks_.size() + 1);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  void* memory = std::malloc(size);
+  if (memory != nullptr) blocks_.push_back({memory, size, true});
+  return memory;
+}
+
+void KeptMemory::give(void* memory) noexcept {
+  for (Block& block : blocks_) {
+    if (block.memory == memory) block.taken = false;
+  }
+}
 
 bool PngEncoder::followsIndexed(const Frame& frame) const {
   return indexed_ && frame.rowsChanged.size() == frame.height && frame.changedSince == indexedNumber_ &&
@@ -257,7 +292,7 @@ std::span<const std::uint8_t> PngEncoder::encode(const Frame& frame, PixelShape 
   file_.clear();
   PngError error;
   if (!encodePng(file_, {frame, indexed ? indices_.data() : nullptr, palette_.data(), colours_, row_.data(), shape},
-                 error)) {
+                 memory_, error)) {
     throw std::runtime_error(error.message[0] ? error.message : "out of memory");
   }
   fileIsIndexed_ = indexed;

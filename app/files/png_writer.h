@@ -22,6 +22,30 @@ namespace velkor {
 // whatever its size, or square, for a picture laid out in square pixels.
 enum class PixelShape { Monitor, Square };
 
+// The memory libpng and zlib ask for, kept from one file to the next: each
+// file asks for the same blocks, which the C library would otherwise hand
+// back to the system and take again, a file at a time.
+class KeptMemory {
+ public:
+  KeptMemory() = default;
+  ~KeptMemory();
+  KeptMemory(const KeptMemory&) = delete;
+  KeptMemory& operator=(const KeptMemory&) = delete;
+
+  // A block of `size` bytes, one given back if there is one; null if none
+  // can be had.
+  void* take(std::size_t size) noexcept;
+  void give(void* memory) noexcept;
+
+ private:
+  struct Block {
+    void* memory;
+    std::size_t size;
+    bool taken;
+  };
+  std::vector<Block> blocks_;
+};
+
 // Makes PNG files of frames in memory, keeping its buffers from one frame to
 // the next. A palette's colours are in the order they first appear, row by
 // row. A frame that comes with its changed rows against the last one
@@ -61,6 +85,7 @@ class PngEncoder {
   std::uint32_t indexedWidth_ = 0;
   std::uint32_t indexedHeight_ = 0;
   std::vector<std::uint8_t> row_;  // an RGB row, for frames of more colours
+  KeptMemory memory_;
   std::vector<std::uint8_t> file_;
   bool fileIsIndexed_ = false;  // file_ is that of the frame indexed last,
   PixelShape fileShape_ = PixelShape::Monitor;  // in this shape
