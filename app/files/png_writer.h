@@ -87,7 +87,7 @@ class PngEncoder {
   std::vector<std::uint8_t> row_;  // an RGB row, for frames of more colours
   KeptMemory memory_;
   std::vector<std::uint8_t> file_;
-  bool fileIsIndexed_ = false;  // file_ is that of the frame indexed last,
+  bool fileIsIndexed_ = false;                  // file_ is that of the frame indexed last,
   PixelShape fileShape_ = PixelShape::Monitor;  // in this shape
 };
 
