@@ -106,6 +106,55 @@ TEST(PngEncoder, DecodesToTheFramesPixelsAsPaletteUpTo256ColoursAndAsRgbPastThem
   }
 }
 
+// A frame drawn over the last, with its changed rows, is indexed again only
+// there: its file must be the one an encoder that never saw the last makes,
+// whichever way the palette moved.
+TEST(PngEncoder, MakesOfAFrameWithItsChangedRowsTheFileOfTheWholeFrame) {
+  constexpr std::uint32_t kWidth = 320;
+  constexpr std::uint32_t kHeight = 400;
+  std::vector<std::uint32_t> pixels(std::size_t{kWidth} * kHeight);
+  const auto fillRow = [&](std::uint32_t y, const std::function<std::uint32_t(std::uint32_t)>& colourAt) {
+    for (std::uint32_t x = 0; x < kWidth; ++x) pixels[std::size_t{y} * kWidth + x] = colourAt(x);
+  };
+  for (std::uint32_t y = 0; y < kHeight; ++y)
+    fillRow(y, [y](std::uint32_t x) { return (x / 40 + y / 50) * 0x030507u; });
+  struct Step {
+    const char* name;
+    std::vector<std::uint32_t> rows;  // the rows changed
+    std::function<std::uint32_t(std::uint32_t x, std::uint32_t y)> colourAt;
+  };
+  const std::vector<Step> steps = {
+      {"a new colour at the top moves every entry below",
+       {0},
+       [](std::uint32_t x, std::uint32_t) { return x < 5 ? 0xFF0000u : 0u; }},
+      {"nothing changed", {}, nullptr},
+      {"a colour of the rows above gone, and the rows in pairs",
+       {0, 120, 121},
+       [](std::uint32_t x, std::uint32_t y) { return y == 0 ? 0u : (x % 3) * 0x111111u; }},
+      {"past 256 colours", {200}, [](std::uint32_t x, std::uint32_t) { return 0x800000u | x; }},
+      {"back to few", {200}, [](std::uint32_t, std::uint32_t) { return 0x0000FFu; }},
+  };
+  PngEncoder encoder;
+  std::vector<std::uint8_t> changed(kHeight, 0);
+  std::uint64_t number = 1;
+  encoder.encode({number, kWidth, kHeight, pixels, 0, {}, 0});
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    std::fill(changed.begin(), changed.end(), 0);
+    for (const std::uint32_t y : step.rows) {
+      fillRow(y, [&](std::uint32_t x) { return step.colourAt(x, y); });
+      changed[y] = 1;
+    }
+    ++number;
+    const std::span<const std::uint8_t> drawnOver =
+        encoder.encode({number, kWidth, kHeight, pixels, 0, changed, number - 1});
+    const std::vector<std::uint8_t> file(drawnOver.begin(), drawnOver.end());
+    PngEncoder whole;
+    const std::span<const std::uint8_t> expected = whole.encode({number, kWidth, kHeight, pixels, 0, {}, 0});
+    EXPECT_TRUE(std::ranges::equal(file, expected));
+  }
+}
+
 // Past libpng's limits the frame is refused, so its shape never has to be
 // worked out for a width or height the pHYs chunk's arithmetic cannot take.
 TEST(PngWriter, RefusesAFrameOfNoPixelsOrPastLibpngsLimitsAndLeavesNothing) {

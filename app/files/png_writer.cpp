@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <numeric>
@@ -49,6 +50,12 @@ void appendBytes(png_structp png, png_bytep bytes, png_size_t size) {
 
 void flushNothing(png_structp) {}
 
+png_voidp takeKept(png_structp png, png_alloc_size_t size) {
+  return static_cast<KeptMemory*>(png_get_mem_ptr(png))->take(size);
+}
+
+void giveKept(png_structp png, png_voidp memory) { static_cast<KeptMemory*>(png_get_mem_ptr(png))->give(memory); }
+
 // Pixels per unit across (x) and down (y), in lowest terms: 3:5 for a
 // 320 x 400 frame, 27:20 for a 720 x 400 one.
 struct PixelAspect {
@@ -88,8 +95,9 @@ struct PngPicture {
 
 // libpng reports failures by jumping back here, so nothing in this function
 // may need destroying when it does.
-bool encodePng(std::vector<std::uint8_t>& file, const PngPicture& picture, PngError& error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, recordPngError, ignorePngWarning);
+bool encodePng(std::vector<std::uint8_t>& file, const PngPicture& picture, KeptMemory& memory, PngError& error) {
+  png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &error, recordPngError, ignorePngWarning, &memory,
+                                              takeKept, giveKept);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -141,54 +149,154 @@ bool encodePng(std::vector<std::uint8_t>& file, const PngPicture& picture, PngEr
 
 }  // namespace
 
+KeptMemory::~KeptMemory() {
+  for (const Block& block : blocks_) std::free(block.memory);
+}
+
+void* KeptMemory::take(std::size_t size) noexcept {
+  for (Block& block : blocks_) {
+    if (!block.taken && block.size == size) {
+      block.taken = true;
+      return block.memory;
+    }
+  }
+  try {
+    blocks_.reserve(blocks_.size() + 1);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  void* memory = std::malloc(size);
+  if (memory != nullptr) blocks_.push_back({memory, size, true});
+  return memory;
+}
+
+void KeptMemory::give(void* memory) noexcept {
+  for (Block& block : blocks_) {
+    if (block.memory == memory) block.taken = false;
+  }
+}
+
+bool PngEncoder::followsIndexed(const Frame& frame) const {
+  return indexed_ && frame.rowsChanged.size() == frame.height && frame.changedSince == indexedNumber_ &&
+         frame.pixels.data() == indexedPixels_ && frame.width == indexedWidth_ && frame.height == indexedHeight_;
+}
+
 bool PngEncoder::indexColours(const Frame& frame) {
+  const bool follows = followsIndexed(frame);
+  indexed_ = false;
   std::uint32_t keys[kColourSlots];
   std::uint8_t values[kColourSlots];
+  std::uint32_t metInRow[kColourSlots];  // 1 + the row a colour was last met in, of those indexed again
   std::fill_n(keys, kColourSlots, kNoColour);
+  std::fill_n(metInRow, kColourSlots, 0);
   colours_ = 0;
+  // The slot of `colour`, given an entry of the palette if new; kColourSlots
+  // where the palette is full.
+  const auto slotFor = [&](std::uint32_t colour) {
+    std::uint32_t slot = slotOf(colour);
+    while (keys[slot] != colour && keys[slot] != kNoColour) slot = (slot + 1) % kColourSlots;
+    if (keys[slot] == kNoColour) {
+      if (colours_ == kMostPaletteColours) return kColourSlots;
+      keys[slot] = colour;
+      values[slot] = static_cast<std::uint8_t>(colours_);
+      palette_[colours_++] = colour;
+    }
+    return slot;
+  };
+  // Copies, which the compiler cannot take the stores through indices to change.
+  const std::uint32_t width = frame.width;
+  const std::uint32_t height = frame.height;
+  const std::uint32_t* pixels = frame.pixels.data();
+  const std::uint8_t* rowsChanged = follows ? frame.rowsChanged.data() : nullptr;
   indices_.resize(frame.pixels.size());
-  std::uint32_t last = kNoColour;
-  std::uint8_t lastIndex = 0;
-  for (std::uint32_t y = 0; y < frame.height; ++y) {
-    const std::uint32_t* source = &frame.pixels[std::size_t{y} * frame.width];
-    std::uint8_t* target = &indices_[std::size_t{y} * frame.width];
-    // Most rows repeat the one above: every pixel row of mode 13h is shown
-    // on two scan lines.
-    if (y > 0 && std::memcmp(source, source - frame.width, frame.width * sizeof *source) == 0) {
-      std::memcpy(target, target - frame.width, frame.width);
+  rowPalettes_.resize(height);
+  nextRowColours_.clear();
+  nextRowEntries_.clear();
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::uint8_t* target = indices_.data() + std::size_t{y} * width;
+    RowPalette& rowPalette = rowPalettes_[y];
+    const auto first = static_cast<std::uint32_t>(nextRowColours_.size());
+    if (rowsChanged != nullptr && rowsChanged[y] == 0) {
+      // The row's indices stand, but the palette may have moved under them.
+      bool renumbered = false;
+      for (std::uint32_t i = rowPalette.first; i < rowPalette.first + rowPalette.count; ++i) {
+        const std::uint32_t slot = slotFor(rowColours_[i]);
+        if (slot == kColourSlots) return false;
+        nextRowColours_.push_back(rowColours_[i]);
+        nextRowEntries_.push_back(values[slot]);
+        renumbered |= values[slot] != rowEntries_[i];
+      }
+      if (renumbered) {
+        std::array<std::uint8_t, kMostPaletteColours> renumber{};  // old entry to new, of the row's colours
+        for (std::uint32_t i = 0; i < rowPalette.count; ++i) {
+          renumber[rowEntries_[rowPalette.first + i]] = nextRowEntries_[first + i];
+        }
+        for (std::uint32_t x = 0; x < width; ++x) target[x] = renumber[target[x]];
+      }
+      rowPalette.first = first;
       continue;
     }
-    for (std::uint32_t x = 0; x < frame.width; ++x) {
+    const std::uint32_t* source = pixels + std::size_t{y} * width;
+    // Most rows repeat the one above: every pixel row of mode 13h is shown
+    // on two scan lines.
+    if (y > 0 && std::memcmp(source, source - width, width * sizeof *source) == 0) {
+      std::memcpy(target, target - width, width);
+      const RowPalette above = rowPalettes_[y - 1];
+      nextRowColours_.resize(first + above.count);
+      nextRowEntries_.resize(first + above.count);
+      std::copy_n(nextRowColours_.begin() + above.first, above.count, nextRowColours_.begin() + first);
+      std::copy_n(nextRowEntries_.begin() + above.first, above.count, nextRowEntries_.begin() + first);
+      rowPalette = {first, above.count};
+      continue;
+    }
+    std::uint32_t last = kNoColour;
+    std::uint8_t lastIndex = 0;
+    for (std::uint32_t x = 0; x < width; ++x) {
       const std::uint32_t colour = source[x] & 0xFFFFFF;
       if (colour != last) {
-        std::uint32_t slot = slotOf(colour);
-        while (keys[slot] != colour && keys[slot] != kNoColour) slot = (slot + 1) % kColourSlots;
-        if (keys[slot] == kNoColour) {
-          if (colours_ == kMostPaletteColours) return false;
-          keys[slot] = colour;
-          values[slot] = static_cast<std::uint8_t>(colours_);
-          palette_[colours_++] = colour;
+        const std::uint32_t slot = slotFor(colour);
+        if (slot == kColourSlots) return false;
+        if (metInRow[slot] != y + 1) {
+          metInRow[slot] = y + 1;
+          nextRowColours_.push_back(colour);
+          nextRowEntries_.push_back(values[slot]);
         }
         last = colour;
         lastIndex = values[slot];
       }
       target[x] = lastIndex;
     }
+    rowPalette = {first, static_cast<std::uint32_t>(nextRowColours_.size()) - first};
   }
+  std::swap(rowColours_, nextRowColours_);
+  std::swap(rowEntries_, nextRowEntries_);
+  indexed_ = true;
+  indexedNumber_ = frame.number;
+  indexedPixels_ = frame.pixels.data();
+  indexedWidth_ = frame.width;
+  indexedHeight_ = frame.height;
   return true;
 }
 
 std::span<const std::uint8_t> PngEncoder::encode(const Frame& frame, PixelShape shape) {
   // libpng refuses it too, but only after its rows would have been read.
   if (frame.width == 0 || frame.height == 0) throw std::runtime_error("a frame of no pixels makes no picture");
+  if (fileIsIndexed_ && fileShape_ == shape && followsIndexed(frame) &&
+      std::ranges::all_of(frame.rowsChanged, [](std::uint8_t changed) { return changed == 0; })) {
+    indexedNumber_ = frame.number;
+    return file_;
+  }
+  fileIsIndexed_ = false;
   const bool indexed = indexColours(frame);
   if (!indexed) row_.resize(std::size_t{frame.width} * 3);
   file_.clear();
   PngError error;
   if (!encodePng(file_, {frame, indexed ? indices_.data() : nullptr, palette_.data(), colours_, row_.data(), shape},
-                 error)) {
+                 memory_, error)) {
     throw std::runtime_error(error.message[0] ? error.message : "out of memory");
   }
+  fileIsIndexed_ = indexed;
+  fileShape_ = shape;
   return file_;
 }
 
