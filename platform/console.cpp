@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <array>
+
 #include "adapter_fonts.h"
 #include "platform/vga/vga_adapter.h"
 
@@ -38,11 +40,9 @@ void Console::putAt(std::uint16_t cell, std::uint8_t code, std::uint8_t colour) 
   const unsigned y0 = (cell / kGraphicsColumns) * 8;
   for (unsigned y = 0; y < 8; ++y) {
     const unsigned bits = AdapterFont8x8[code * 8 + y];
-    for (unsigned x = 0; x < 8; ++x) {
-      const bool set = bits & (0x80u >> x);
-      adapter_.writeVideo(static_cast<std::uint16_t>((y0 + y) * VgaAdapter::kWidth + x0 + x), set ? colour : 0,
-                          clock_.now());
-    }
+    std::array<std::uint8_t, 8> row;
+    for (unsigned x = 0; x < 8; ++x) row[x] = bits & (0x80u >> x) ? colour : 0;
+    adapter_.writeVideoRow(static_cast<std::uint16_t>((y0 + y) * VgaAdapter::kWidth + x0), row, clock_.now());
   }
 }
 

@@ -7,8 +7,10 @@
 // controller's registers and the read path of the DAC are not modelled.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/clock.h"
@@ -52,6 +54,11 @@ class VgaAdapter {
   void writeVideo(std::uint16_t offset, std::uint8_t value, DotTime now) {
     picture_.beforeVideoWrite(offset, now);
     memory_.graphics[offset] = value;
+  }
+  // Bytes side by side in one pixel row, written at the same time.
+  void writeVideoRow(std::uint16_t offset, std::span<const std::uint8_t> bytes, DotTime now) {
+    picture_.beforeVideoWrite(offset, now);
+    std::ranges::copy(bytes, memory_.graphics.begin() + offset);
   }
   std::uint8_t readVideo(std::uint16_t offset) const { return memory_.graphics[offset]; }
 
