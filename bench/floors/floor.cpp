@@ -47,22 +47,27 @@
 namespace velkor::floors {
 namespace {
 
-// The processor time of every thread from the work loaded to its end,
-// which the benchmark takes as the floor's cost: loading it is no work of
-// the mode's.
+double processorTime() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The processor time as main began: the process started, its libraries loaded.
+double timeAtMain = 0;
+
+// The processor time of every thread from the process's start to its end
+// but for loading the work, which the benchmark takes as the floor's cost:
+// loading it is no work of the mode's, starting a process with the same
+// libraries as velkor's is.
 class WorkClock {
  public:
-  WorkClock() { start_ = now(); }
-  ~WorkClock() { std::printf("cpu %.6f\n", now() - start_); }
+  WorkClock() { loading_ = processorTime() - timeAtMain; }
+  ~WorkClock() { std::printf("cpu %.6f\n", processorTime() - loading_); }
 
  private:
-  static double now() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  }
-  double start_;
+  double loading_;
 };
 
 // The emulator on the writes, each at the sample its time falls on.
@@ -306,6 +311,7 @@ int window(const std::string& work) {
 
 int main(int argc, char** argv) {
   using namespace velkor::floors;
+  timeAtMain = processorTime();
   try {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "sound" && argc == 4) return sound(argv[2], argv[3]);

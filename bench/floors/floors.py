@@ -26,9 +26,9 @@ Each floor is first checked to do the same work: the same WAV data, PNG
 files and film byte for byte, and the window floor's sound the same sample
 for sample as velkor's live sound, over as many frames as velkor presents.
 Then N rounds (default 5) in turns, A B A B, each the processor time of all
-threads and children: velkor's whole process against the floor's work
-(floors print their own time from their work loaded to the end; ffmpeg's is
-its whole process). Printed: velkor / floor per round as min, median, max,
+threads and children: velkor's whole process against the floor's (floors
+print their own, their whole process but for loading their work; ffmpeg's
+is its whole process). Printed: velkor / floor per round as min, median, max,
 and each side's median.
 
 The window modes run on the display given, or on an Xvfb of their own, with
