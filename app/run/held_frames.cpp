@@ -67,12 +67,12 @@ void HeldFrames::hold(const Frame& frame) {
   held.frame.changedSince = 0;
   std::uint32_t* const kept = &store_[at];
   if (whole) {
-    std::ranges::copy(frame.pixels, kept);
+    std::copy(frame.pixels.begin(), frame.pixels.end(), kept);
     sinceWhole_ = 0;
   } else {
     held.rows = changed_;
     for (std::size_t i = 0; i < changed_.size(); ++i) {
-      std::ranges::copy(frame.pixels.subspan(changed_[i] * width, width), kept + i * width);
+      std::copy_n(&frame.pixels[changed_[i] * width], width, kept + i * width);
     }
     sinceWhole_ += size;
   }
@@ -82,7 +82,7 @@ void HeldFrames::hold(const Frame& frame) {
   if (whole) {
     latest_.assign(frame.pixels.begin(), frame.pixels.end());
   } else {
-    for (const std::uint16_t row : changed_) std::ranges::copy(frame.pixels.subspan(row * width, width), &latest_[row * width]);
+    for (const std::uint16_t row : changed_) std::copy_n(&frame.pixels[row * width], width, &latest_[row * width]);
   }
 }
 
@@ -107,7 +107,7 @@ void HeldFrames::assemble(std::size_t index, std::vector<std::uint32_t>& out) co
 }
 
 const Frame* HeldFrames::find(std::uint64_t number) {
-  const auto it = std::ranges::find_if(held_, [&](const Held& held) { return held.frame.number == number; });
+  const auto it = std::find_if(held_.begin(), held_.end(), [&](const Held& held) { return held.frame.number == number; });
   if (it == held_.end()) return nullptr;
   const auto index = static_cast<std::size_t>(it - held_.begin());
   if (index + 1 == held_.size() && latestKnown_) {

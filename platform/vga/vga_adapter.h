@@ -58,7 +58,7 @@ class VgaAdapter {
   // Bytes side by side in one pixel row, written at the same time.
   void writeVideoRow(std::uint16_t offset, std::span<const std::uint8_t> bytes, DotTime now) {
     picture_.beforeVideoWrite(offset, now);
-    std::ranges::copy(bytes, memory_.graphics.begin() + offset);
+    std::copy(bytes.begin(), bytes.end(), memory_.graphics.begin() + offset);
   }
   std::uint8_t readVideo(std::uint16_t offset) const { return memory_.graphics[offset]; }
 
