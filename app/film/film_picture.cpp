@@ -60,6 +60,28 @@ constexpr std::pair<std::uint8_t, std::uint8_t> chromaOf(std::uint32_t sum, int 
           static_cast<std::uint8_t>((kRedR * r + kRedG * g + kRedB * b + offset) >> shift)};
 }
 
+// A row's luma, and the chroma of a pair of rows, pixel by pixel with no
+// branches, so that the compiler makes vector code of them; a build for
+// AVX2 beside the baseline one, chosen once at start, does eight at a time.
+[[gnu::target_clones("avx2", "default")]] void lumaRow(const std::uint32_t* __restrict in,
+                                                       std::uint8_t* __restrict luma, std::uint32_t width) {
+  for (std::uint32_t x = 0; x < width; ++x) luma[x] = lumaOf(in[x]);
+}
+
+[[gnu::target_clones("avx2", "default")]] void chromaRow(const std::uint32_t* __restrict upper,
+                                                         const std::uint32_t* __restrict lower,
+                                                         std::uint8_t* __restrict blue, std::uint8_t* __restrict red,
+                                                         std::uint32_t chromaWidth) {
+  // One pair of chroma values for every 2 x 2 film pixels, from their mean colour.
+  for (std::uint32_t x = 0; x < chromaWidth; ++x) {
+    const std::uint32_t sum =
+        spread(upper[2 * x]) + spread(upper[2 * x + 1]) + spread(lower[2 * x]) + spread(lower[2 * x + 1]);
+    const auto [cb, cr] = chromaOf(sum, 2);
+    blue[x] = cb;
+    red[x] = cr;
+  }
+}
+
 static_assert(lumaOf(0x000000) == 16 && lumaOf(0xFFFFFF) == 235);
 static_assert(chromaOf(spread(0xFFFFFF), 0) == std::pair<std::uint8_t, std::uint8_t>{128, 128});
 static_assert(chromaOf(4 * spread(0x0000FF), 2).first == 240 && chromaOf(4 * spread(0xFF0000), 2).second == 240);
@@ -156,21 +178,11 @@ void FilmPicture::convertLuma(int first, int end, std::uint8_t* planes) const {
       std::memcpy(luma, luma - width, width);
       continue;
     }
-    // Runs of one colour are common, so a pixel like the last reuses its value.
-    std::uint32_t lastPixel = ~0u;
-    std::uint8_t last = 0;
-    for (std::uint32_t x = 0; x < width; ++x) {
-      if (in[x] != lastPixel) {
-        lastPixel = in[x];
-        last = lumaOf(lastPixel);
-      }
-      luma[x] = last;
-    }
+    lumaRow(in, luma, width);
   }
 }
 
 void FilmPicture::convertChroma(int firstPair, int endPair, std::uint8_t* planes) const {
-  // One pair of chroma values for every 2 x 2 film pixels, from their mean colour.
   const auto width = static_cast<std::uint32_t>(shape_.size.width);
   const std::uint32_t* const rgb = rgb_.data();
   const std::uint32_t chromaWidth = width / 2;
@@ -188,18 +200,7 @@ void FilmPicture::convertChroma(int firstPair, int endPair, std::uint8_t* planes
       std::memcpy(red, red - chromaWidth, chromaWidth);
       continue;
     }
-    std::uint32_t lastSum = ~0u;
-    std::pair<std::uint8_t, std::uint8_t> last{};
-    for (std::uint32_t x = 0; x < chromaWidth; ++x) {
-      const std::uint32_t sum =
-          spread(upper[2 * x]) + spread(upper[2 * x + 1]) + spread(lower[2 * x]) + spread(lower[2 * x + 1]);
-      if (sum != lastSum) {
-        lastSum = sum;
-        last = chromaOf(sum, 2);
-      }
-      blue[x] = last.first;
-      red[x] = last.second;
-    }
+    chromaRow(upper, lower, blue, red, chromaWidth);
   }
 }
 

@@ -99,7 +99,7 @@ class FilmPicture {
   PictureScaler scaler_;
   ChangedRows changedRows_;
   std::unique_ptr<CrtLook> crt_;  // with the CRT look
-  RowWorkers workers_;
+  RowWorkers workers_{1};
   bool painted_ = false;          // the borders are black and every row has been drawn
 };
 
