@@ -156,12 +156,8 @@ std::vector<RowSpan> FilmPicture::scalePicture(const Frame& frame) {
 }
 
 void FilmPicture::convertRows(int first, int end, std::uint8_t* planes) {
-  // Bands of whole pairs of rows, so that no two threads write one chroma row.
-  const int firstPair = first / 2;
-  workers_.run((end + 1) / 2 - firstPair, [&](int from, int to) {
-    convertLuma(std::max(first, 2 * (firstPair + from)), std::min(end, 2 * (firstPair + to)), planes);
-    convertChroma(firstPair + from, firstPair + to, planes);
-  });
+  convertLuma(first, end, planes);
+  convertChroma(first / 2, (end + 1) / 2, planes);
 }
 
 void FilmPicture::convertLuma(int first, int end, std::uint8_t* planes) const {
@@ -173,7 +169,7 @@ void FilmPicture::convertLuma(int first, int end, std::uint8_t* planes) const {
     const std::uint32_t* in = rgb + std::size_t{y} * width;
     std::uint8_t* luma = planes + std::size_t{y} * width;
     // A scan line is several rows of the film: a row like the one above it
-    // (in this band, which this thread has made) is a copy of its luma.
+    // (made just before) is a copy of its luma.
     if (y > static_cast<std::uint32_t>(first) && !rowsDiffer(in, in - width, width)) {
       std::memcpy(luma, luma - width, width);
       continue;
@@ -194,7 +190,7 @@ void FilmPicture::convertChroma(int firstPair, int endPair, std::uint8_t* planes
     const std::uint32_t* lower = upper + width;
     std::uint8_t* blue = bluePlane + std::size_t{pair} * chromaWidth;
     std::uint8_t* red = redPlane + std::size_t{pair} * chromaWidth;
-    // Two rows like the two above them (in this band) give their chroma.
+    // Two rows like the two above them (made just before) give their chroma.
     if (pair > static_cast<std::uint32_t>(firstPair) && !rowsDiffer(upper, upper - 2 * width, 2 * width)) {
       std::memcpy(blue, blue - chromaWidth, chromaWidth);
       std::memcpy(red, red - chromaWidth, chromaWidth);
@@ -237,10 +233,8 @@ void FilmPicture::convertInto(const Frame& frame, const Inspection* inspection, 
     if (layout == Layout::Planes) {
       convertRows(first, end, into.data());
     } else {
-      workers_.run(end - first, [&](int from, int to) {
-        const std::size_t at = static_cast<std::size_t>(first + from) * rowBytes;
-        std::memcpy(into.data() + at, rgb + at, static_cast<std::size_t>(to - from) * rowBytes);
-      });
+      const std::size_t at = static_cast<std::size_t>(first) * rowBytes;
+      std::memcpy(into.data() + at, rgb + at, static_cast<std::size_t>(end - first) * rowBytes);
     }
     first = end;
   }

@@ -5,8 +5,10 @@
 // into 4:2:0 YCbCr with BT.709 studio-range colour, as H.264 encoders take it
 // and players expect of a picture this size. A picture may be made into
 // any of a few buffers in turn (those a film's frames are spliced from):
-// each gets only the rows that changed since it last held one, converted on
-// a few threads.
+// each gets only the rows that changed since it last held one. The
+// conversion runs on the calling thread: a film is made as cheaply as it
+// can be, and waking other threads for each run of rows cost more
+// processor time than they saved.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,6 @@
 #include "app/picture/crt_look.h"
 #include "app/picture/picture_look.h"
 #include "app/picture/picture_scaler.h"
-#include "app/picture/row_workers.h"
 #include "platform/vga/frame.h"
 
 namespace velkor {
@@ -99,7 +100,6 @@ class FilmPicture {
   PictureScaler scaler_;
   ChangedRows changedRows_;
   std::unique_ptr<CrtLook> crt_;  // with the CRT look
-  RowWorkers workers_{1};
   bool painted_ = false;          // the borders are black and every row has been drawn
 };
 

@@ -35,6 +35,7 @@ SplicedFrames::SplicedFrames(int pipe, std::size_t frameBytes) : pipe_(pipe) {
   if (memory == MAP_FAILED)
     throw std::runtime_error(std::string("cannot hold the film's frames: ") + std::strerror(errno));
   memory_ = static_cast<std::uint8_t*>(memory);
+  ::madvise(memory, bufferBytes_ * bufferCount_, MADV_HUGEPAGE);
 }
 
 SplicedFrames::~SplicedFrames() { ::munmap(memory_, bufferBytes_ * bufferCount_); }
