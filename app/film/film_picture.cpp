@@ -155,6 +155,104 @@ std::vector<RowSpan> FilmPicture::scalePicture(const Frame& frame) {
   return scaler_.scale(frame.pixels, source, target, fit_, changed);
 }
 
+bool FilmPicture::drawsWholeRows(PictureSize source) {
+  if (source == rowsSource_) return sourceInWholeRows_;
+  rowsSource_ = source;
+  const AxisMap rows = mapAxis(shape_.look.scaling, fit_.height, source.height);
+  sourceInWholeRows_ = rows.taps.size() == static_cast<std::size_t>(fit_.height);
+  if (!sourceInWholeRows_) return false;
+  const auto width = static_cast<std::size_t>(shape_.size.width);
+  const auto lines = static_cast<std::size_t>(source.height);
+  rowLine_.assign(static_cast<std::size_t>(shape_.size.height), source.height);
+  for (int y = 0; y < fit_.height; ++y) {
+    rowLine_[static_cast<std::size_t>(fit_.y + y)] = rows.taps[static_cast<std::size_t>(y)].source;
+  }
+  lines_.assign((lines + 1) * width, 0);
+  lineWritten_.assign(lines + 1, 0);
+  likeLineAbove_.assign(lines + 1, 0);
+  lineClass_.assign(lines + 1, 0);
+  lineLuma_.assign((lines + 1) * width, 0);
+  pairChroma_.assign(static_cast<std::size_t>(shape_.size.height / 2) * width, 0);
+  return true;
+}
+
+std::vector<RowSpan> FilmPicture::makeRows(const Frame& frame) {
+  const PictureSize source{static_cast<int>(frame.width), static_cast<int>(frame.height)};
+  const auto width = static_cast<std::uint32_t>(shape_.size.width);
+  const auto lines = static_cast<std::size_t>(source.height);
+  const auto sourceWidth = static_cast<std::size_t>(source.width);
+  // The scan lines scaled across into lines_, between black borders (the
+  // frame's height of rows maps each row to one scan line).
+  const PixelTarget target{lines_.data(), shape_.size.width, {shape_.size.width, source.height}};
+  const PictureRect across{fit_.x, 0, fit_.width, source.height};
+  const std::span<const std::uint8_t> changed = changedRows_.compare(frame);
+  const bool whole = !painted_ || changedRows_.all();
+  const std::vector<RowSpan> written =
+      whole ? scaler_.scale(frame.pixels, source, target, across) : scaler_.scale(frame.pixels, source, target, across, changed);
+  painted_ = true;
+  std::fill(lineWritten_.begin(), lineWritten_.end(), std::uint8_t{whole});
+  for (const RowSpan& span : written) {
+    std::fill_n(lineWritten_.begin() + span.first, span.count, std::uint8_t{1});
+  }
+  // Runs of alike scan lines (mode 13h shows each pixel row twice) share
+  // their luma and chroma; the black line is a run of its own.
+  const auto sourceLine = [&](std::size_t line) { return frame.pixels.data() + line * sourceWidth; };
+  for (std::size_t line = 0; line <= lines; ++line) {
+    const bool mayHaveMoved = lineWritten_[line] != 0 || (line > 0 && lineWritten_[line - 1] != 0);
+    if (mayHaveMoved) {
+      likeLineAbove_[line] = line > 0 && line < lines && !rowsDiffer(sourceLine(line - 1), sourceLine(line), sourceWidth);
+    }
+    const int wasClass = lineClass_[line];
+    const int lineClass = likeLineAbove_[line] ? lineClass_[line - 1] : static_cast<int>(line);
+    lineClass_[line] = lineClass;
+    if (lineClass == static_cast<int>(line) && (lineWritten_[line] != 0 || wasClass != lineClass)) {
+      lumaRow(&lines_[line * width], &lineLuma_[line * width], width);
+    }
+  }
+  // The chroma of each pair of film rows whose scan lines changed, or a
+  // copy of the pair's above where both show the same.
+  const std::size_t pairs = rowLine_.size() / 2;
+  const std::uint32_t chromaWidth = width / 2;
+  for (std::size_t pair = 0; pair < pairs; ++pair) {
+    const auto upper = static_cast<std::size_t>(rowLine_[2 * pair]);
+    const auto lower = static_cast<std::size_t>(rowLine_[2 * pair + 1]);
+    if (lineWritten_[upper] == 0 && lineWritten_[lower] == 0) continue;
+    std::uint8_t* chroma = &pairChroma_[pair * width];
+    if (pair > 0 && lineClass_[upper] == lineClass_[static_cast<std::size_t>(rowLine_[2 * pair - 2])] &&
+        lineClass_[lower] == lineClass_[static_cast<std::size_t>(rowLine_[2 * pair - 1])]) {
+      std::memcpy(chroma, chroma - width, width);
+      continue;
+    }
+    chromaRow(&lines_[upper * width], &lines_[lower * width], chroma, chroma + chromaWidth, chromaWidth);
+  }
+  std::vector<RowSpan> rows;
+  for (int y = 0; y < shape_.size.height; ++y) {
+    if (lineWritten_[static_cast<std::size_t>(rowLine_[static_cast<std::size_t>(y)])] == 0) continue;
+    if (!rows.empty() && rows.back().first + rows.back().count == y) {
+      ++rows.back().count;
+    } else {
+      rows.push_back({y, 1});
+    }
+  }
+  return rows;
+}
+
+void FilmPicture::copyRows(int first, int end, std::uint8_t* planes) const {
+  const auto width = static_cast<std::size_t>(shape_.size.width);
+  const std::size_t chromaWidth = width / 2;
+  for (auto y = static_cast<std::size_t>(first); y < static_cast<std::size_t>(end); ++y) {
+    const auto line = static_cast<std::size_t>(lineClass_[static_cast<std::size_t>(rowLine_[y])]);
+    std::memcpy(planes + y * width, &lineLuma_[line * width], width);
+  }
+  std::uint8_t* const bluePlane = planes + width * static_cast<std::size_t>(shape_.size.height);
+  std::uint8_t* const redPlane = bluePlane + chromaWidth * static_cast<std::size_t>(shape_.size.height / 2);
+  for (auto pair = static_cast<std::size_t>(first / 2); pair < static_cast<std::size_t>((end + 1) / 2); ++pair) {
+    const std::uint8_t* chroma = &pairChroma_[pair * width];
+    std::memcpy(bluePlane + pair * chromaWidth, chroma, chromaWidth);
+    std::memcpy(redPlane + pair * chromaWidth, chroma + chromaWidth, chromaWidth);
+  }
+}
+
 void FilmPicture::convertRows(int first, int end, std::uint8_t* planes) {
   convertLuma(first, end, planes);
   convertChroma(first / 2, (end + 1) / 2, planes);
@@ -215,7 +313,15 @@ void FilmPicture::convertInto(const Frame& frame, const Inspection* inspection, 
                               Layout layout) {
   static_assert(std::endian::native == std::endian::little, "0x00RRGGBB is blue, green, red, 0 in memory");
   ++pictures_;
-  for (const RowSpan& span : scale(frame, inspection)) {
+  const bool byRows = layout == Layout::Planes && crt_ == nullptr && inspectorWidth_ == 0 &&
+                      drawsWholeRows({static_cast<int>(frame.width), static_cast<int>(frame.height)});
+  if (byRows != madeByRows_) {
+    // The other way keeps other pictures: this one is made whole.
+    changedRows_.forget();
+    painted_ = false;
+    madeByRows_ = byRows;
+  }
+  for (const RowSpan& span : byRows ? makeRows(frame) : scale(frame, inspection)) {
     std::fill_n(rowChangedIn_.begin() + span.first, span.count, pictures_);
   }
   // The rows that changed since the buffer last held a picture, in runs.
@@ -230,7 +336,9 @@ void FilmPicture::convertInto(const Frame& frame, const Inspection* inspection, 
     }
     int end = first + 1;
     while (end < height && rowChangedIn_[static_cast<std::size_t>(end)] > since) ++end;
-    if (layout == Layout::Planes) {
+    if (byRows) {
+      copyRows(first, end, into.data());
+    } else if (layout == Layout::Planes) {
       convertRows(first, end, into.data());
     } else {
       const std::size_t at = static_cast<std::size_t>(first) * rowBytes;

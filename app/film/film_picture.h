@@ -82,6 +82,20 @@ class FilmPicture {
   // The picture a buffer at `into` last held in `layout`, 0 for none.
   std::uint64_t pictureIn(const std::uint8_t* into, Layout layout) const;
 
+  // Where every film row shows one scan line whole (the film's height a
+  // multiple of the frame's, with no look and no inspector), the planes are
+  // made from the scan lines rather than from the film's picture: each scan
+  // line's luma and each pair of rows' chroma is worked out once when it
+  // changes, and the film's rows are copies of them. Whether `source` is so
+  // drawn; sets up the rows' scan lines for it.
+  bool drawsWholeRows(PictureSize source);
+  // Scales `frame` and remakes the luma and chroma of what changed; returns
+  // the film rows that changed.
+  std::vector<RowSpan> makeRows(const Frame& frame);
+  // Rows [first, end) of luma and the chroma of the pairs of rows they
+  // touch, copied into the planes at `planes`.
+  void copyRows(int first, int end, std::uint8_t* planes) const;
+
   FilmShape shape_;
   int inspectorWidth_ = 0;
   PictureRect fit_;
@@ -101,6 +115,19 @@ class FilmPicture {
   ChangedRows changedRows_;
   std::unique_ptr<CrtLook> crt_;  // with the CRT look
   bool painted_ = false;          // the borders are black and every row has been drawn
+
+  // Of drawing by whole rows: the frame size that is set up for and whether
+  // it is so drawn, whether the last picture was.
+  PictureSize rowsSource_;
+  bool sourceInWholeRows_ = false;
+  bool madeByRows_ = false;
+  std::vector<int> rowLine_;         // each film row's scan line; the frame's height for a black row
+  std::vector<std::uint32_t> lines_;  // each scan line scaled across the film, then a black one
+  std::vector<std::uint8_t> lineWritten_;
+  std::vector<std::uint8_t> likeLineAbove_;
+  std::vector<int> lineClass_;        // the first scan line of the run of alike ones each is in
+  std::vector<std::uint8_t> lineLuma_;  // the luma of the first scan line of each run
+  std::vector<std::uint8_t> pairChroma_;  // each pair of film rows' blue, then red
 };
 
 }  // namespace velkor
