@@ -82,6 +82,33 @@ constexpr std::pair<std::uint8_t, std::uint8_t> chromaOf(std::uint32_t sum, int 
   }
 }
 
+// The spread sums of each two pixels side by side in a row, and the chroma
+// of the 2 x 2 pixels whose upper and lower halves those sums are.
+[[gnu::target_clones("avx2", "default")]] void sumsAcross(const std::uint32_t* __restrict in,
+                                                          std::uint32_t* __restrict sums, std::uint32_t chromaWidth) {
+  // Both pixels of a pair spread at once, as one 64-bit word.
+  constexpr std::uint64_t kRed = 0x00FF0000'00FF0000;
+  constexpr std::uint64_t kGreen = 0x0000FF00'0000FF00;
+  constexpr std::uint64_t kBlue = 0x000000FF'000000FF;
+  for (std::uint32_t x = 0; x < chromaWidth; ++x) {
+    std::uint64_t pair;
+    std::memcpy(&pair, in + 2 * x, sizeof pair);
+    const std::uint64_t spreadPair = ((pair & kRed) << 4) | ((pair & kGreen) << 2) | (pair & kBlue);
+    sums[x] = static_cast<std::uint32_t>(spreadPair) + static_cast<std::uint32_t>(spreadPair >> 32);
+  }
+}
+
+[[gnu::target_clones("avx2", "default")]] void chromaOfSums(const std::uint32_t* __restrict upper,
+                                                            const std::uint32_t* __restrict lower,
+                                                            std::uint8_t* __restrict blue,
+                                                            std::uint8_t* __restrict red, std::uint32_t chromaWidth) {
+  for (std::uint32_t x = 0; x < chromaWidth; ++x) {
+    const auto [cb, cr] = chromaOf(upper[x] + lower[x], 2);
+    blue[x] = cb;
+    red[x] = cr;
+  }
+}
+
 static_assert(lumaOf(0x000000) == 16 && lumaOf(0xFFFFFF) == 235);
 static_assert(chromaOf(spread(0xFFFFFF), 0) == std::pair<std::uint8_t, std::uint8_t>{128, 128});
 static_assert(chromaOf(4 * spread(0x0000FF), 2).first == 240 && chromaOf(4 * spread(0xFF0000), 2).second == 240);
@@ -172,6 +199,7 @@ bool FilmPicture::drawsWholeRows(PictureSize source) {
   likeLineAbove_.assign(lines + 1, 0);
   lineClass_.assign(lines + 1, 0);
   lineLuma_.assign((lines + 1) * width, 0);
+  lineSums_.assign((lines + 1) * width / 2, 0);
   pairChroma_.assign(static_cast<std::size_t>(shape_.size.height / 2) * width, 0);
   return true;
 }
@@ -181,6 +209,7 @@ std::vector<RowSpan> FilmPicture::makeRows(const Frame& frame) {
   const auto width = static_cast<std::uint32_t>(shape_.size.width);
   const auto lines = static_cast<std::size_t>(source.height);
   const auto sourceWidth = static_cast<std::size_t>(source.width);
+  const std::uint32_t chromaWidth = width / 2;
   // The scan lines scaled across into lines_, between black borders (the
   // frame's height of rows maps each row to one scan line).
   const PixelTarget target{lines_.data(), shape_.size.width, {shape_.size.width, source.height}};
@@ -207,12 +236,12 @@ std::vector<RowSpan> FilmPicture::makeRows(const Frame& frame) {
     lineClass_[line] = lineClass;
     if (lineClass == static_cast<int>(line) && (lineWritten_[line] != 0 || wasClass != lineClass)) {
       lumaRow(&lines_[line * width], &lineLuma_[line * width], width);
+      sumsAcross(&lines_[line * width], &lineSums_[line * chromaWidth], chromaWidth);
     }
   }
   // The chroma of each pair of film rows whose scan lines changed, or a
   // copy of the pair's above where both show the same.
   const std::size_t pairs = rowLine_.size() / 2;
-  const std::uint32_t chromaWidth = width / 2;
   for (std::size_t pair = 0; pair < pairs; ++pair) {
     const auto upper = static_cast<std::size_t>(rowLine_[2 * pair]);
     const auto lower = static_cast<std::size_t>(rowLine_[2 * pair + 1]);
@@ -223,7 +252,9 @@ std::vector<RowSpan> FilmPicture::makeRows(const Frame& frame) {
       std::memcpy(chroma, chroma - width, width);
       continue;
     }
-    chromaRow(&lines_[upper * width], &lines_[lower * width], chroma, chroma + chromaWidth, chromaWidth);
+    chromaOfSums(&lineSums_[static_cast<std::size_t>(lineClass_[upper]) * chromaWidth],
+                 &lineSums_[static_cast<std::size_t>(lineClass_[lower]) * chromaWidth], chroma, chroma + chromaWidth,
+                 chromaWidth);
   }
   std::vector<RowSpan> rows;
   for (int y = 0; y < shape_.size.height; ++y) {

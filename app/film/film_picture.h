@@ -127,6 +127,7 @@ class FilmPicture {
   std::vector<std::uint8_t> likeLineAbove_;
   std::vector<int> lineClass_;        // the first scan line of the run of alike ones each is in
   std::vector<std::uint8_t> lineLuma_;  // the luma of the first scan line of each run
+  std::vector<std::uint32_t> lineSums_;  // and its colours two by two, as the chroma takes them
   std::vector<std::uint8_t> pairChroma_;  // each pair of film rows' blue, then red
 };
 
