@@ -44,6 +44,7 @@ class SplicedFrames {
   std::size_t bufferBytes_;  // a frame rounded up to whole pages
   std::size_t bufferCount_;
   std::size_t next_ = 0;
+  std::size_t mappedBytes_ = 0;
   std::uint8_t* memory_ = nullptr;
 };
 
