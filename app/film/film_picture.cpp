@@ -100,8 +100,8 @@ constexpr std::pair<std::uint8_t, std::uint8_t> chromaOf(std::uint32_t sum, int 
 
 [[gnu::target_clones("avx2", "default")]] void chromaOfSums(const std::uint32_t* __restrict upper,
                                                             const std::uint32_t* __restrict lower,
-                                                            std::uint8_t* __restrict blue,
-                                                            std::uint8_t* __restrict red, std::uint32_t chromaWidth) {
+                                                            std::uint8_t* __restrict blue, std::uint8_t* __restrict red,
+                                                            std::uint32_t chromaWidth) {
   for (std::uint32_t x = 0; x < chromaWidth; ++x) {
     const auto [cb, cr] = chromaOf(upper[x] + lower[x], 2);
     blue[x] = cb;
@@ -128,11 +128,10 @@ PictureSize filmSize(PictureSize picture, const PictureLook& look) {
 FilmPicture::FilmPicture(FilmShape shape)
     : shape_(shape),
       inspectorWidth_(shape.look.inspect ? inspectorWidth(shape.size.height) : 0),
-      fit_(shape.wholeRows
-               ? fitWholeRows({shape.size.width - inspectorWidth_, shape.size.height}, {kMonitorWidth, kMonitorHeight},
-                              VideoTiming::kPictureLines)
-               : fitPicture({shape.size.width - inspectorWidth_, shape.size.height}, {kMonitorWidth, kMonitorHeight},
-                            shape.look.integerScale)),
+      fit_(shape.wholeRows ? fitWholeRows({shape.size.width - inspectorWidth_, shape.size.height},
+                                          {kMonitorWidth, kMonitorHeight}, VideoTiming::kPictureLines)
+                           : fitPicture({shape.size.width - inspectorWidth_, shape.size.height},
+                                        {kMonitorWidth, kMonitorHeight}, shape.look.integerScale)),
       rgb_(static_cast<std::size_t>(shape.size.width) * static_cast<std::size_t>(shape.size.height)),
       rowChangedIn_(static_cast<std::size_t>(shape.size.height), 0),
       scaler_(shape.look.scaling) {
@@ -216,8 +215,8 @@ std::vector<RowSpan> FilmPicture::makeRows(const Frame& frame) {
   const PictureRect across{fit_.x, 0, fit_.width, source.height};
   const std::span<const std::uint8_t> changed = changedRows_.compare(frame);
   const bool whole = !painted_ || changedRows_.all();
-  const std::vector<RowSpan> written =
-      whole ? scaler_.scale(frame.pixels, source, target, across) : scaler_.scale(frame.pixels, source, target, across, changed);
+  const std::vector<RowSpan> written = whole ? scaler_.scale(frame.pixels, source, target, across)
+                                             : scaler_.scale(frame.pixels, source, target, across, changed);
   painted_ = true;
   std::fill(lineWritten_.begin(), lineWritten_.end(), std::uint8_t{whole});
   for (const RowSpan& span : written) {
@@ -229,7 +228,8 @@ std::vector<RowSpan> FilmPicture::makeRows(const Frame& frame) {
   for (std::size_t line = 0; line <= lines; ++line) {
     const bool mayHaveMoved = lineWritten_[line] != 0 || (line > 0 && lineWritten_[line - 1] != 0);
     if (mayHaveMoved) {
-      likeLineAbove_[line] = line > 0 && line < lines && !rowsDiffer(sourceLine(line - 1), sourceLine(line), sourceWidth);
+      likeLineAbove_[line] =
+          line > 0 && line < lines && !rowsDiffer(sourceLine(line - 1), sourceLine(line), sourceWidth);
     }
     const int wasClass = lineClass_[line];
     const int lineClass = likeLineAbove_[line] ? lineClass_[line - 1] : static_cast<int>(line);

@@ -100,7 +100,7 @@ class FilmPicture {
   int inspectorWidth_ = 0;
   PictureRect fit_;
   std::vector<std::uint32_t> rgb_;  // the film's picture
-  std::vector<std::uint8_t> own_;    // convert()'s and convertToRgb()'s buffer
+  std::vector<std::uint8_t> own_;   // convert()'s and convertToRgb()'s buffer
   // Pictures are counted from 1: the last picture that changed each row,
   // and the one each buffer written holds.
   std::uint64_t pictures_ = 0;
@@ -121,13 +121,13 @@ class FilmPicture {
   PictureSize rowsSource_;
   bool sourceInWholeRows_ = false;
   bool madeByRows_ = false;
-  std::vector<int> rowLine_;         // each film row's scan line; the frame's height for a black row
+  std::vector<int> rowLine_;          // each film row's scan line; the frame's height for a black row
   std::vector<std::uint32_t> lines_;  // each scan line scaled across the film, then a black one
   std::vector<std::uint8_t> lineWritten_;
   std::vector<std::uint8_t> likeLineAbove_;
-  std::vector<int> lineClass_;        // the first scan line of the run of alike ones each is in
-  std::vector<std::uint8_t> lineLuma_;  // the luma of the first scan line of each run
-  std::vector<std::uint32_t> lineSums_;  // and its colours two by two, as the chroma takes them
+  std::vector<int> lineClass_;            // the first scan line of the run of alike ones each is in
+  std::vector<std::uint8_t> lineLuma_;    // the luma of the first scan line of each run
+  std::vector<std::uint32_t> lineSums_;   // and its colours two by two, as the chroma takes them
   std::vector<std::uint8_t> pairChroma_;  // each pair of film rows' blue, then red
 };
 

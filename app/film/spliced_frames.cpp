@@ -35,7 +35,8 @@ SplicedFrames::SplicedFrames(int pipe, std::size_t frameBytes) : pipe_(pipe) {
   bufferCount_ = (pipePages(pipe) + framePages - 1) / framePages + 1;
   // Whole huge pages, from a boundary of one: the slack around them is given back.
   mappedBytes_ = (bufferBytes_ * bufferCount_ + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-  void* memory = ::mmap(nullptr, mappedBytes_ + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* memory =
+      ::mmap(nullptr, mappedBytes_ + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED)
     throw std::runtime_error(std::string("cannot hold the film's frames: ") + std::strerror(errno));
   auto* const start = static_cast<std::uint8_t*>(memory);
