@@ -82,6 +82,13 @@ constexpr std::pair<std::uint8_t, std::uint8_t> chromaOf(std::uint32_t sum, int 
   }
 }
 
+// The pixel of `line` that each of `count` columns shows.
+[[gnu::target_clones("avx2", "default")]] void pickPixels(const std::uint32_t* __restrict line,
+                                                          const int* __restrict pixelOfColumn,
+                                                          std::uint32_t* __restrict out, std::uint32_t count) {
+  for (std::uint32_t x = 0; x < count; ++x) out[x] = line[pixelOfColumn[x]];
+}
+
 // The spread sums of each two pixels side by side in a row, and the chroma
 // of the 2 x 2 pixels whose upper and lower halves those sums are.
 [[gnu::target_clones("avx2", "default")]] void sumsAcross(const std::uint32_t* __restrict in,
@@ -193,7 +200,13 @@ bool FilmPicture::drawsWholeRows(PictureSize source) {
   for (int y = 0; y < fit_.height; ++y) {
     rowLine_[static_cast<std::size_t>(fit_.y + y)] = rows.taps[static_cast<std::size_t>(y)].source;
   }
-  lines_.assign((lines + 1) * width, 0);
+  // Where every film column shows one pixel of the scan line unblended,
+  // each line is made straight from the frame's pixels, one at a time.
+  const AxisMap columns = mapAxis(shape_.look.scaling, fit_.width, source.width);
+  columnsWhole_ = columns.taps.size() == static_cast<std::size_t>(fit_.width);
+  columnPixel_.clear();
+  for (const AxisMap::Tap& tap : columns.taps) columnPixel_.push_back(tap.source);
+  lines_.assign((columnsWhole_ ? 1 : lines + 1) * width, 0);
   lineWritten_.assign(lines + 1, 0);
   likeLineAbove_.assign(lines + 1, 0);
   lineClass_.assign(lines + 1, 0);
@@ -209,22 +222,37 @@ std::vector<RowSpan> FilmPicture::makeRows(const Frame& frame) {
   const auto lines = static_cast<std::size_t>(source.height);
   const auto sourceWidth = static_cast<std::size_t>(source.width);
   const std::uint32_t chromaWidth = width / 2;
-  // The scan lines scaled across into lines_, between black borders (the
-  // frame's height of rows maps each row to one scan line).
-  const PixelTarget target{lines_.data(), shape_.size.width, {shape_.size.width, source.height}};
-  const PictureRect across{fit_.x, 0, fit_.width, source.height};
   const std::span<const std::uint8_t> changed = changedRows_.compare(frame);
   const bool whole = !painted_ || changedRows_.all();
-  const std::vector<RowSpan> written = whole ? scaler_.scale(frame.pixels, source, target, across)
-                                             : scaler_.scale(frame.pixels, source, target, across, changed);
   painted_ = true;
   std::fill(lineWritten_.begin(), lineWritten_.end(), std::uint8_t{whole});
-  for (const RowSpan& span : written) {
-    std::fill_n(lineWritten_.begin() + span.first, span.count, std::uint8_t{1});
+  const auto sourceLine = [&](std::size_t line) { return frame.pixels.data() + line * sourceWidth; };
+  // A scan line across the film, between black borders.
+  const auto filmLine = [&](std::size_t line) -> const std::uint32_t* {
+    if (!columnsWhole_) return &lines_[line * width];
+    if (line == lines) {
+      std::fill(lines_.begin(), lines_.end(), 0);
+    } else {
+      pickPixels(sourceLine(line), columnPixel_.data(), &lines_[static_cast<std::size_t>(fit_.x)],
+                 static_cast<std::uint32_t>(columnPixel_.size()));
+    }
+    return lines_.data();
+  };
+  if (columnsWhole_) {
+    if (!whole) std::copy_n(changed.begin(), lines, lineWritten_.begin());
+  } else {
+    // The scan lines scaled across into lines_ (the frame's height of rows
+    // maps each row to one scan line).
+    const PixelTarget target{lines_.data(), shape_.size.width, {shape_.size.width, source.height}};
+    const PictureRect across{fit_.x, 0, fit_.width, source.height};
+    const std::vector<RowSpan> written = whole ? scaler_.scale(frame.pixels, source, target, across)
+                                               : scaler_.scale(frame.pixels, source, target, across, changed);
+    for (const RowSpan& span : written) {
+      std::fill_n(lineWritten_.begin() + span.first, span.count, std::uint8_t{1});
+    }
   }
   // Runs of alike scan lines (mode 13h shows each pixel row twice) share
   // their luma and chroma; the black line is a run of its own.
-  const auto sourceLine = [&](std::size_t line) { return frame.pixels.data() + line * sourceWidth; };
   for (std::size_t line = 0; line <= lines; ++line) {
     const bool mayHaveMoved = lineWritten_[line] != 0 || (line > 0 && lineWritten_[line - 1] != 0);
     if (mayHaveMoved) {
@@ -235,8 +263,9 @@ std::vector<RowSpan> FilmPicture::makeRows(const Frame& frame) {
     const int lineClass = likeLineAbove_[line] ? lineClass_[line - 1] : static_cast<int>(line);
     lineClass_[line] = lineClass;
     if (lineClass == static_cast<int>(line) && (lineWritten_[line] != 0 || wasClass != lineClass)) {
-      lumaRow(&lines_[line * width], &lineLuma_[line * width], width);
-      sumsAcross(&lines_[line * width], &lineSums_[line * chromaWidth], chromaWidth);
+      const std::uint32_t* const pixels = filmLine(line);
+      lumaRow(pixels, &lineLuma_[line * width], width);
+      sumsAcross(pixels, &lineSums_[line * chromaWidth], chromaWidth);
     }
   }
   // The chroma of each pair of film rows whose scan lines changed, or a

@@ -121,14 +121,16 @@ class FilmPicture {
   PictureSize rowsSource_;
   bool sourceInWholeRows_ = false;
   bool madeByRows_ = false;
-  std::vector<int> rowLine_;          // each film row's scan line; the frame's height for a black row
-  std::vector<std::uint32_t> lines_;  // each scan line scaled across the film, then a black one
-  std::vector<std::uint8_t> lineWritten_;
-  std::vector<std::uint8_t> likeLineAbove_;
-  std::vector<int> lineClass_;            // the first scan line of the run of alike ones each is in
-  std::vector<std::uint8_t> lineLuma_;    // the luma of the first scan line of each run
-  std::vector<std::uint32_t> lineSums_;   // and its colours two by two, as the chroma takes them
-  std::vector<std::uint8_t> pairChroma_;  // each pair of film rows' blue, then red
+  std::vector<int> rowLine_;                 // each film row's scan line; the frame's height for a black row
+  bool columnsWhole_ = false;                // every film column shows one pixel unblended
+  std::vector<int> columnPixel_;             // then which, for each column of the picture
+  std::vector<std::uint32_t> lines_;         // each scan line scaled across the film, then a black one; or one line
+  std::vector<std::uint8_t> lineWritten_;    // the scan lines that changed in this picture
+  std::vector<std::uint8_t> likeLineAbove_;  // the scan lines the same as the one above them
+  std::vector<int> lineClass_;               // the first scan line of the run of alike ones each is in
+  std::vector<std::uint8_t> lineLuma_;       // the luma of the first scan line of each run
+  std::vector<std::uint32_t> lineSums_;      // and its colours two by two, as the chroma takes them
+  std::vector<std::uint8_t> pairChroma_;     // each pair of film rows' blue, then red
 };
 
 }  // namespace velkor
