@@ -182,32 +182,34 @@ TEST(FilmPicture, ConvertingOnlyChangedRowsGivesWhatAFreshConversionGives) {
 TEST(FilmPicture, RowsOfOneScanLineEachGiveWhatTheFilmsPictureGives) {
   // A film with the inspector beside the picture is drawn from its picture;
   // its picture's part is the film without it, which is made from the scan
-  // lines.
+  // lines: the default film, and one with black borders at the sides.
   std::vector<Frame> frames;
   const auto pixels = changingPictures(frames);
-  const PictureSize size{1600, 1200};
   PictureLook inspected;
   inspected.inspect = true;
-  const PictureSize wider = filmSize(size, inspected);
-  FilmPicture byRows(FilmShape{size, {}});
-  FilmPicture fromPicture(FilmShape{wider, inspected});
   const auto sizeOf = [](PictureSize film) { return static_cast<std::size_t>(film.width) * film.height; };
-  for (std::size_t n = 0; n < frames.size(); ++n) {
-    const auto rows = byRows.convert(frames[n]);
-    const std::vector<std::uint8_t> made(rows.begin(), rows.end());
-    const auto picture = fromPicture.convert(frames[n]);
-    std::size_t wrong = 0;
-    for (std::size_t y = 0; y < 1200; ++y) {
-      wrong += !std::equal(&made[y * 1600], &made[y * 1600] + 1600, &picture[y * wider.width]);
-    }
-    for (std::size_t plane = 0; plane < 2; ++plane) {
-      const std::uint8_t* ours = &made[sizeOf(size) + plane * sizeOf(size) / 4];
-      const std::uint8_t* theirs = &picture[sizeOf(wider) + plane * sizeOf(wider) / 4];
-      for (std::size_t y = 0; y < 600; ++y) {
-        wrong += !std::equal(ours + y * 800, ours + y * 800 + 800, theirs + y * (wider.width / 2));
+  for (const PictureSize size : {PictureSize{1600, 1200}, PictureSize{1702, 1200}}) {
+    const PictureSize wider = filmSize(size, inspected);
+    const auto width = static_cast<std::size_t>(size.width);
+    FilmPicture byRows(FilmShape{size, {}});
+    FilmPicture fromPicture(FilmShape{wider, inspected});
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+      const auto rows = byRows.convert(frames[n]);
+      const std::vector<std::uint8_t> made(rows.begin(), rows.end());
+      const auto picture = fromPicture.convert(frames[n]);
+      std::size_t wrong = 0;
+      for (std::size_t y = 0; y < 1200; ++y) {
+        wrong += !std::equal(&made[y * width], &made[y * width] + width, &picture[y * wider.width]);
       }
+      for (std::size_t plane = 0; plane < 2; ++plane) {
+        const std::uint8_t* ours = &made[sizeOf(size) + plane * sizeOf(size) / 4];
+        const std::uint8_t* theirs = &picture[sizeOf(wider) + plane * sizeOf(wider) / 4];
+        for (std::size_t y = 0; y < 600; ++y) {
+          wrong += !std::equal(ours + y * width / 2, ours + (y + 1) * width / 2, theirs + y * (wider.width / 2));
+        }
+      }
+      EXPECT_EQ(wrong, 0u) << size.width << "x" << size.height << ": rows wrong in frame " << n;
     }
-    EXPECT_EQ(wrong, 0u) << "rows wrong in frame " << n;
   }
 }
 
