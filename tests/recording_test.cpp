@@ -137,31 +137,79 @@ TEST(FilmPicture, FillsTheFilmWithEitherModeAsOnAMonitor) {
   }
 }
 
-TEST(FilmPicture, ConvertingOnlyChangedRowsGivesWhatAFreshConversionGives) {
-  // A moving bar and a changing column over a still background, and a mode
-  // change in between, like the show's.
+// A moving bar and a changing column over a still background, a mode
+// change and a frame of another height in between, and runs of alike scan
+// lines as mode 13h shows them, which the bar splits as it moves.
+std::vector<std::vector<std::uint32_t>> changingPictures(std::vector<Frame>& frames) {
   std::vector<std::vector<std::uint32_t>> pixels;
-  std::vector<Frame> frames;
-  for (std::uint32_t n = 0; n < 12; ++n) {
-    const std::uint32_t width = n == 7 ? 720 : 320;
-    std::vector<std::uint32_t> picture(std::size_t{width} * 400);
+  const auto widthOf = [](std::uint32_t n) { return n == 7 ? 720u : 320u; };
+  const auto heightOf = [](std::uint32_t n) { return n == 10 ? 350u : 400u; };
+  for (std::uint32_t n = 0; n < 14; ++n) {
+    const std::uint32_t width = widthOf(n);
+    std::vector<std::uint32_t> picture(std::size_t{width} * heightOf(n));
     for (std::uint32_t i = 0; i < picture.size(); ++i) picture[i] = (i * 2654435761u) & 0xFFFFFF;
-    for (std::uint32_t row = 30 * n; row < 30 * n + 43; ++row) {
-      for (std::uint32_t x = 0; x < width; ++x) picture[row * width + x] = 0x2A3F15 + n;
+    for (std::uint32_t row = 300 - 20 * (n % 3); row < 340; row += 2) {
+      std::copy_n(&picture[row * width], width, &picture[(row + 1) * width]);
+    }
+    for (std::uint32_t row = 25 * n; row < 25 * n + 43; ++row) {
+      for (std::uint32_t x = 0; x < width; ++x) picture[row * width + x] = 0x2A3F15;
     }
     picture[(200 + n) * width + width - 1] = 0xFFFFFF;
     pixels.push_back(std::move(picture));
   }
-  for (std::uint32_t n = 0; n < pixels.size(); ++n) {
-    frames.push_back(frameOf(n == 7 ? 720 : 320, 400, pixels[n]));
+  for (std::uint32_t n = 0; n < pixels.size(); ++n) frames.push_back(frameOf(widthOf(n), heightOf(n), pixels[n]));
+  return pixels;
+}
+
+TEST(FilmPicture, ConvertingOnlyChangedRowsGivesWhatAFreshConversionGives) {
+  // In a film drawn from its picture (640 x 480), and in films whose rows
+  // each show one scan line (the default, and one with borders at the sides).
+  std::vector<Frame> frames;
+  const auto pixels = changingPictures(frames);
+  for (const PictureSize size : {PictureSize{640, 480}, PictureSize{1600, 1200}, PictureSize{640, 400}}) {
+    FilmPicture running(FilmShape{size, {}});
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+      const auto planes = running.convert(frames[n]);
+      const std::vector<std::uint8_t> followed(planes.begin(), planes.end());
+      FilmPicture fresh(FilmShape{size, {}});
+      const auto alone = fresh.convert(frames[n]);
+      EXPECT_TRUE(std::equal(followed.begin(), followed.end(), alone.begin(), alone.end()))
+          << size.width << "x" << size.height << " frame " << n;
+    }
   }
-  FilmPicture running(FilmShape{{640, 480}});
-  for (std::size_t n = 0; n < frames.size(); ++n) {
-    const auto planes = running.convert(frames[n]);
-    const std::vector<std::uint8_t> followed(planes.begin(), planes.end());
-    FilmPicture fresh(FilmShape{{640, 480}});
-    const auto alone = fresh.convert(frames[n]);
-    EXPECT_TRUE(std::equal(followed.begin(), followed.end(), alone.begin(), alone.end())) << "frame " << n;
+}
+
+TEST(FilmPicture, RowsOfOneScanLineEachGiveWhatTheFilmsPictureGives) {
+  // A film with the inspector beside the picture is drawn from its picture;
+  // its picture's part is the film without it, which is made from the scan
+  // lines: the default film, and one with black borders at the sides.
+  std::vector<Frame> frames;
+  const auto pixels = changingPictures(frames);
+  PictureLook inspected;
+  inspected.inspect = true;
+  const auto sizeOf = [](PictureSize film) { return static_cast<std::size_t>(film.width) * film.height; };
+  for (const PictureSize size : {PictureSize{1600, 1200}, PictureSize{1702, 1200}}) {
+    const PictureSize wider = filmSize(size, inspected);
+    const auto width = static_cast<std::size_t>(size.width);
+    FilmPicture byRows(FilmShape{size, {}});
+    FilmPicture fromPicture(FilmShape{wider, inspected});
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+      const auto rows = byRows.convert(frames[n]);
+      const std::vector<std::uint8_t> made(rows.begin(), rows.end());
+      const auto picture = fromPicture.convert(frames[n]);
+      std::size_t wrong = 0;
+      for (std::size_t y = 0; y < 1200; ++y) {
+        wrong += !std::equal(&made[y * width], &made[y * width] + width, &picture[y * wider.width]);
+      }
+      for (std::size_t plane = 0; plane < 2; ++plane) {
+        const std::uint8_t* ours = &made[sizeOf(size) + plane * sizeOf(size) / 4];
+        const std::uint8_t* theirs = &picture[sizeOf(wider) + plane * sizeOf(wider) / 4];
+        for (std::size_t y = 0; y < 600; ++y) {
+          wrong += !std::equal(ours + y * width / 2, ours + (y + 1) * width / 2, theirs + y * (wider.width / 2));
+        }
+      }
+      EXPECT_EQ(wrong, 0u) << size.width << "x" << size.height << ": rows wrong in frame " << n;
+    }
   }
 }
 

@@ -5,8 +5,10 @@
 // into 4:2:0 YCbCr with BT.709 studio-range colour, as H.264 encoders take it
 // and players expect of a picture this size. A picture may be made into
 // any of a few buffers in turn (those a film's frames are spliced from):
-// each gets only the rows that changed since it last held one, converted on
-// a few threads.
+// each gets only the rows that changed since it last held one. The
+// conversion runs on the calling thread: a film is made as cheaply as it
+// can be, and waking other threads for each run of rows cost more
+// processor time than they saved.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,6 @@
 #include "app/picture/crt_look.h"
 #include "app/picture/picture_look.h"
 #include "app/picture/picture_scaler.h"
-#include "app/picture/row_workers.h"
 #include "platform/vga/frame.h"
 
 namespace velkor {
@@ -81,11 +82,25 @@ class FilmPicture {
   // The picture a buffer at `into` last held in `layout`, 0 for none.
   std::uint64_t pictureIn(const std::uint8_t* into, Layout layout) const;
 
+  // Where every film row shows one scan line whole (the film's height a
+  // multiple of the frame's, with no look and no inspector), the planes are
+  // made from the scan lines rather than from the film's picture: each scan
+  // line's luma and each pair of rows' chroma is worked out once when it
+  // changes, and the film's rows are copies of them. Whether `source` is so
+  // drawn; sets up the rows' scan lines for it.
+  bool drawsWholeRows(PictureSize source);
+  // Scales `frame` and remakes the luma and chroma of what changed; returns
+  // the film rows that changed.
+  std::vector<RowSpan> makeRows(const Frame& frame);
+  // Rows [first, end) of luma and the chroma of the pairs of rows they
+  // touch, copied into the planes at `planes`.
+  void copyRows(int first, int end, std::uint8_t* planes) const;
+
   FilmShape shape_;
   int inspectorWidth_ = 0;
   PictureRect fit_;
   std::vector<std::uint32_t> rgb_;  // the film's picture
-  std::vector<std::uint8_t> own_;    // convert()'s and convertToRgb()'s buffer
+  std::vector<std::uint8_t> own_;   // convert()'s and convertToRgb()'s buffer
   // Pictures are counted from 1: the last picture that changed each row,
   // and the one each buffer written holds.
   std::uint64_t pictures_ = 0;
@@ -99,8 +114,23 @@ class FilmPicture {
   PictureScaler scaler_;
   ChangedRows changedRows_;
   std::unique_ptr<CrtLook> crt_;  // with the CRT look
-  RowWorkers workers_;
   bool painted_ = false;          // the borders are black and every row has been drawn
+
+  // Of drawing by whole rows: the frame size that is set up for and whether
+  // it is so drawn, whether the last picture was.
+  PictureSize rowsSource_;
+  bool sourceInWholeRows_ = false;
+  bool madeByRows_ = false;
+  std::vector<int> rowLine_;                 // each film row's scan line; the frame's height for a black row
+  bool columnsWhole_ = false;                // every film column shows one pixel unblended
+  std::vector<int> columnPixel_;             // then which, for each column of the picture
+  std::vector<std::uint32_t> lines_;         // each scan line scaled across the film, then a black one; or one line
+  std::vector<std::uint8_t> lineWritten_;    // the scan lines that changed in this picture
+  std::vector<std::uint8_t> likeLineAbove_;  // the scan lines the same as the one above them
+  std::vector<int> lineClass_;               // the first scan line of the run of alike ones each is in
+  std::vector<std::uint8_t> lineLuma_;       // the luma of the first scan line of each run
+  std::vector<std::uint32_t> lineSums_;      // and its colours two by two, as the chroma takes them
+  std::vector<std::uint8_t> pairChroma_;     // each pair of film rows' blue, then red
 };
 
 }  // namespace velkor

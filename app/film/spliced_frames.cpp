@@ -14,6 +14,9 @@ namespace velkor {
 
 namespace {
 
+// The size of the huge pages the buffers are asked for in: those of x86-64.
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
 std::size_t pageBytes() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
 
 std::size_t pipePages(int pipe) {
@@ -30,14 +33,21 @@ SplicedFrames::SplicedFrames(int pipe, std::size_t frameBytes) : pipe_(pipe) {
   bufferBytes_ = framePages * page;
   // Every buffer but the one being written back in the pipe's reach at most.
   bufferCount_ = (pipePages(pipe) + framePages - 1) / framePages + 1;
+  // Whole huge pages, from a boundary of one: the slack around them is given back.
+  mappedBytes_ = (bufferBytes_ * bufferCount_ + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
   void* memory =
-      ::mmap(nullptr, bufferBytes_ * bufferCount_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      ::mmap(nullptr, mappedBytes_ + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED)
     throw std::runtime_error(std::string("cannot hold the film's frames: ") + std::strerror(errno));
-  memory_ = static_cast<std::uint8_t*>(memory);
+  auto* const start = static_cast<std::uint8_t*>(memory);
+  const std::size_t lead = (kHugePageBytes - reinterpret_cast<std::uintptr_t>(start) % kHugePageBytes) % kHugePageBytes;
+  if (lead > 0) ::munmap(start, lead);
+  ::munmap(start + lead + mappedBytes_, kHugePageBytes - lead);
+  memory_ = start + lead;
+  ::madvise(memory_, mappedBytes_, MADV_HUGEPAGE);
 }
 
-SplicedFrames::~SplicedFrames() { ::munmap(memory_, bufferBytes_ * bufferCount_); }
+SplicedFrames::~SplicedFrames() { ::munmap(memory_, mappedBytes_); }
 
 std::span<std::uint8_t> SplicedFrames::next(std::size_t bytes) {
   if (bytes > bufferBytes_) throw std::logic_error("a film frame larger than its buffer");

@@ -1,7 +1,9 @@
 // Frames handed to a pipe by reference (vmsplice) instead of being copied into
 // it: the reader takes the pages straight from our memory. At film sizes this
 // more than triples what a pipe carries, since the kernel neither copies each
-// frame nor allocates a page of its own for every 4 KiB of it.
+// frame nor allocates a page of its own for every 4 KiB of it. The buffers
+// are asked for in huge pages, which the kernel finds for a splice in a
+// fraction of the time it takes to walk 4 KiB ones.
 //
 // A page in the pipe stays ours, so a frame's buffer may not be written again
 // while the reader can still meet any of its pages. The pipe holds only so many
@@ -42,6 +44,7 @@ class SplicedFrames {
   std::size_t bufferBytes_;  // a frame rounded up to whole pages
   std::size_t bufferCount_;
   std::size_t next_ = 0;
+  std::size_t mappedBytes_ = 0;
   std::uint8_t* memory_ = nullptr;
 };
 
