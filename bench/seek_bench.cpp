@@ -23,7 +23,11 @@ class SeekingFrontEnd : public FrontEnd {
  public:
   SeekingFrontEnd(std::uint64_t from, std::uint64_t to) : from_(from), to_(to) {}
   std::optional<unsigned> liveSampleRate() const override { return 48'000; }
-  void attachPlayer(Player& player) override { player_ = &player; }
+  // The viewer reaches for the player as the show starts, so that the scout plays ahead.
+  void attachPlayer(Player& player) override {
+    player_ = &player;
+    player_->expectSeeks();
+  }
   bool frameDone(const Frame& frame, std::span<const std::int16_t>, std::vector<std::uint8_t>&) override {
     if (asked_ && frame.number == to_) {
       took = std::chrono::steady_clock::now() - asked;

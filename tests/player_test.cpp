@@ -53,7 +53,11 @@ class PlayerFrontEnd : public FrontEnd {
   Player* player = nullptr;
 
   std::optional<unsigned> liveSampleRate() const override { return kLiveRate; }
-  void attachPlayer(Player& attached) override { player = &attached; }
+  // As a viewer who reaches for the player at once: the scout plays ahead.
+  void attachPlayer(Player& attached) override {
+    player = &attached;
+    player->expectSeeks();
+  }
   bool wantsPicture(std::uint64_t number) const override { return pictured.empty() || pictured.contains(number); }
 
   bool frameDone(const Frame& frame, std::span<const std::int16_t> liveSound,

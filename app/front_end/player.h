@@ -47,6 +47,11 @@ class Player {
   // once the call that asked returns: frameDone, or holdFinalScreen, which
   // should then return at once.
   virtual void seek(std::uint64_t frame) = 0;
+  // The viewer has reached for the player (the bar shown, a player key):
+  // seeks may follow, and the run gets ready to make them quickly. Until
+  // then a run that only plays the show does nothing for seeks but hold
+  // its last frames and chip states.
+  virtual void expectSeeks() = 0;
   // The model's record of the frame handed over last (app/front_end/
   // inspection.h), made the first time it is asked for; valid until the
   // next frame is handed over.

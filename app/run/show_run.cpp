@@ -77,6 +77,7 @@ class ShowRun::Playing final : private MachineHost, private ConsoleListener, pri
   const TimelineView& timeline() const override { return timelineView_; }
   bool canSeek() const override { return outputs_.empty(); }
   void seek(std::uint64_t frame) override { seekTarget_ = frame; }
+  void expectSeeks() override;
   const Inspection& inspection() override;
 
   Machine& machine() { return show_->machine; }
@@ -194,10 +195,6 @@ ShowOutcome ShowRun::Playing::play(FrontEnd& frontEnd) {
   const bool watchWholeShow = run_.viewer == Viewer::Scripted && run_.keys.empty();
   scriptedKeys_ = keyEventsFor(watchWholeShow ? wholeShowViewer() : run_.keys);
   scheduleKeys();
-  // Forward seeks follow the standard viewer, which the scout plays ahead.
-  if (liveSound_ && holdsFrames() && scriptedKeys_.empty()) {
-    scout_.emplace(*liveSound_, sound_.emulator.value_or(kDefaultLiveEmulator), *liveRate_, sound_.card);
-  }
   timelineView_ = timeline_.view(1);
   frontEnd.attachPlayer(*this);
   if (frameLimit_ && !run_.quiet) {
@@ -435,6 +432,12 @@ void ShowRun::Playing::frameDone(const Frame& frame) {
   }
   if (progress_) progress_->update(frame.number);
   if (frameLimit_ && !clipStop_ && frame.number >= *frameLimit_) stop(RunEnd::FrameLimit);
+}
+
+void ShowRun::Playing::expectSeeks() {
+  // Forward seeks follow the standard viewer, which the scout plays ahead.
+  if (scout_ || !liveSound_ || !holdsFrames() || !scriptedKeys_.empty()) return;
+  scout_.emplace(*liveSound_, sound_.emulator.value_or(kDefaultLiveEmulator), *liveRate_, sound_.card);
 }
 
 const Inspection& ShowRun::Playing::inspection() {

@@ -118,6 +118,7 @@ void tellBarLook() {
 extern "C" EMSCRIPTEN_KEEPALIVE void velkor_seek(double frame) {
   PagePlayer& playing = pagePlayer();
   if (!playing.player || !playing.player->canSeek()) return;
+  playing.player->expectSeeks();
   // Held within the timeline here too: a seek from the last screen replays the show up to it.
   playing.player->seek(std::min(frameNumber(frame), playing.player->timeline().lastFrame));
   playing.seekAsked = true;

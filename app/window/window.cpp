@@ -302,8 +302,16 @@ class WindowFrontEnd : public FrontEnd {
     if (const std::optional<Set1Key> set1 = set1KeyForUsage(code)) appendSet1Bytes(*set1, !down, typed);
   }
 
-  void usePlayerKey(SDL_Scancode code) {
+  // The bar shows for a while; where `reached` the viewer has reached for
+  // the player itself (a player key, the pointer on the bar, a click), not
+  // only moved the pointer over the picture.
+  void showBar(bool reached) {
     barUntil_ = WallClock::now() + kSeekBarIdle;
+    if (reached && player_ != nullptr) player_->expectSeeks();
+  }
+
+  void usePlayerKey(SDL_Scancode code) {
+    showBar(true);
     if (!seekable()) return;
     const TimelineView& from = player_->timeline();
     const std::optional<std::uint64_t> target = playerKeyTarget(code, from);
@@ -319,14 +327,14 @@ class WindowFrontEnd : public FrontEnd {
   void handleMouse(const SDL_Event& event) {
     switch (event.type) {
       case SDL_MOUSEMOTION:
-        barUntil_ = WallClock::now() + kSeekBarIdle;
+        showBar(screen_->onSeekBar(event.motion.x, event.motion.y));
         pointer_ = {event.motion.x, event.motion.y};
         if (dragging_ && (event.motion.state & SDL_BUTTON_LMASK) != 0) draggedTo_ = event.motion.x;
         break;
       case SDL_MOUSEBUTTONDOWN:
         // A click shows the bar as a move does: one on its place seeks even
         // where it came before the bar was drawn.
-        barUntil_ = WallClock::now() + kSeekBarIdle;
+        showBar(true);
         if (event.button.button != SDL_BUTTON_LEFT || !screen_->onSeekBar(event.button.x, event.button.y)) break;
         dragging_ = seekable();
         if (dragging_) seekToBar(event.button.x);
