@@ -211,9 +211,11 @@ CrtLook::CrtLook(int width, int height, unsigned threads, const crt::Passes& pas
       workers_(threads) {
   lines_ = crtLineTaps(height_, 1);  // replaced by the first frame's
   for (auto& channel : mask_) channel.resize(stride_);
+  stripePlace_.resize(stride_);
   for (int x = 0; x < width_; ++x) {
     const std::array<float, 3> mask = crtMaskAt(x, width_);
     for (std::size_t channel = 0; channel < 3; ++channel) mask_[channel][static_cast<std::size_t>(x)] = mask[channel];
+    stripePlace_[static_cast<std::size_t>(x)] = 1u << 8 * (2 - crtStripeAt(x, width_));
   }
 }
 
@@ -263,27 +265,35 @@ void CrtLook::setSource(std::uint32_t sourceWidth, std::uint32_t sourceHeight) {
   changedLines_.forget();
   along_.assign(std::size_t{sourceHeight} * 3 * stride_, 0.0f);
   dark_.assign(sourceHeight, 0);
+  grey_.assign(sourceHeight, 0);
+  heldBy_.resize(sourceHeight);
+  std::iota(heldBy_.begin(), heldBy_.end(), 0);
   blocks_.assign(std::size_t{sourceHeight} * (stride_ / kColumnBlock), 0);
 }
 
-bool CrtLook::alongLine(const std::uint32_t* line, float* out) const {
+bool CrtLook::alongLine(const std::uint32_t* line, bool grey, float* out) const {
   const Tables& t = tables();
   bool lit = false;
   for (std::size_t source = 0; source < sourceWidth_; ++source) {
     const std::uint32_t pixel = line[source];
     // A black pixel's light is zero in every channel: it adds nothing.
     if ((pixel & 0xFFFFFF) == 0) continue;
-    if (!lit) std::fill_n(out, 3 * stride_, 0.0f);
+    if (!lit) std::fill_n(out, (grey ? 1 : 3) * stride_, 0.0f);
     lit = true;
     const PixelReach& reach = reach_[source];
-    passes_.addReach(out + reach.firstColumn, stride_, &reachWeights_[reach.weights],
-                     static_cast<std::size_t>(reach.columns), t.light[pixel >> 16 & 0xFF], t.light[pixel >> 8 & 0xFF],
-                     t.light[pixel & 0xFF]);
+    const float* weights = &reachWeights_[reach.weights];
+    const auto columns = static_cast<std::size_t>(reach.columns);
+    if (grey) {
+      passes_.addGreyReach(out + reach.firstColumn, weights, columns, t.light[pixel & 0xFF]);
+    } else {
+      passes_.addReach(out + reach.firstColumn, stride_, weights, columns, t.light[pixel >> 16 & 0xFF],
+                       t.light[pixel >> 8 & 0xFF], t.light[pixel & 0xFF]);
+    }
   }
   return lit;
 }
 
-void CrtLook::noteBlocks(const float* light, std::uint8_t* blocks) const {
+void CrtLook::noteBlocks(const float* light, std::size_t planes, std::uint8_t* blocks) const {
   const std::size_t width = static_cast<std::size_t>(width_);
   for (std::size_t block = 0; block < stride_ / kColumnBlock; ++block) {
     const std::size_t start = block * kColumnBlock;
@@ -291,8 +301,8 @@ void CrtLook::noteBlocks(const float* light, std::uint8_t* blocks) const {
     // Without early exits, so that the comparisons are made in vector registers.
     int lit = 0;
     int differs = period_ > 0 && end > start + period_ ? 0 : 1;
-    for (std::size_t channel = 0; channel < 3; ++channel) {
-      const float* h = light + channel * stride_;
+    for (std::size_t plane = 0; plane < planes; ++plane) {
+      const float* h = light + plane * stride_;
       for (std::size_t x = start; x < end; ++x) lit |= h[x] != 0.0f;
       for (std::size_t x = start; x + period_ < end; ++x) differs |= h[x] != h[x + period_];
     }
@@ -310,11 +320,13 @@ void CrtLook::downColumns(int row, std::vector<crt::LitLine>& lit, std::vector<c
   const std::size_t blocks = stride_ / kColumnBlock;
   lit.clear();
   for (std::size_t i = 0; i < taps; ++i) {
+    const std::size_t line = first + i;
     // Black lines add nothing: rows between the title's lines of text are quickly black.
-    if (dark_[first + i] != 0) continue;
+    if (dark_[line] != 0) continue;
     const float narrow = lines_.narrow.weights[at + i];
-    lit.push_back(
-        {&along_[(first + i) * 3 * stride_], narrow, lines_.wide[at + i] - narrow, &blocks_[(first + i) * blocks]});
+    const auto held = static_cast<std::size_t>(heldBy_[line]);
+    lit.push_back({&along_[held * 3 * stride_], grey_[line] != 0 ? 0 : stride_, narrow,
+                   lines_.wide[at + i] - narrow, &blocks_[held * blocks]});
   }
   const std::size_t width = static_cast<std::size_t>(width_);
   if (lit.empty()) {
@@ -325,7 +337,9 @@ void CrtLook::downColumns(int row, std::vector<crt::LitLine>& lit, std::vector<c
   passes_.downRow({lit.data(),
                    lit.size(),
                    {mask_[0].data(), mask_[1].data(), mask_[2].data()},
-                   stride_,
+                   mask_[0][0],
+                   mask_[1][0],
+                   stripePlace_.data(),
                    width,
                    period_,
                    tables().encoded.data(),
@@ -360,21 +374,35 @@ void CrtLook::renderInto(const Frame& frame, PixelTarget target, std::span<const
       todo_.push_back(line);
     }
   }
+  // An unchanged line whose pass 1 another line holds, made again now, keeps its own copy.
+  for (std::size_t line = 0; line < heldBy_.size(); ++line) {
+    const auto held = static_cast<std::size_t>(heldBy_[line]);
+    if (held == line || lineChanged[line] != 0 || lineChanged[held] == 0) continue;
+    if (dark_[line] == 0) {
+      std::copy_n(&along_[held * plane], plane, &along_[line * plane]);
+      std::copy_n(&blocks_[held * blocks], blocks, &blocks_[line * blocks]);
+    }
+    heldBy_[line] = static_cast<int>(line);
+  }
   workers_.run(static_cast<int>(todo_.size()), [&](int first, int end) {
     for (int i = first; i < end; ++i) {
       const auto line = static_cast<std::size_t>(todo_[static_cast<std::size_t>(i)]);
-      dark_[line] = !alongLine(pixelsOf(line).data(), &along_[line * plane]);
-      if (dark_[line] == 0) noteBlocks(&along_[line * plane], &blocks_[line * blocks]);
+      const auto pixels = pixelsOf(line);
+      const bool grey = std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t pixel) {
+        return ((pixel >> 16 ^ pixel) & 0xFF) == 0 && ((pixel >> 8 ^ pixel) & 0xFF) == 0;
+      });
+      heldBy_[line] = static_cast<int>(line);
+      grey_[line] = grey;
+      dark_[line] = !alongLine(pixels.data(), grey, &along_[line * plane]);
+      if (dark_[line] == 0) noteBlocks(&along_[line * plane], grey ? 1 : 3, &blocks_[line * blocks]);
     }
   });
-  // In order, so that a line repeating a repeat finds it made.
+  // In order, so that a line repeating a repeat finds it held.
   for (const int line : repeats_) {
     const auto at = static_cast<std::size_t>(line);
     dark_[at] = dark_[at - 1];
-    if (dark_[at] == 0) {
-      std::copy_n(&along_[(at - 1) * plane], plane, &along_[at * plane]);
-      std::copy_n(&blocks_[(at - 1) * blocks], blocks, &blocks_[at * blocks]);
-    }
+    grey_[at] = grey_[at - 1];
+    heldBy_[at] = heldBy_[at - 1];
   }
 
   // The rows that show a changed line, and those asked for.

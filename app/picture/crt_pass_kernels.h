@@ -58,26 +58,52 @@ struct Kernels {
     }
   }
 
-  // The steps of kMade x kLanes columns from `start`.
+  static void addGreyReach(float* plane, const float* weights, std::size_t columns, float light) {
+    for (std::size_t i = 0; i < columns; ++i) plane[i] += weights[i] * light;
+  }
+
+  // The sums of one channel over kMade x kLanes columns from `start`.
   template <std::size_t kMade>
-  static void blockSteps(const DownRow& row, const LitLine* const* lit, std::size_t lines, std::size_t start,
-                         std::int32_t (&steps)[3][kBlock]) {
-    for (std::size_t channel = 0; channel < 3; ++channel) {
-      Lanes sums[kMade] = {};
-      for (std::size_t i = 0; i < lines; ++i) {
-        const LitLine line = *lit[i];
-        const float* h = line.light + channel * row.stride + start;
-        for (std::size_t lanes = 0; lanes < kMade; ++lanes) {
-          Lanes light;
-          std::memcpy(&light, h + lanes * kLanes, sizeof light);
-          sums[lanes] += light * (line.narrow + line.rise * light);
-        }
+  static void blockSums(const LitLine* const* lit, std::size_t lines, std::size_t channel, std::size_t start,
+                        float (&sum)[kMade * kLanes]) {
+    Lanes sums[kMade] = {};
+    for (std::size_t i = 0; i < lines; ++i) {
+      const LitLine line = *lit[i];
+      const float* h = line.light + channel * line.channels + start;
+      for (std::size_t lanes = 0; lanes < kMade; ++lanes) {
+        Lanes light;
+        std::memcpy(&light, h + lanes * kLanes, sizeof light);
+        sums[lanes] += light * (line.narrow + line.rise * light);
       }
-      float sum[kMade * kLanes];
-      std::memcpy(sum, sums, sizeof sum);
+    }
+    std::memcpy(sum, sums, sizeof sum);
+  }
+
+  // The pixels of kMade x kLanes columns from `start`, `count` of them
+  // written. Where every line is grey the three channels' sums are one, and
+  // behind the grille the two channels besides the stripe's are alike.
+  template <std::size_t kMade>
+  static void blockPixels(const DownRow& row, const LitLine* const* lit, std::size_t lines, bool grey,
+                          std::size_t start, std::size_t count) {
+    std::uint32_t* out = row.out + start;
+    float sum[kMade * kLanes];
+    if (grey) {
+      blockSums<kMade>(lit, lines, 0, start, sum);
+      std::int32_t steps[2][kBlock];
+      for (std::size_t x = 0; x < kMade * kLanes; ++x) {
+        steps[0][x] = encodeStep(sum[x] * row.stripeMask);
+        steps[1][x] = encodeStep(sum[x] * row.otherMask);
+      }
+      Pack::packGrey(steps, row.encoded, row.stripePlace + start, out, count);
+      return;
+    }
+    std::int32_t steps[3][kBlock];
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+      blockSums<kMade>(lit, lines, channel, start, sum);
       const float* mask = row.mask[channel] + start;
       for (std::size_t x = 0; x < kMade * kLanes; ++x) steps[channel][x] = encodeStep(sum[x] * mask[x]);
     }
+    Pack::pack(steps, row.encoded, out, count);
   }
 
   static void downRow(const DownRow& row) {
@@ -90,36 +116,36 @@ struct Kernels {
       // never -0), so they are left out.
       std::size_t lines = 0;
       bool repeats = row.period > 0;
+      bool grey = true;
       for (std::size_t i = 0; i < row.lines; ++i) {
         const std::uint8_t flags = row.lit[i].blocks[start / kColumnBlock];
         if ((flags & kBlockDark) != 0) continue;
         lit[lines++] = &row.lit[i];
         repeats = repeats && (flags & kBlockRepeats) != 0;
+        grey = grey && row.lit[i].channels == 0;
       }
       if (lines == 0) {
         std::memset(out, 0, count * sizeof *out);
         continue;
       }
-      std::int32_t steps[3][kBlock];
       // A block whose every line repeats its light every period (a field of
       // one colour): one period made, and repeated as the grille does.
       if (repeats && vectorsOfPeriod <= kVectors / 2 && row.period < count) {
+        const std::size_t made = vectorsOfPeriod * kLanes < count ? vectorsOfPeriod * kLanes : count;
         if (vectorsOfPeriod == 1) {
-          blockSteps<1>(row, lit, lines, start, steps);
+          blockPixels<1>(row, lit, lines, grey, start, made);
         } else if (vectorsOfPeriod == 2) {
-          blockSteps<2>(row, lit, lines, start, steps);
+          blockPixels<2>(row, lit, lines, grey, start, made);
         } else {
-          blockSteps<kVectors / 2>(row, lit, lines, start, steps);
+          blockPixels<kVectors / 2>(row, lit, lines, grey, start, made);
         }
-        Pack::pack(steps, row.encoded, out, vectorsOfPeriod * kLanes < count ? vectorsOfPeriod * kLanes : count);
         // Repeated in ever longer copies of what is made.
-        for (std::size_t made = row.period; made < count; made *= 2) {
-          std::memcpy(out + made, out, (made < count - made ? made : count - made) * sizeof *out);
+        for (std::size_t copied = row.period; copied < count; copied *= 2) {
+          std::memcpy(out + copied, out, (copied < count - copied ? copied : count - copied) * sizeof *out);
         }
         continue;
       }
-      blockSteps<kVectors>(row, lit, lines, start, steps);
-      Pack::pack(steps, row.encoded, out, count);
+      blockPixels<kVectors>(row, lit, lines, grey, start, count);
     }
   }
 };

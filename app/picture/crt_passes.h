@@ -21,7 +21,10 @@ inline constexpr int kEncodeSteps = 4096;
 // A line that a row of pass 2 adds up: its light, and the beam's weights
 // for the row, narrow and from narrow to wide.
 struct LitLine {
-  const float* light;  // the red plane; green and blue follow, `stride` apart
+  // The red plane; green and blue follow, `channels` apart: 0 for a grey
+  // line, whose channels are the same and kept once.
+  const float* light;
+  std::size_t channels;
   float narrow;
   float rise;
   // Per block of columns, what its light is across the block in every
@@ -34,12 +37,20 @@ inline constexpr std::uint8_t kBlockRepeats = 1;
 // The light is zero across the block: the line adds nothing there.
 inline constexpr std::uint8_t kBlockDark = 2;
 
+// A pixel's three channels' places, one each: 0x010101.
+inline constexpr std::uint32_t kGreyPlaces = 1u << 16 | 1u << 8 | 1u;
+
 // One row of pass 2.
 struct DownRow {
   const LitLine* lit;
   std::size_t lines;
   const float* mask[3];  // the grille per channel, per column, repeating every `period`
-  std::size_t stride;
+  // The same as one stripe's factor, that of the other two (see
+  // crtMaskAt), and per column the place in a pixel of its stripe's
+  // channel: for blocks of grey lines, whose two other channels are alike.
+  float stripeMask;
+  float otherMask;
+  const std::uint32_t* stripePlace;
   std::size_t width;
   std::size_t period;            // columns; at most kColumnBlock / 2
   const std::uint32_t* encoded;  // the display's 8-bit value of each step
@@ -52,6 +63,8 @@ struct Passes {
   // column i of the three planes, `stride` apart, from `red`.
   void (*addReach)(float* red, std::size_t stride, const float* weights, std::size_t columns, float r, float g,
                    float b);
+  // The same for a grey pixel of a grey line, into its one plane.
+  void (*addGreyReach)(float* plane, const float* weights, std::size_t columns, float light);
   // Pass 2 of a row into `row.out`.
   void (*downRow)(const DownRow& row);
   const char* name;
