@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <stdexcept>
 
 namespace velkor {
 
@@ -34,9 +35,42 @@ using crt::kEncodeSteps;
 
 struct Tables {
   std::array<float, kLevels> light;
-  // The display's 8-bit value of each step, as pixels are packed from it.
+  // The display's 8-bit value of each step.
   std::array<std::uint32_t, kEncodeSteps + 1> encoded;
+  // The same by the bits of the light, as the passes read it.
+  std::array<std::uint32_t, crt::kLevelBuckets> levels;
 };
+
+// The level the encoding gives the light of clamped `bits`.
+std::uint32_t levelOfBits(const Tables& t, std::int32_t bits) {
+  float light;
+  std::memcpy(&light, &bits, sizeof light);
+  return t.encoded[static_cast<std::size_t>(crt::encodeStep(light))];
+}
+
+// Each bucket's level at its start and where the next starts in it: the
+// levels rise with the light, so a bucket whose last pattern is one level
+// up has that level start in it once, found by halving.
+void makeLevels(Tables& t) {
+  for (std::size_t bucket = 0; bucket < crt::kLevelBuckets; ++bucket) {
+    const std::int32_t first = (crt::kFirstLevelBucket + static_cast<std::int32_t>(bucket)) << crt::kLevelBucketBits;
+    const std::int32_t last = std::min(first + static_cast<std::int32_t>(crt::kNoLevelStart - 1), crt::kLightOneBits);
+    const std::uint32_t level = levelOfBits(t, first);
+    std::uint32_t start = crt::kNoLevelStart;
+    const std::uint32_t lastLevel = levelOfBits(t, last);
+    if (lastLevel > level + 1) throw std::logic_error("CRT look: two levels start in one bucket of the encoding");
+    if (lastLevel != level) {
+      std::int32_t below = first;  // of the level
+      std::int32_t above = last;   // of the next
+      while (above - below > 1) {
+        const std::int32_t middle = below + (above - below) / 2;
+        (levelOfBits(t, middle) == level ? below : above) = middle;
+      }
+      start = static_cast<std::uint32_t>(above - first);
+    }
+    t.levels[bucket] = level | start << crt::kLevelStartShift;
+  }
+}
 
 const Tables& tables() {
   static const Tables made = [] {
@@ -49,6 +83,7 @@ const Tables& tables() {
       t.encoded[static_cast<std::size_t>(step)] =
           static_cast<std::uint32_t>(std::lround(255.0 * std::pow(root * root, 1.0 / double{kCrtDisplayGamma})));
     }
+    makeLevels(t);
     return t;
   }();
   return made;
@@ -342,7 +377,7 @@ void CrtLook::downColumns(int row, std::vector<crt::LitLine>& lit, std::vector<c
                    stripePlace_.data(),
                    width,
                    period_,
-                   tables().encoded.data(),
+                   tables().levels.data(),
                    out,
                    scratch.data()});
 }

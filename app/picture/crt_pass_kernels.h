@@ -22,6 +22,24 @@ inline std::int32_t encodeStep(float light) {
   return static_cast<std::int32_t>(std::sqrt(clamped) * kEncodeSteps + 0.5f);
 }
 
+// The bits of `light` clamped to 0..1, as the display's encoding reads
+// them (kLevelBuckets): an integer in the order of the lights.
+inline std::int32_t lightBits(float light) {
+  std::int32_t bits;
+  std::memcpy(&bits, &light, sizeof bits);
+  // Negative lights (and -0) read as negative integers.
+  const std::int32_t atLeastBlack = bits < 0 ? 0 : bits;
+  return atLeastBlack < kLightOneBits ? atLeastBlack : kLightOneBits;
+}
+
+// The display's 8-bit level of light of clamped `bits`, from the buckets.
+inline std::uint32_t levelOf(std::int32_t bits, const std::uint32_t* levels) {
+  const std::int32_t bucket = (bits >> kLevelBucketBits) - kFirstLevelBucket;
+  const std::uint32_t entry = levels[bucket < 0 ? 0 : bucket];
+  const auto low = static_cast<std::uint32_t>(bits) & (kNoLevelStart - 1);
+  return (entry & 0xFF) + (low >= entry >> kLevelStartShift ? 1 : 0);
+}
+
 // A vector register of `kLanes` floats (the attribute takes no size that
 // depends on a template's).
 template <std::size_t kLanes>
@@ -89,21 +107,21 @@ struct Kernels {
     float sum[kMade * kLanes];
     if (grey) {
       blockSums<kMade>(lit, lines, 0, start, sum);
-      std::int32_t steps[2][kBlock];
+      std::int32_t bits[2][kBlock];
       for (std::size_t x = 0; x < kMade * kLanes; ++x) {
-        steps[0][x] = encodeStep(sum[x] * row.stripeMask);
-        steps[1][x] = encodeStep(sum[x] * row.otherMask);
+        bits[0][x] = lightBits(sum[x] * row.stripeMask);
+        bits[1][x] = lightBits(sum[x] * row.otherMask);
       }
-      Pack::packGrey(steps, row.encoded, row.stripePlace + start, out, count);
+      Pack::packGrey(bits, row.levels, row.stripePlace + start, out, count);
       return;
     }
-    std::int32_t steps[3][kBlock];
+    std::int32_t bits[3][kBlock];
     for (std::size_t channel = 0; channel < 3; ++channel) {
       blockSums<kMade>(lit, lines, channel, start, sum);
       const float* mask = row.mask[channel] + start;
-      for (std::size_t x = 0; x < kMade * kLanes; ++x) steps[channel][x] = encodeStep(sum[x] * mask[x]);
+      for (std::size_t x = 0; x < kMade * kLanes; ++x) bits[channel][x] = lightBits(sum[x] * mask[x]);
     }
-    Pack::pack(steps, row.encoded, out, count);
+    Pack::pack(bits, row.levels, out, count);
   }
 
   static void downRow(const DownRow& row) {

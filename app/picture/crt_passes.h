@@ -18,6 +18,21 @@ inline constexpr std::size_t kColumnBlock = 64;
 // enough that no output level is off by more than a fraction near black.
 inline constexpr int kEncodeSteps = 4096;
 
+// The same encoding as the passes read it, without a square root: by the
+// bits of the light's float (clamped to 0..1, read as an integer, which
+// keeps their order), in buckets of 2^16 patterns (7 bits of mantissa),
+// narrower than any level's span in light, so that a level starts at most
+// once in each. A bucket's entry is its first pattern's level and, shifted
+// by kLevelStartShift, the low bits of the pattern where the next level
+// starts in it (kNoLevelStart: none). The buckets start at 2^-24, below
+// which every light is black.
+inline constexpr int kLevelBucketBits = 16;
+inline constexpr std::int32_t kFirstLevelBucket = (127 - 24) << 7;
+inline constexpr std::int32_t kLightOneBits = 0x3F800000;  // 1.0f
+inline constexpr std::size_t kLevelBuckets = (kLightOneBits >> kLevelBucketBits) - kFirstLevelBucket + 1;
+inline constexpr int kLevelStartShift = 8;
+inline constexpr std::uint32_t kNoLevelStart = 1u << kLevelBucketBits;
+
 // A line that a row of pass 2 adds up: its light, and the beam's weights
 // for the row, narrow and from narrow to wide.
 struct LitLine {
@@ -53,7 +68,7 @@ struct DownRow {
   const std::uint32_t* stripePlace;
   std::size_t width;
   std::size_t period;            // columns; at most kColumnBlock / 2
-  const std::uint32_t* encoded;  // the display's 8-bit value of each step
+  const std::uint32_t* levels;  // kLevelBuckets entries
   std::uint32_t* out;
   const LitLine** scratch;  // room for `lines`
 };

@@ -9,18 +9,18 @@ namespace {
 
 struct PackEach {
   template <std::size_t kBlock>
-  static void pack(const std::int32_t (&steps)[3][kBlock], const std::uint32_t* encoded, std::uint32_t* out,
+  static void pack(const std::int32_t (&bits)[3][kBlock], const std::uint32_t* levels, std::uint32_t* out,
                    std::size_t count) {
     for (std::size_t x = 0; x < count; ++x) {
-      out[x] = encoded[steps[0][x]] << 16 | encoded[steps[1][x]] << 8 | encoded[steps[2][x]];
+      out[x] = levelOf(bits[0][x], levels) << 16 | levelOf(bits[1][x], levels) << 8 | levelOf(bits[2][x], levels);
     }
   }
-  // From the steps of a grey block's stripe channel and of the other two.
+  // From the lights of a grey block's stripe channel and of the other two.
   template <std::size_t kBlock>
-  static void packGrey(const std::int32_t (&steps)[2][kBlock], const std::uint32_t* encoded,
+  static void packGrey(const std::int32_t (&bits)[2][kBlock], const std::uint32_t* levels,
                        const std::uint32_t* stripePlace, std::uint32_t* out, std::size_t count) {
     for (std::size_t x = 0; x < count; ++x) {
-      out[x] = encoded[steps[0][x]] * stripePlace[x] | encoded[steps[1][x]] * (kGreyPlaces - stripePlace[x]);
+      out[x] = levelOf(bits[0][x], levels) * stripePlace[x] | levelOf(bits[1][x], levels) * (kGreyPlaces - stripePlace[x]);
     }
   }
 };
