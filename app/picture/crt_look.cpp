@@ -39,6 +39,7 @@ struct Tables {
   std::array<std::uint32_t, kEncodeSteps + 1> encoded;
   // The same by the bits of the light, as the passes read it.
   std::array<std::uint32_t, crt::kLevelBuckets> levels;
+  std::array<std::uint64_t, crt::kGreyBuckets> greyLevels;
 };
 
 // The level the encoding gives the light of clamped `bits`.
@@ -48,27 +49,49 @@ std::uint32_t levelOfBits(const Tables& t, std::int32_t bits) {
   return t.encoded[static_cast<std::size_t>(crt::encodeStep(light))];
 }
 
-// Each bucket's level at its start and where the next starts in it: the
-// levels rise with the light, so a bucket whose last pattern is one level
-// up has that level start in it once, found by halving.
+// A bucket's entry (crt::kLevelBuckets) of a rising function `level` of
+// the bits [first, last]: a bucket whose last pattern is one level up has
+// that level start in it once, found by halving.
+template <typename Level>
+std::uint32_t bucketEntry(std::int32_t first, std::int32_t last, Level level) {
+  const std::uint32_t starting = level(first);
+  const std::uint32_t ending = level(last);
+  if (ending > starting + 1) throw std::logic_error("CRT look: two levels start in one bucket of the encoding");
+  if (ending == starting) return starting | crt::kNoLevelStart << crt::kLevelStartShift;
+  std::int32_t below = first;  // of the level
+  std::int32_t above = last;   // of the next
+  while (above - below > 1) {
+    const std::int32_t middle = below + (above - below) / 2;
+    (level(middle) == starting ? below : above) = middle;
+  }
+  return starting | static_cast<std::uint32_t>(above - first) << crt::kLevelStartShift;
+}
+
 void makeLevels(Tables& t) {
+  const auto bucketBits = [](std::int32_t firstBucket, std::size_t bucket, std::int32_t top) {
+    const std::int32_t first = (firstBucket + static_cast<std::int32_t>(bucket)) << crt::kLevelBucketBits;
+    return std::pair{first, std::min(first + static_cast<std::int32_t>(crt::kNoLevelStart - 1), top)};
+  };
   for (std::size_t bucket = 0; bucket < crt::kLevelBuckets; ++bucket) {
-    const std::int32_t first = (crt::kFirstLevelBucket + static_cast<std::int32_t>(bucket)) << crt::kLevelBucketBits;
-    const std::int32_t last = std::min(first + static_cast<std::int32_t>(crt::kNoLevelStart - 1), crt::kLightOneBits);
-    const std::uint32_t level = levelOfBits(t, first);
-    std::uint32_t start = crt::kNoLevelStart;
-    const std::uint32_t lastLevel = levelOfBits(t, last);
-    if (lastLevel > level + 1) throw std::logic_error("CRT look: two levels start in one bucket of the encoding");
-    if (lastLevel != level) {
-      std::int32_t below = first;  // of the level
-      std::int32_t above = last;   // of the next
-      while (above - below > 1) {
-        const std::int32_t middle = below + (above - below) / 2;
-        (levelOfBits(t, middle) == level ? below : above) = middle;
-      }
-      start = static_cast<std::uint32_t>(above - first);
+    const auto [first, last] = bucketBits(crt::kFirstLevelBucket, bucket, crt::kLightOneBits);
+    t.levels[bucket] = bucketEntry(first, last, [&](std::int32_t bits) { return levelOfBits(t, bits); });
+  }
+  // Behind the grille, as a grey block's sums are encoded.
+  const std::array<float, 3> mask = crtMaskAt(0, kCrtTriadsAcross);
+  for (std::size_t bucket = 0; bucket < crt::kGreyBuckets; ++bucket) {
+    const auto [first, last] = bucketBits(crt::kFirstGreyBucket, bucket, crt::kGreyTopBits);
+    std::uint64_t entry = 0;
+    for (std::size_t half = 0; half < 2; ++half) {
+      const float behind = mask[half];  // the stripe's channel, then another
+      entry |= std::uint64_t{bucketEntry(first, last,
+                                         [&](std::int32_t bits) {
+                                           float sum;
+                                           std::memcpy(&sum, &bits, sizeof sum);
+                                           return levelOfBits(t, crt::lightBits(sum * behind));
+                                         })}
+               << (32 * half);
     }
-    t.levels[bucket] = level | start << crt::kLevelStartShift;
+    t.greyLevels[bucket] = entry;
   }
 }
 
@@ -372,9 +395,8 @@ void CrtLook::downColumns(int row, std::vector<crt::LitLine>& lit, std::vector<c
   passes_.downRow({lit.data(),
                    lit.size(),
                    {mask_[0].data(), mask_[1].data(), mask_[2].data()},
-                   mask_[0][0],
-                   mask_[1][0],
                    stripePlace_.data(),
+                   tables().greyLevels.data(),
                    width,
                    period_,
                    tables().levels.data(),

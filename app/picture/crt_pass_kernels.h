@@ -40,6 +40,28 @@ inline std::uint32_t levelOf(std::int32_t bits, const std::uint32_t* levels) {
   return (entry & 0xFF) + (low >= entry >> kLevelStartShift ? 1 : 0);
 }
 
+// A grey block's sum clamped to 0..1.25 (kGreyBuckets), as lightBits.
+inline std::int32_t greySumBits(float sum) {
+  std::int32_t bits;
+  std::memcpy(&bits, &sum, sizeof bits);
+  const std::int32_t atLeastBlack = bits < 0 ? 0 : bits;
+  return atLeastBlack < kGreyTopBits ? atLeastBlack : kGreyTopBits;
+}
+
+// The level of one half of a bucket's entry for the low bits of a pattern in it.
+inline std::uint32_t levelIn(std::uint32_t entry, std::uint32_t low) {
+  return (entry & 0xFF) + (low >= entry >> kLevelStartShift ? 1 : 0);
+}
+
+// The pixel of a grey block's sum of clamped `bits`, its stripe's channel at `stripePlace`.
+inline std::uint32_t greyPixel(std::int32_t bits, const std::uint64_t* greyLevels, std::uint32_t stripePlace) {
+  const std::int32_t bucket = (bits >> kLevelBucketBits) - kFirstGreyBucket;
+  const std::uint64_t entry = greyLevels[bucket < 0 ? 0 : bucket];
+  const auto low = static_cast<std::uint32_t>(bits) & (kNoLevelStart - 1);
+  return levelIn(static_cast<std::uint32_t>(entry), low) * stripePlace |
+         levelIn(static_cast<std::uint32_t>(entry >> 32), low) * (kGreyPlaces - stripePlace);
+}
+
 // A vector register of `kLanes` floats (the attribute takes no size that
 // depends on a template's).
 template <std::size_t kLanes>
@@ -107,12 +129,9 @@ struct Kernels {
     float sum[kMade * kLanes];
     if (grey) {
       blockSums<kMade>(lit, lines, 0, start, sum);
-      std::int32_t bits[2][kBlock];
-      for (std::size_t x = 0; x < kMade * kLanes; ++x) {
-        bits[0][x] = lightBits(sum[x] * row.stripeMask);
-        bits[1][x] = lightBits(sum[x] * row.otherMask);
-      }
-      Pack::packGrey(bits, row.levels, row.stripePlace + start, out, count);
+      std::int32_t bits[kBlock];
+      for (std::size_t x = 0; x < kMade * kLanes; ++x) bits[x] = greySumBits(sum[x]);
+      Pack::packGrey(bits, row.greyLevels, row.stripePlace + start, out, count);
       return;
     }
     std::int32_t bits[3][kBlock];

@@ -32,6 +32,13 @@ inline constexpr std::int32_t kLightOneBits = 0x3F800000;  // 1.0f
 inline constexpr std::size_t kLevelBuckets = (kLightOneBits >> kLevelBucketBits) - kFirstLevelBucket + 1;
 inline constexpr int kLevelStartShift = 8;
 inline constexpr std::uint32_t kNoLevelStart = 1u << kLevelBucketBits;
+// A grey block's sums (before the grille) encoded the same way for the
+// stripe's channel and the other two at once: in the low and the high half
+// of an entry, each as above. Its buckets start at 2^-21, below which both
+// are black, and end at 1.25, from which both are white.
+inline constexpr std::int32_t kFirstGreyBucket = (127 - 21) << 7;
+inline constexpr std::int32_t kGreyTopBits = 0x3FA00000;  // 1.25f
+inline constexpr std::size_t kGreyBuckets = (kGreyTopBits >> kLevelBucketBits) - kFirstGreyBucket + 1;
 
 // A line that a row of pass 2 adds up: its light, and the beam's weights
 // for the row, narrow and from narrow to wide.
@@ -60,12 +67,11 @@ struct DownRow {
   const LitLine* lit;
   std::size_t lines;
   const float* mask[3];  // the grille per channel, per column, repeating every `period`
-  // The same as one stripe's factor, that of the other two (see
-  // crtMaskAt), and per column the place in a pixel of its stripe's
-  // channel: for blocks of grey lines, whose two other channels are alike.
-  float stripeMask;
-  float otherMask;
+  // For blocks of grey lines, whose two channels besides the stripe's are
+  // alike behind the grille: per column the place in a pixel of its
+  // stripe's channel, and the encoding of their sums (kGreyBuckets entries).
   const std::uint32_t* stripePlace;
+  const std::uint64_t* greyLevels;
   std::size_t width;
   std::size_t period;            // columns; at most kColumnBlock / 2
   const std::uint32_t* levels;  // kLevelBuckets entries

@@ -15,13 +15,11 @@ struct PackEach {
       out[x] = levelOf(bits[0][x], levels) << 16 | levelOf(bits[1][x], levels) << 8 | levelOf(bits[2][x], levels);
     }
   }
-  // From the lights of a grey block's stripe channel and of the other two.
+  // From a grey block's sums.
   template <std::size_t kBlock>
-  static void packGrey(const std::int32_t (&bits)[2][kBlock], const std::uint32_t* levels,
+  static void packGrey(const std::int32_t (&bits)[kBlock], const std::uint64_t* greyLevels,
                        const std::uint32_t* stripePlace, std::uint32_t* out, std::size_t count) {
-    for (std::size_t x = 0; x < count; ++x) {
-      out[x] = levelOf(bits[0][x], levels) * stripePlace[x] | levelOf(bits[1][x], levels) * (kGreyPlaces - stripePlace[x]);
-    }
+    for (std::size_t x = 0; x < count; ++x) out[x] = greyPixel(bits[x], greyLevels, stripePlace[x]);
   }
 };
 
