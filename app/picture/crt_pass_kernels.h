@@ -98,6 +98,24 @@ struct Kernels {
     }
   }
 
+  // A block's pixels copied and cleared in vector registers: too few for
+  // the string instructions that memcpy and memset become here.
+  static void copyPixels(std::uint32_t* to, const std::uint32_t* from, std::size_t count) {
+    std::size_t x = 0;
+    for (; x + kLanes <= count; x += kLanes) {
+      Lanes pixels;
+      std::memcpy(&pixels, from + x, sizeof pixels);
+      std::memcpy(to + x, &pixels, sizeof pixels);
+    }
+    for (; x < count; ++x) to[x] = from[x];
+  }
+  static void clearPixels(std::uint32_t* to, std::size_t count) {
+    const Lanes black = {};
+    std::size_t x = 0;
+    for (; x + kLanes <= count; x += kLanes) std::memcpy(to + x, &black, sizeof black);
+    for (; x < count; ++x) to[x] = 0;
+  }
+
   static void addGreyReach(float* plane, const float* weights, std::size_t columns, float light) {
     for (std::size_t i = 0; i < columns; ++i) plane[i] += weights[i] * light;
   }
@@ -162,7 +180,7 @@ struct Kernels {
         grey = grey && row.lit[i].channels == 0;
       }
       if (lines == 0) {
-        std::memset(out, 0, count * sizeof *out);
+        clearPixels(out, count);
         continue;
       }
       // A block whose every line repeats its light every period (a field of
@@ -178,7 +196,7 @@ struct Kernels {
         }
         // Repeated in ever longer copies of what is made.
         for (std::size_t copied = row.period; copied < count; copied *= 2) {
-          std::memcpy(out + copied, out, (copied < count - copied ? copied : count - copied) * sizeof *out);
+          copyPixels(out + copied, out, copied < count - copied ? copied : count - copied);
         }
         continue;
       }
