@@ -383,8 +383,8 @@ void CrtLook::downColumns(int row, std::vector<crt::LitLine>& lit, std::vector<c
     if (dark_[line] != 0) continue;
     const float narrow = lines_.narrow.weights[at + i];
     const auto held = static_cast<std::size_t>(heldBy_[line]);
-    lit.push_back({&along_[held * 3 * stride_], grey_[line] != 0 ? 0 : stride_, narrow,
-                   lines_.wide[at + i] - narrow, &blocks_[held * blocks]});
+    lit.push_back({&along_[held * 3 * stride_], grey_[line] != 0 ? 0 : stride_, narrow, lines_.wide[at + i] - narrow,
+                   &blocks_[held * blocks]});
   }
   const std::size_t width = static_cast<std::size_t>(width_);
   if (lit.empty()) {

@@ -172,8 +172,8 @@ class CrtLook {
   // Per scan line, the line whose along_ and blocks_ hold its pass 1: itself,
   // or the line it repeats (or that one's), which holds its own.
   std::vector<int> heldBy_;
-  std::vector<int> todo_;             // the lines, then the rows, to make again
-  std::vector<int> repeats_;          // changed lines that repeat the line above, as double scanning does
+  std::vector<int> todo_;     // the lines, then the rows, to make again
+  std::vector<int> repeats_;  // changed lines that repeat the line above, as double scanning does
   std::vector<std::uint32_t> picture_;
   int firstRowMade_ = 0;
   int endRowMade_ = 0;

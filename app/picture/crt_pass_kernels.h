@@ -147,12 +147,12 @@ struct Kernels {
     float sum[kMade * kLanes];
     if (grey) {
       blockSums<kMade>(lit, lines, 0, start, sum);
-      std::int32_t bits[kBlock];
+      std::int32_t bits[kMade * kLanes];
       for (std::size_t x = 0; x < kMade * kLanes; ++x) bits[x] = greySumBits(sum[x]);
       Pack::packGrey(bits, row.greyLevels, row.stripePlace + start, out, count);
       return;
     }
-    std::int32_t bits[3][kBlock];
+    std::int32_t bits[3][kMade * kLanes];
     for (std::size_t channel = 0; channel < 3; ++channel) {
       blockSums<kMade>(lit, lines, channel, start, sum);
       const float* mask = row.mask[channel] + start;

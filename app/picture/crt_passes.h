@@ -1,7 +1,7 @@
 // The CRT look's two passes at their innermost, built for any processor of
 // the build's kind (4 floats a vector register: SSE2 on x86-64, SIMD128 in
 // WebAssembly) and on x86-64 also for processors with AVX2 and FMA (8 a
-// register, the encoding's table read by gathers); CrtLook takes the best
+// register, the encoding's levels read by gathers); CrtLook takes the best
 // the processor has, once. Both make the same sums in the same order, so
 // their pictures are the same to the bit.
 #pragma once
@@ -73,8 +73,8 @@ struct DownRow {
   const std::uint32_t* stripePlace;
   const std::uint64_t* greyLevels;
   std::size_t width;
-  std::size_t period;            // columns; at most kColumnBlock / 2
-  const std::uint32_t* levels;  // kLevelBuckets entries
+  std::size_t period;           // columns; at most kColumnBlock / 2
+  const std::uint32_t* levels;  // the encoding of the lights, kLevelBuckets entries
   std::uint32_t* out;
   const LitLine** scratch;  // room for `lines`
 };

@@ -66,10 +66,10 @@ struct PackByGathers {
                                       _mm256_permutevar8x32_epi32(low, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)));
       // The even lanes of both, then the odd, in the pixels' order.
       const auto lanes = [&](int pick) {
-        const __m256 mixed = pick == 0 ? _mm256_shuffle_ps(_mm256_castsi256_ps(first), _mm256_castsi256_ps(second),
-                                                           _MM_SHUFFLE(2, 0, 2, 0))
-                                       : _mm256_shuffle_ps(_mm256_castsi256_ps(first), _mm256_castsi256_ps(second),
-                                                           _MM_SHUFFLE(3, 1, 3, 1));
+        const __m256 mixed =
+            pick == 0
+                ? _mm256_shuffle_ps(_mm256_castsi256_ps(first), _mm256_castsi256_ps(second), _MM_SHUFFLE(2, 0, 2, 0))
+                : _mm256_shuffle_ps(_mm256_castsi256_ps(first), _mm256_castsi256_ps(second), _MM_SHUFFLE(3, 1, 3, 1));
         return _mm256_permute4x64_epi64(_mm256_castps_si256(mixed), _MM_SHUFFLE(3, 1, 2, 0));
       };
       const __m256i place = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stripePlace + x));
