@@ -117,13 +117,12 @@ double normalPdf(double z) { return std::exp(-0.5 * z * z) / std::sqrt(2.0 * M_P
 // An antiderivative of the normal CDF.
 double cdfIntegral(double z) { return z * normalCdf(z) + normalPdf(z); }
 
-// The mean over [from, to] of how much of source cell [k, k + 1] a Gaussian
-// of `sigma` spreads onto each point.
-double cellShare(double k, double from, double to, double sigma) {
-  const auto integral = [&](double edge) {
-    return sigma * (cdfIntegral((edge - from) / sigma) - cdfIntegral((edge - to) / sigma));
-  };
-  return (integral(k + 1) - integral(k)) / (to - from);
+// How much of source cell [k, k + 1] a Gaussian of `sigma` spreads onto
+// [from, to], on average over it, is (edgeIntegral(k + 1) - edgeIntegral(k))
+// / (to - from): each the integral over [from, to] of what it spreads there
+// from everything below `edge`.
+double edgeIntegral(double edge, double from, double to, double sigma) {
+  return sigma * (cdfIntegral((edge - from) / sigma) - cdfIntegral((edge - to) / sigma));
 }
 
 // The mean over [from, to] of a Gaussian of `sigma` around `centre`.
@@ -192,11 +191,24 @@ CrtTaps crtColumnTaps(int outputWidth, int sourceWidth) {
   const double softness = kSoftness * pixel;
   const double glow = kGlowWidth * pixel;
   const double step = static_cast<double>(sourceWidth) / outputWidth;
+  // A source cell's right edge is the next one's left: its integrals are made once a column.
+  struct Edge {
+    int column = -1;
+    int at = 0;
+    double soft = 0;
+    double glow = 0;
+  } right;
   auto [taps] = makeTaps<1>(outputWidth, sourceWidth, kReach * glow, [&](int column, int source) {
     const double from = column * step;
     const double to = (column + 1) * step;
-    return std::array<double, 1>{(1 - kGlowShare) * cellShare(source, from, to, softness) +
-                                 kGlowShare * cellShare(source, from, to, glow)};
+    const auto integrals = [&](int at) {
+      if (right.column == column && right.at == at) return right;
+      return Edge{column, at, edgeIntegral(at, from, to, softness), edgeIntegral(at, from, to, glow)};
+    };
+    const Edge left = integrals(source);
+    right = integrals(source + 1);
+    return std::array<double, 1>{(1 - kGlowShare) * ((right.soft - left.soft) / (to - from)) +
+                                 kGlowShare * ((right.glow - left.glow) / (to - from))};
   });
   return taps;
 }
