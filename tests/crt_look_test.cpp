@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "app/picture/crt_look.h"
@@ -180,10 +181,24 @@ TEST(CrtLook, OnlyChangedLinesAreMadeAgainWithTheSameResult) {
     for (std::size_t i = 0; i < first.pixels.size(); ++i) {
       first.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
     }
-    TestFrame second = first;
-    for (const int line : {0, 57, 58, 399}) {
-      for (int x = 0; x < width; ++x) second.pixels[static_cast<std::size_t>(line * width + x)] ^= 0x5A5A5A;
+    const auto row = [width](TestFrame& frame, int line) {
+      return std::span(frame.pixels).subspan(static_cast<std::size_t>(line * width), static_cast<std::size_t>(width));
+    };
+    // Lines 11 and 12 repeat line 10, as double scanning does, and lines
+    // 30 and 31 are grey.
+    std::ranges::copy(row(first, 10), row(first, 11).begin());
+    std::ranges::copy(row(first, 10), row(first, 12).begin());
+    for (const int line : {30, 31}) {
+      for (std::uint32_t& pixel : row(first, line)) pixel = (pixel & 0xFF) * 0x010101;
     }
+    TestFrame second = first;
+    // Changed: lines the others repeated and no longer do, a grey line
+    // staying grey, one turning grey and one repeating another.
+    for (const int line : {0, 10, 30, 57, 58, 399}) {
+      for (std::uint32_t& pixel : row(second, line)) pixel ^= 0x5A5A5A;
+    }
+    for (std::uint32_t& pixel : row(second, 40)) pixel = (pixel >> 8 & 0xFF) * 0x010101;
+    std::ranges::copy(row(second, 30), row(second, 31).begin());
     for (const Size size : {Size{1001, 751}, Size{960, 720}}) {
       CrtLook incremental(size.width, size.height);
       incremental.render(flat(0x123456).frame());  // a frame of the other mode's size first

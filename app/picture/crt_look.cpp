@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <stdexcept>
 
 namespace velkor {
 
@@ -34,9 +35,65 @@ using crt::kEncodeSteps;
 
 struct Tables {
   std::array<float, kLevels> light;
-  // The display's 8-bit value of each step, as pixels are packed from it.
+  // The display's 8-bit value of each step.
   std::array<std::uint32_t, kEncodeSteps + 1> encoded;
+  // The same by the bits of the light, as the passes read it.
+  std::array<std::uint32_t, crt::kLevelBuckets> levels;
+  std::array<std::uint64_t, crt::kGreyBuckets> greyLevels;
 };
+
+// The level the encoding gives the light of clamped `bits`.
+std::uint32_t levelOfBits(const Tables& t, std::int32_t bits) {
+  float light;
+  std::memcpy(&light, &bits, sizeof light);
+  return t.encoded[static_cast<std::size_t>(crt::encodeStep(light))];
+}
+
+// A bucket's entry (crt::kLevelBuckets) of a rising function `level` of
+// the bits [first, last]: a bucket whose last pattern is one level up has
+// that level start in it once, found by halving.
+template <typename Level>
+std::uint32_t bucketEntry(std::int32_t first, std::int32_t last, Level level) {
+  const std::uint32_t starting = level(first);
+  const std::uint32_t ending = level(last);
+  if (ending > starting + 1) throw std::logic_error("CRT look: two levels start in one bucket of the encoding");
+  if (ending == starting) return starting | crt::kNoLevelStart << crt::kLevelStartShift;
+  std::int32_t below = first;  // of the level
+  std::int32_t above = last;   // of the next
+  while (above - below > 1) {
+    const std::int32_t middle = below + (above - below) / 2;
+    (level(middle) == starting ? below : above) = middle;
+  }
+  return starting | static_cast<std::uint32_t>(above - first) << crt::kLevelStartShift;
+}
+
+void makeLevels(Tables& t) {
+  const auto bucketBits = [](std::int32_t firstBucket, std::size_t bucket, std::int32_t top) {
+    const std::int32_t first = (firstBucket + static_cast<std::int32_t>(bucket)) << crt::kLevelBucketBits;
+    return std::pair{first, std::min(first + static_cast<std::int32_t>(crt::kNoLevelStart - 1), top)};
+  };
+  for (std::size_t bucket = 0; bucket < crt::kLevelBuckets; ++bucket) {
+    const auto [first, last] = bucketBits(crt::kFirstLevelBucket, bucket, crt::kLightOneBits);
+    t.levels[bucket] = bucketEntry(first, last, [&](std::int32_t bits) { return levelOfBits(t, bits); });
+  }
+  // Behind the grille, as a grey block's sums are encoded.
+  const std::array<float, 3> mask = crtMaskAt(0, kCrtTriadsAcross);
+  for (std::size_t bucket = 0; bucket < crt::kGreyBuckets; ++bucket) {
+    const auto [first, last] = bucketBits(crt::kFirstGreyBucket, bucket, crt::kGreyTopBits);
+    std::uint64_t entry = 0;
+    for (std::size_t half = 0; half < 2; ++half) {
+      const float behind = mask[half];  // the stripe's channel, then another
+      entry |= std::uint64_t{bucketEntry(first, last,
+                                         [&](std::int32_t bits) {
+                                           float sum;
+                                           std::memcpy(&sum, &bits, sizeof sum);
+                                           return levelOfBits(t, crt::lightBits(sum * behind));
+                                         })}
+               << (32 * half);
+    }
+    t.greyLevels[bucket] = entry;
+  }
+}
 
 const Tables& tables() {
   static const Tables made = [] {
@@ -49,6 +106,7 @@ const Tables& tables() {
       t.encoded[static_cast<std::size_t>(step)] =
           static_cast<std::uint32_t>(std::lround(255.0 * std::pow(root * root, 1.0 / double{kCrtDisplayGamma})));
     }
+    makeLevels(t);
     return t;
   }();
   return made;
@@ -59,13 +117,12 @@ double normalPdf(double z) { return std::exp(-0.5 * z * z) / std::sqrt(2.0 * M_P
 // An antiderivative of the normal CDF.
 double cdfIntegral(double z) { return z * normalCdf(z) + normalPdf(z); }
 
-// The mean over [from, to] of how much of source cell [k, k + 1] a Gaussian
-// of `sigma` spreads onto each point.
-double cellShare(double k, double from, double to, double sigma) {
-  const auto integral = [&](double edge) {
-    return sigma * (cdfIntegral((edge - from) / sigma) - cdfIntegral((edge - to) / sigma));
-  };
-  return (integral(k + 1) - integral(k)) / (to - from);
+// How much of source cell [k, k + 1] a Gaussian of `sigma` spreads onto
+// [from, to], on average over it, is (edgeIntegral(k + 1) - edgeIntegral(k))
+// / (to - from): each the integral over [from, to] of what it spreads there
+// from everything below `edge`.
+double edgeIntegral(double edge, double from, double to, double sigma) {
+  return sigma * (cdfIntegral((edge - from) / sigma) - cdfIntegral((edge - to) / sigma));
 }
 
 // The mean over [from, to] of a Gaussian of `sigma` around `centre`.
@@ -134,11 +191,24 @@ CrtTaps crtColumnTaps(int outputWidth, int sourceWidth) {
   const double softness = kSoftness * pixel;
   const double glow = kGlowWidth * pixel;
   const double step = static_cast<double>(sourceWidth) / outputWidth;
+  // A source cell's right edge is the next one's left: its integrals are made once a column.
+  struct Edge {
+    int column = -1;
+    int at = 0;
+    double soft = 0;
+    double glow = 0;
+  } right;
   auto [taps] = makeTaps<1>(outputWidth, sourceWidth, kReach * glow, [&](int column, int source) {
     const double from = column * step;
     const double to = (column + 1) * step;
-    return std::array<double, 1>{(1 - kGlowShare) * cellShare(source, from, to, softness) +
-                                 kGlowShare * cellShare(source, from, to, glow)};
+    const auto integrals = [&](int at) {
+      if (right.column == column && right.at == at) return right;
+      return Edge{column, at, edgeIntegral(at, from, to, softness), edgeIntegral(at, from, to, glow)};
+    };
+    const Edge left = integrals(source);
+    right = integrals(source + 1);
+    return std::array<double, 1>{(1 - kGlowShare) * ((right.soft - left.soft) / (to - from)) +
+                                 kGlowShare * ((right.glow - left.glow) / (to - from))};
   });
   return taps;
 }
@@ -211,9 +281,11 @@ CrtLook::CrtLook(int width, int height, unsigned threads, const crt::Passes& pas
       workers_(threads) {
   lines_ = crtLineTaps(height_, 1);  // replaced by the first frame's
   for (auto& channel : mask_) channel.resize(stride_);
+  stripePlace_.resize(stride_);
   for (int x = 0; x < width_; ++x) {
     const std::array<float, 3> mask = crtMaskAt(x, width_);
     for (std::size_t channel = 0; channel < 3; ++channel) mask_[channel][static_cast<std::size_t>(x)] = mask[channel];
+    stripePlace_[static_cast<std::size_t>(x)] = 1u << 8 * (2 - crtStripeAt(x, width_));
   }
 }
 
@@ -263,27 +335,35 @@ void CrtLook::setSource(std::uint32_t sourceWidth, std::uint32_t sourceHeight) {
   changedLines_.forget();
   along_.assign(std::size_t{sourceHeight} * 3 * stride_, 0.0f);
   dark_.assign(sourceHeight, 0);
+  grey_.assign(sourceHeight, 0);
+  heldBy_.resize(sourceHeight);
+  std::iota(heldBy_.begin(), heldBy_.end(), 0);
   blocks_.assign(std::size_t{sourceHeight} * (stride_ / kColumnBlock), 0);
 }
 
-bool CrtLook::alongLine(const std::uint32_t* line, float* out) const {
+bool CrtLook::alongLine(const std::uint32_t* line, bool grey, float* out) const {
   const Tables& t = tables();
   bool lit = false;
   for (std::size_t source = 0; source < sourceWidth_; ++source) {
     const std::uint32_t pixel = line[source];
     // A black pixel's light is zero in every channel: it adds nothing.
     if ((pixel & 0xFFFFFF) == 0) continue;
-    if (!lit) std::fill_n(out, 3 * stride_, 0.0f);
+    if (!lit) std::fill_n(out, (grey ? 1 : 3) * stride_, 0.0f);
     lit = true;
     const PixelReach& reach = reach_[source];
-    passes_.addReach(out + reach.firstColumn, stride_, &reachWeights_[reach.weights],
-                     static_cast<std::size_t>(reach.columns), t.light[pixel >> 16 & 0xFF], t.light[pixel >> 8 & 0xFF],
-                     t.light[pixel & 0xFF]);
+    const float* weights = &reachWeights_[reach.weights];
+    const auto columns = static_cast<std::size_t>(reach.columns);
+    if (grey) {
+      passes_.addGreyReach(out + reach.firstColumn, weights, columns, t.light[pixel & 0xFF]);
+    } else {
+      passes_.addReach(out + reach.firstColumn, stride_, weights, columns, t.light[pixel >> 16 & 0xFF],
+                       t.light[pixel >> 8 & 0xFF], t.light[pixel & 0xFF]);
+    }
   }
   return lit;
 }
 
-void CrtLook::noteBlocks(const float* light, std::uint8_t* blocks) const {
+void CrtLook::noteBlocks(const float* light, std::size_t planes, std::uint8_t* blocks) const {
   const std::size_t width = static_cast<std::size_t>(width_);
   for (std::size_t block = 0; block < stride_ / kColumnBlock; ++block) {
     const std::size_t start = block * kColumnBlock;
@@ -291,8 +371,8 @@ void CrtLook::noteBlocks(const float* light, std::uint8_t* blocks) const {
     // Without early exits, so that the comparisons are made in vector registers.
     int lit = 0;
     int differs = period_ > 0 && end > start + period_ ? 0 : 1;
-    for (std::size_t channel = 0; channel < 3; ++channel) {
-      const float* h = light + channel * stride_;
+    for (std::size_t plane = 0; plane < planes; ++plane) {
+      const float* h = light + plane * stride_;
       for (std::size_t x = start; x < end; ++x) lit |= h[x] != 0.0f;
       for (std::size_t x = start; x + period_ < end; ++x) differs |= h[x] != h[x + period_];
     }
@@ -310,11 +390,13 @@ void CrtLook::downColumns(int row, std::vector<crt::LitLine>& lit, std::vector<c
   const std::size_t blocks = stride_ / kColumnBlock;
   lit.clear();
   for (std::size_t i = 0; i < taps; ++i) {
+    const std::size_t line = first + i;
     // Black lines add nothing: rows between the title's lines of text are quickly black.
-    if (dark_[first + i] != 0) continue;
+    if (dark_[line] != 0) continue;
     const float narrow = lines_.narrow.weights[at + i];
-    lit.push_back(
-        {&along_[(first + i) * 3 * stride_], narrow, lines_.wide[at + i] - narrow, &blocks_[(first + i) * blocks]});
+    const auto held = static_cast<std::size_t>(heldBy_[line]);
+    lit.push_back({&along_[held * 3 * stride_], grey_[line] != 0 ? 0 : stride_, narrow, lines_.wide[at + i] - narrow,
+                   &blocks_[held * blocks]});
   }
   const std::size_t width = static_cast<std::size_t>(width_);
   if (lit.empty()) {
@@ -325,10 +407,11 @@ void CrtLook::downColumns(int row, std::vector<crt::LitLine>& lit, std::vector<c
   passes_.downRow({lit.data(),
                    lit.size(),
                    {mask_[0].data(), mask_[1].data(), mask_[2].data()},
-                   stride_,
+                   stripePlace_.data(),
+                   tables().greyLevels.data(),
                    width,
                    period_,
-                   tables().encoded.data(),
+                   tables().levels.data(),
                    out,
                    scratch.data()});
 }
@@ -360,21 +443,35 @@ void CrtLook::renderInto(const Frame& frame, PixelTarget target, std::span<const
       todo_.push_back(line);
     }
   }
+  // An unchanged line whose pass 1 another line holds, made again now, keeps its own copy.
+  for (std::size_t line = 0; line < heldBy_.size(); ++line) {
+    const auto held = static_cast<std::size_t>(heldBy_[line]);
+    if (held == line || lineChanged[line] != 0 || lineChanged[held] == 0) continue;
+    if (dark_[line] == 0) {
+      std::copy_n(&along_[held * plane], plane, &along_[line * plane]);
+      std::copy_n(&blocks_[held * blocks], blocks, &blocks_[line * blocks]);
+    }
+    heldBy_[line] = static_cast<int>(line);
+  }
   workers_.run(static_cast<int>(todo_.size()), [&](int first, int end) {
     for (int i = first; i < end; ++i) {
       const auto line = static_cast<std::size_t>(todo_[static_cast<std::size_t>(i)]);
-      dark_[line] = !alongLine(pixelsOf(line).data(), &along_[line * plane]);
-      if (dark_[line] == 0) noteBlocks(&along_[line * plane], &blocks_[line * blocks]);
+      const auto pixels = pixelsOf(line);
+      const bool grey = std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t pixel) {
+        return ((pixel >> 16 ^ pixel) & 0xFF) == 0 && ((pixel >> 8 ^ pixel) & 0xFF) == 0;
+      });
+      heldBy_[line] = static_cast<int>(line);
+      grey_[line] = grey;
+      dark_[line] = !alongLine(pixels.data(), grey, &along_[line * plane]);
+      if (dark_[line] == 0) noteBlocks(&along_[line * plane], grey ? 1 : 3, &blocks_[line * blocks]);
     }
   });
-  // In order, so that a line repeating a repeat finds it made.
+  // In order, so that a line repeating a repeat finds it held.
   for (const int line : repeats_) {
     const auto at = static_cast<std::size_t>(line);
     dark_[at] = dark_[at - 1];
-    if (dark_[at] == 0) {
-      std::copy_n(&along_[(at - 1) * plane], plane, &along_[at * plane]);
-      std::copy_n(&blocks_[(at - 1) * blocks], blocks, &blocks_[at * blocks]);
-    }
+    grey_[at] = grey_[at - 1];
+    heldBy_[at] = heldBy_[at - 1];
   }
 
   // The rows that show a changed line, and those asked for.

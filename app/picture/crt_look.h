@@ -138,12 +138,13 @@ class CrtLook {
   };
 
   void setSource(std::uint32_t sourceWidth, std::uint32_t sourceHeight);
-  // Pass 1 of one source line; false if the line is black throughout (and
-  // `out` left as it was).
-  bool alongLine(const std::uint32_t* line, float* out) const;
-  // What each block of columns of a line's pass 1 is (crt::kBlockRepeats,
-  // crt::kBlockDark).
-  void noteBlocks(const float* light, std::uint8_t* blocks) const;
+  // Pass 1 of one source line, into one plane if it is `grey` (every pixel's
+  // channels alike), else three; false if the line is black throughout
+  // (and `out` left as it was).
+  bool alongLine(const std::uint32_t* line, bool grey, float* out) const;
+  // What each block of columns of a line's pass 1 (of `planes` planes) is
+  // (crt::kBlockRepeats, crt::kBlockDark).
+  void noteBlocks(const float* light, std::size_t planes, std::uint8_t* blocks) const;
   // Pass 2 of one output row, with room for its lines in `lit` and `scratch`.
   void downColumns(int row, std::vector<crt::LitLine>& lit, std::vector<const crt::LitLine*>& scratch,
                    std::uint32_t* out) const;
@@ -162,12 +163,17 @@ class CrtLook {
   std::vector<float> reachWeights_;
   CrtLineTaps lines_;
   std::array<std::vector<float>, 3> mask_;  // per channel, per output column
+  std::vector<std::uint32_t> stripePlace_;  // per output column: its stripe's channel's place in a pixel
   ChangedRows changedLines_;
   std::vector<float> along_;          // pass 1: per scan line the three channels' planes, each stride_ apart
   std::vector<std::uint8_t> dark_;    // per scan line: all black, its pass 1 not made
+  std::vector<std::uint8_t> grey_;    // per scan line: its channels alike, only the first plane made
   std::vector<std::uint8_t> blocks_;  // per scan line, per block of columns: what its light is there
-  std::vector<int> todo_;             // the lines, then the rows, to make again
-  std::vector<int> repeats_;          // changed lines that repeat the line above, as double scanning does
+  // Per scan line, the line whose along_ and blocks_ hold its pass 1: itself,
+  // or the line it repeats (or that one's), which holds its own.
+  std::vector<int> heldBy_;
+  std::vector<int> todo_;     // the lines, then the rows, to make again
+  std::vector<int> repeats_;  // changed lines that repeat the line above, as double scanning does
   std::vector<std::uint32_t> picture_;
   int firstRowMade_ = 0;
   int endRowMade_ = 0;

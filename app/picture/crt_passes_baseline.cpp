@@ -9,11 +9,17 @@ namespace {
 
 struct PackEach {
   template <std::size_t kBlock>
-  static void pack(const std::int32_t (&steps)[3][kBlock], const std::uint32_t* encoded, std::uint32_t* out,
+  static void pack(const std::int32_t (&bits)[3][kBlock], const std::uint32_t* levels, std::uint32_t* out,
                    std::size_t count) {
     for (std::size_t x = 0; x < count; ++x) {
-      out[x] = encoded[steps[0][x]] << 16 | encoded[steps[1][x]] << 8 | encoded[steps[2][x]];
+      out[x] = levelOf(bits[0][x], levels) << 16 | levelOf(bits[1][x], levels) << 8 | levelOf(bits[2][x], levels);
     }
+  }
+  // From a grey block's sums.
+  template <std::size_t kBlock>
+  static void packGrey(const std::int32_t (&bits)[kBlock], const std::uint64_t* greyLevels,
+                       const std::uint32_t* stripePlace, std::uint32_t* out, std::size_t count) {
+    for (std::size_t x = 0; x < count; ++x) out[x] = greyPixel(bits[x], greyLevels, stripePlace[x]);
   }
 };
 
@@ -21,10 +27,10 @@ using Baseline = Kernels<4, PackEach>;
 
 }  // namespace
 
-Passes baselinePasses() { return {Baseline::addReach, Baseline::downRow, "baseline"}; }
+Passes baselinePasses() { return {Baseline::addReach, Baseline::addGreyReach, Baseline::downRow, "baseline"}; }
 
 #ifndef VELKOR_CRT_AVX2
-Passes avx2Passes() { return {nullptr, nullptr, "AVX2 and FMA, not in this build"}; }
+Passes avx2Passes() { return {nullptr, nullptr, nullptr, "AVX2 and FMA, not in this build"}; }
 #endif
 
 const Passes& bestPasses() {
