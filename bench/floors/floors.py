@@ -343,7 +343,7 @@ class PageMode:
             driver = browser.driver
             if which == "velkor":
                 driver.get("file://" + os.path.abspath(self.page))
-                driver.find_element("id", "screen").click()
+                browser.click("screen")
                 deadline = time.monotonic() + 60
                 while driver.execute_script("return window.velkor.state().frame") < 100:
                     if time.monotonic() > deadline:
@@ -354,7 +354,7 @@ class PageMode:
                     fail(f"page: the page's sound is {state.get('audio')}, not running")
             else:
                 driver.get("file://" + self.floor)
-                driver.find_element("id", "screen").click()
+                browser.click("screen")
                 deadline = time.monotonic() + 60
                 while not driver.execute_script("return window.floor.frames > 100 && audio && audio.state === 'running'"):
                     if time.monotonic() > deadline:
