@@ -25,6 +25,7 @@ import json
 import os
 import subprocess
 import tempfile
+import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service as ChromeService
@@ -317,3 +318,29 @@ SOUND = {"chromium": True, "firefox": None, "webkit": True}
 def start(engine, work):
     return BROWSERS[engine](work)
 
+
+# The place of an element on the page's screenshot, in the screen's pixels:
+# left, top, width, height.
+PLACE = """
+const r = document.getElementById(arguments[0]).getBoundingClientRect();
+return [r.left, r.top, r.width, r.height].map((value) => Math.round(value * devicePixelRatio));
+"""
+STAND_STILL_SECONDS = 120
+
+
+def state(browser):
+    return browser.script("return window.velkor.state()")
+
+
+def stand_still(browser):
+    """Waits until the frame on the page stands still after P."""
+    deadline = time.monotonic() + STAND_STILL_SECONDS
+    last = None
+    while True:
+        frame = state(browser)["frame"]
+        if frame == last:
+            return
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{browser.name}: the show did not stand still after P")
+        last = frame
+        time.sleep(0.5)

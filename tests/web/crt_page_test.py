@@ -22,6 +22,7 @@ import tempfile
 import time
 
 import browsers
+from browsers import PLACE, stand_still, state
 from browser_test import line_shares, native_frame
 
 DEADLINE_SECONDS = 120
@@ -35,15 +36,6 @@ HAS_LOOK = """
 const gl = document.createElement("canvas").getContext("webgl2");
 return !!gl && !!gl.getExtension("EXT_color_buffer_float");
 """
-# The place of a canvas on the page's screenshot, in the screen's pixels.
-PLACE = """
-const r = document.getElementById(arguments[0]).getBoundingClientRect();
-return [r.left, r.top, r.width, r.height].map((value) => Math.round(value * devicePixelRatio));
-"""
-
-
-def state(browser):
-    return browser.script("return window.velkor.state()")
 
 
 def wait_for(browser, what, condition):
@@ -85,20 +77,6 @@ def agrees_within_deadline(browser, velkor, reference, work, what):
         if time.monotonic() > deadline:
             raise AssertionError(f"{browser.name}: {what}: the page's CRT look is not the reference's: {report}")
         time.sleep(0.2)
-
-
-def stand_still(browser):
-    """Waits until the frame on the page stands still after P."""
-    deadline = time.monotonic() + DEADLINE_SECONDS
-    last = None
-    while True:
-        frame = state(browser)["frame"]
-        if frame == last:
-            return
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{browser.name}: the show did not stand still after P")
-        last = frame
-        time.sleep(0.5)
 
 
 def play_paused(browser, url):

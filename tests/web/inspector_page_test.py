@@ -16,6 +16,7 @@ import tempfile
 import time
 
 import browsers
+from browsers import PLACE, stand_still, state
 
 DEADLINE_SECONDS = 120
 TITLE_SCREEN_FRAME = 450
@@ -25,10 +26,6 @@ WINDOW = (1000, 600)
 GROUND = bytes.fromhex("101010")
 HOVERED_BLANK = bytes.fromhex("6e6e6e")
 
-PLACE = """
-const r = document.getElementById(arguments[0]).getBoundingClientRect();
-return [r.left, r.top, r.width, r.height].map((value) => Math.round(value * devicePixelRatio));
-"""
 # The pointer moved onto the picture at `arguments[0]` of its height.
 HOVER = """
 const screen = document.getElementById("screen");
@@ -36,10 +33,6 @@ const r = screen.getBoundingClientRect();
 screen.dispatchEvent(new PointerEvent("pointermove", {clientX: r.left + r.width / 2,
                                                       clientY: r.top + r.height * arguments[0], bubbles: true}));
 """
-
-
-def state(browser):
-    return browser.script("return window.velkor.state()")
 
 
 def wait_for(browser, what, condition):
@@ -50,19 +43,6 @@ def wait_for(browser, what, condition):
         if time.monotonic() > deadline:
             raise AssertionError(f"{browser.name}: timed out waiting for {what}; state: {state(browser)}")
         time.sleep(0.05)
-
-
-def stand_still(browser):
-    last = None
-    deadline = time.monotonic() + DEADLINE_SECONDS
-    while True:
-        frame = state(browser)["frame"]
-        if frame == last:
-            return
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{browser.name}: the show did not stand still after P")
-        last = frame
-        time.sleep(0.5)
 
 
 def pixels(browser, work, place):
