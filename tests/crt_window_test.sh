@@ -75,12 +75,6 @@ start() {
   poll 60 find_window || fail "no window appeared: $(cat "$work/err")"
 }
 
-stop() {
-  press Escape
-  poll 60 bash -c "! kill -0 $velkor_pid 2>/dev/null" || fail "velkor did not end on Escape"
-  wait "$velkor_pid" || fail "velkor ended with status $?: $(cat "$work/err")"
-  velkor_pid=""
-}
 
 # The shaders, asked for by naming SDL's OpenGL renderer (under software
 # OpenGL the window would otherwise draw the look with the processor).
@@ -97,7 +91,7 @@ press c
 poll 60 lacks_the_look 100 0 800 600 || fail "C did not turn the CRT look off"
 press c
 poll 60 shows_the_look 100 0 800 600 || fail "C again did not turn the CRT look on: $(cat "$work/why")"
-stop
+end_with_escape
 
 # As the window chooses under software OpenGL: C turns the look on in a
 # window started without it.
@@ -107,7 +101,7 @@ poll 60 lacks_the_look 0 0 960 720 || fail "the window has the CRT look without 
 press c
 poll 60 shows_the_look 0 0 960 720 || fail "C did not turn the CRT look on: $(cat "$work/why")"
 echo "window 960x720 as chosen: $(cat "$work/why")"
-stop
+end_with_escape
 
 # The same with --crt from the start: a hundred frames into the loop, each
 # drawn as the bands of rows the look made again, the window holds the
@@ -117,5 +111,5 @@ poll 120 saved_after 500 || fail "--crt as chosen: F12 saved no frame of the loo
 pause_and_save "--crt as chosen"
 poll 60 shows_the_look 0 0 960 720 || fail "--crt as chosen, in the loop: $(cat "$work/why")"
 echo "--crt as chosen, 960x720 in the loop: $(cat "$work/why")"
-stop
+end_with_escape
 echo "crt window test: passed"

@@ -24,12 +24,6 @@ start() {
   velkor_pid=$!
   poll 60 find_window || fail "$*: no window appeared: $(cat "$work/err")"
 }
-stop() {
-  press Escape
-  poll 60 bash -c "! kill -0 $velkor_pid 2>/dev/null" || fail "velkor did not end on Escape"
-  wait "$velkor_pid" || fail "velkor ended with status $?: $(cat "$work/err")"
-  velkor_pid=""
-}
 window_width() { on_window xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p'; }
 width_is() { [ "$(window_width)" = "$1" ]; }
 
@@ -88,7 +82,7 @@ check_inspector() {
   poll 60 same_as back499 at499 || fail "$how: frame 499 stepped back to is not shown as before"
   press i
   poll 60 shows_no_inspector hidden || fail "$how: I again did not hide the inspector"
-  stop
+  end_with_escape
   echo "passed: $how"
 }
 
@@ -99,6 +93,6 @@ SDL_RENDER_DRIVER=opengl check_inspector "through SDL's renderer"
 SDL_RENDER_DRIVER=opengl start --inspect --crt --from 7.106 --to 7.106
 poll 60 title_says paused || fail "--inspect: --to did not pause the window"
 poll 60 shows_the_inspector crt || fail "--inspect with the CRT look's shaders: no inspector"
-stop
+end_with_escape
 echo "passed: --inspect, the CRT look's shaders"
 echo "inspector window test: passed"

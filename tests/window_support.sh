@@ -58,4 +58,11 @@ find_window() {
 }
 on_window() { find_window && "$@"; }
 press() { poll 60 on_window timeout 10 xdotool key "$1" 2>/dev/null || fail "could not press $1 in velkor's window"; }
+# Escape ends velkor, which must then exit with status 0.
+end_with_escape() {
+  press Escape
+  poll 60 bash -c "! kill -0 $velkor_pid 2>/dev/null" || fail "velkor did not end on Escape"
+  wait "$velkor_pid" || fail "velkor ended with status $?: $(cat "$work/err")"
+  velkor_pid=""
+}
 title_says() { on_window true && [[ $(xdotool getwindowname "$window" 2>/dev/null) == *"$1"* ]]; }
