@@ -273,7 +273,9 @@ TEST(Player, FramesHeldArePutTogetherAgainAsTheyWere) {
   // account or with one against the last frame still held, of a row each.
   held.dropFrom(number - 30);
   number -= 31;
-  made.last = Frame{.number = number, .width = 320};
+  made.last = {};
+  made.last.number = number;
+  made.last.width = 320;
   for (int i = 0; i < 20; ++i, ++number) held.hold(made.next(number + 1, false, 1));
   expectHeldAsMade(held, made, number);
   EXPECT_EQ(held.find(number + 1), nullptr);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "app/picture/changed_rows.h"
-
 namespace velkor {
 
 namespace {
@@ -15,22 +13,6 @@ constexpr std::size_t kStorePixels = (std::size_t{8} << 20) / sizeof(std::uint32
 constexpr std::size_t kPicturesOfChanges = 4;
 
 }  // namespace
-
-bool HeldFrames::noteChangedRows(const Frame& frame, bool& told) {
-  told = false;
-  if (held_.empty() || held_.back().frame.width != frame.width || held_.back().frame.height != frame.height) return false;
-  // The adapter's own account holds where the frame was drawn over the last one held.
-  told = frame.rowsChanged.size() == frame.height && frame.changedSince == held_.back().frame.number;
-  if (!told && !latestKnown_) return false;
-  changed_.clear();
-  const std::size_t width = frame.width;
-  for (std::size_t row = 0; row < frame.height; ++row) {
-    const std::size_t at = row * width;
-    const bool changed = told ? frame.rowsChanged[row] != 0 : rowsDiffer(&latest_[at], &frame.pixels[at], width);
-    if (changed) changed_.push_back(static_cast<std::uint16_t>(row));
-  }
-  return true;
-}
 
 std::size_t HeldFrames::makeRoom(std::size_t size) {
   if (!store_) store_.reset(new std::uint32_t[kStorePixels]);
@@ -50,8 +32,13 @@ void HeldFrames::hold(const Frame& frame) {
   if (frame.pixels.empty() || frame.pixels.size() > kStorePixels) return;
   dropFrom(frame.number);
   const std::size_t width = frame.width;
-  bool told = false;
-  bool whole = !noteChangedRows(frame, told) ||
+  // Against the last frame held, which the comparison kept last.
+  const std::span<const std::uint8_t> rowChanged = changedRows_.compare(frame);
+  changed_.clear();
+  for (int row = changedRows_.first(); row < changedRows_.end(); ++row) {
+    if (rowChanged[static_cast<std::size_t>(row)]) changed_.push_back(static_cast<std::uint16_t>(row));
+  }
+  bool whole = held_.empty() || changedRows_.all() ||
                sinceWhole_ + changed_.size() * width > kPicturesOfChanges * frame.pixels.size();
   std::size_t size = whole ? frame.pixels.size() : changed_.size() * width;
   std::size_t at = makeRoom(size);
@@ -61,7 +48,11 @@ void HeldFrames::hold(const Frame& frame) {
     size = frame.pixels.size();
     at = makeRoom(size);
   }
-  Held& held = held_.emplace_back(Held{.frame = frame, .whole = whole, .at = at, .size = size});
+  Held& held = held_.emplace_back();
+  held.frame = frame;
+  held.whole = whole;
+  held.at = at;
+  held.size = size;
   held.frame.pixels = {};
   held.frame.rowsChanged = {};
   held.frame.changedSince = 0;
@@ -75,14 +66,6 @@ void HeldFrames::hold(const Frame& frame) {
       std::copy_n(&frame.pixels[changed_[i] * width], width, kept + i * width);
     }
     sinceWhole_ += size;
-  }
-  // Only a frame with no account of its rows needs the last one whole to be compared with.
-  latestKnown_ = !told;
-  if (told) return;
-  if (whole) {
-    latest_.assign(frame.pixels.begin(), frame.pixels.end());
-  } else {
-    for (const std::uint16_t row : changed_) std::copy_n(&frame.pixels[row * width], width, &latest_[row * width]);
   }
 }
 
@@ -109,12 +92,7 @@ void HeldFrames::assemble(std::size_t index, std::vector<std::uint32_t>& out) co
 const Frame* HeldFrames::find(std::uint64_t number) {
   const auto it = std::find_if(held_.begin(), held_.end(), [&](const Held& held) { return held.frame.number == number; });
   if (it == held_.end()) return nullptr;
-  const auto index = static_cast<std::size_t>(it - held_.begin());
-  if (index + 1 == held_.size() && latestKnown_) {
-    found_ = latest_;
-  } else {
-    assemble(index, found_);
-  }
+  assemble(static_cast<std::size_t>(it - held_.begin()), found_);
   foundFrame_ = it->frame;
   foundFrame_.pixels = found_;
   return &foundFrame_;
@@ -126,9 +104,8 @@ void HeldFrames::dropFrom(std::uint64_t number) {
   next_ = held_.empty() ? 0 : held_.back().at + held_.back().size;
   sinceWhole_ = 0;
   for (auto it = held_.rbegin(); it != held_.rend() && !it->whole; ++it) sinceWhole_ += it->size;
-  // The next frame is compared with the last one still held.
-  latestKnown_ = !held_.empty();
-  if (latestKnown_) assemble(held_.size() - 1, latest_);
+  // The frame compared last is gone: the next one is kept whole.
+  changedRows_.forget();
 }
 
 }  // namespace velkor

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/picture/changed_rows.h"
 #include "platform/vga/frame.h"
 
 namespace velkor {
@@ -36,9 +37,6 @@ class HeldFrames {
     std::size_t size = 0;
   };
 
-  // Which rows of `frame` differ from the last frame held, into changed_;
-  // false where it cannot be told. `told`: the frame's own account said.
-  bool noteChangedRows(const Frame& frame, bool& told);
   // Where `size` pixels go, the frames they were over dropped.
   std::size_t makeRoom(std::size_t size);
   void dropOldest();
@@ -51,10 +49,8 @@ class HeldFrames {
   // The pixels kept since the last whole frame: a frame is put together
   // from one whole frame and a bounded number of rows.
   std::size_t sinceWhole_ = 0;
-  // The last frame held, whole, for the next one to be compared with, where known.
-  std::vector<std::uint32_t> latest_;
-  bool latestKnown_ = false;
-  std::vector<std::uint16_t> changed_;
+  ChangedRows changedRows_;
+  std::vector<std::uint16_t> changed_;  // the rows of the frame being held that changed
   std::vector<std::uint32_t> found_;
   Frame foundFrame_;
 };
